@@ -1,0 +1,35 @@
+#include "display/canvas.h"
+
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/message.h"
+
+void canvas_build_rows(Canvas* canvas) {
+    delete[] canvas->rows;
+    canvas->rows = new int[canvas->height > 0 ? canvas->height : 1];
+    for (int y = 0; y < canvas->height; ++y) canvas->rows[y] = y * canvas->width;
+}
+
+void canvas_allocate(Canvas* canvas, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        static_cast<int64_t>(width) * height > std::numeric_limits<int>::max() / 4)
+        message_and_exit("canvas_allocate: bad surface size");
+    canvas->width = width;
+    canvas->height = height;
+    canvas->full_height = height;
+    canvas->size = width * height;
+    canvas->full_size = canvas->size;
+    auto* block = new uint32_t[canvas->size];
+    canvas->base = block;
+    canvas->pixels = block;
+    canvas->bytes = reinterpret_cast<uint8_t*>(block);
+    canvas->bits = block;
+    canvas_build_rows(canvas);
+}
+
+void canvas_clear(Canvas* canvas, int grey) {
+    const uint32_t value = static_cast<uint32_t>(grey & 255) * 0x010101u;
+    uint32_t* p = canvas->pixels;
+    for (int i = 0; i < canvas->size; ++i) p[i] = value;
+}

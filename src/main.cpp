@@ -1,0 +1,4 @@
+// morrowglint - plays the show.
+#include "runtime/shell.h"
+
+int main() { shell_main(); }

@@ -1,0 +1,56 @@
+#include "runtime/timeline.h"
+
+#include "display/display.h"
+#include "platform/clock.h"
+#include "runtime/message.h"
+#include "runtime/settings.h"
+
+DemoTimer g_timer;
+double g_position = 0.0;
+Timeline g_timeline;
+
+void DemoTimer::set_length(double s) {
+    total_seconds = s;
+    frames = 0;
+}
+
+void DemoTimer::start() {
+    elapsed_ms = 0.0;
+    start_tick = static_cast<double>(tick_count());
+}
+
+void dispatch_do_frame(DemoEffect* effect, double p) { effect->do_frame(p); }
+
+void timeline_add(Timeline* timeline, DemoEffect* effect, DispatchOperation operation) {
+    if (timeline->count >= kMaxDispatchEntries)
+        message_and_exit("timeline: too many dispatch entries");
+    timeline->entries[timeline->count++] = DispatchEntry{effect, operation};
+}
+
+bool frame_needs_clear(double p) {
+    // The first 3D section, and everything from the start of the third.
+    return (p >= 0.0399 && p <= 0.18989) || p >= 0.24989999999999998;
+}
+
+void timeline_dispatch(const Timeline* timeline, double p) {
+    for (int i = 0; i < timeline->count; ++i) {
+        const DispatchEntry& entry = timeline->entries[i];
+        if (entry.effect->start <= p && p <= entry.effect->end) entry.operation(entry.effect, p);
+    }
+}
+
+void render_frame() {
+    Canvas* frame = g_display.frame_buffer;
+    const double p = g_position;
+    if (frame && frame_needs_clear(p)) canvas_clear(frame, 0);
+    timeline_dispatch(&g_timeline, p);
+
+    // The difference is taken in 32 bits so a wrap of the counter during the
+    // show still gives the time elapsed.
+    const uint32_t now = tick_count();
+    g_timer.frames += 1;
+    g_timer.elapsed_ms = static_cast<double>(now - static_cast<uint32_t>(g_timer.start_tick));
+    g_position = g_timer.elapsed_ms * 0.001 / g_timer.total_seconds;
+
+    display_present(g_settings.screen_width, g_settings.screen_height);
+}

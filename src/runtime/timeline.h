@@ -1,0 +1,61 @@
+// timeline.h - the clock, the timeline position p and render_frame.
+//
+// p runs from 0 to 1 over the show; render_frame() clears the frame buffer
+// when the clear rule asks for it, calls every dispatch entry whose effect
+// window holds p (in list order, which is also the layering order), updates
+// the timer and p, then presents the frame buffer.
+//
+//   timeline_add(&g_timeline, &fade);                 // do_frame(p)
+//   timeline_add(&g_timeline, &blend, my_operation);  // a special call
+//   g_timer.set_length(243.0); g_timer.start();
+//   for (;;) render_frame();
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/demo_effect.h"
+
+struct DemoTimer {
+    double total_seconds = 0.0;
+    double start_tick = 0.0;
+    double elapsed_ms = 0.0;
+    int frames = 0;
+
+    void set_length(double seconds);
+    void start();
+    void stop() {}
+    double seconds() const { return elapsed_ms * 0.001; }
+    double frame_rate() const { return frames / seconds(); }
+};
+
+// What a dispatch entry does with its effect when p lies in its window.
+using DispatchOperation = void (*)(DemoEffect* effect, double p);
+void dispatch_do_frame(DemoEffect* effect, double p);
+
+struct DispatchEntry {
+    DemoEffect* effect;
+    DispatchOperation operation;
+};
+
+constexpr int kMaxDispatchEntries = 64;
+
+struct Timeline {
+    DispatchEntry entries[kMaxDispatchEntries];
+    int count = 0;
+};
+
+extern DemoTimer g_timer;
+extern double g_position;  // the timeline position p
+extern Timeline g_timeline;
+
+void timeline_add(Timeline* timeline, DemoEffect* effect,
+                  DispatchOperation operation = dispatch_do_frame);
+
+// True when the frame buffer is cleared before the effects of position p.
+bool frame_needs_clear(double p);
+
+// Calls every entry of the timeline whose window holds p, in order.
+void timeline_dispatch(const Timeline* timeline, double p);
+
+// One frame: clear rule, dispatch, timer update, presentation.
+void render_frame();
