@@ -46,3 +46,59 @@ inline void packed_add_saturate(uint8_t* bytes, size_t pairs, uint64_t constant)
 
 // The 8-byte constant with byte b in every byte.
 constexpr uint64_t packed_repeat_byte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Two-operand pixel runs: target[i] = op(target[i], source[i]) for `pixels`
+// 32-bit pixels (two at a time; a lone last pixel is done on its own).
+//
+//   packed_half_blend(dst, src, n);  // each byte: dst/2 + src/2, fourth byte 0
+//   packed_add_pixels(dst, src, n);  // each byte, fourth included: min(dst + src, 255)
+//   packed_add_colours(dst, src, n); // colour bytes saturate, dst's fourth byte kept
+void packed_half_blend_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_pixels_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_colours_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+#if MG_HAVE_SSE2
+void packed_half_blend_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_colours_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+#endif
+
+inline void packed_half_blend(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_half_blend_sse2(target, source, pixels);
+#else
+    packed_half_blend_plain(target, source, pixels);
+#endif
+}
+
+inline void packed_add_pixels(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_add_pixels_sse2(target, source, pixels);
+#else
+    packed_add_pixels_plain(target, source, pixels);
+#endif
+}
+
+inline void packed_add_colours(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_add_colours_sse2(target, source, pixels);
+#else
+    packed_add_colours_plain(target, source, pixels);
+#endif
+}
+
+// The same rules on one pair of pixels held in a 64-bit word (or on one
+// pixel in its low half); the plain runs are built on them.
+constexpr uint64_t packed_half_blend_word(uint64_t t, uint64_t s) {
+    constexpr uint64_t kHalfMask = 0x007F7F7F007F7F7Full;
+    return ((t >> 1) & kHalfMask) + ((s >> 1) & kHalfMask);
+}
+
+constexpr uint64_t packed_add_saturate_word(uint64_t t, uint64_t s) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t low_sum = (t & ~kHigh) + (s & ~kHigh);  // no carry leaves a byte
+    const uint64_t sum = low_sum ^ ((t ^ s) & kHigh);       // each byte mod 256
+    const uint64_t carry = ((t & s) | ((t | s) & ~sum)) & kHigh;
+    return sum | ((carry >> 7) * 0xFF);                      // overflowed bytes to 255
+}
+
+constexpr uint64_t kPackedColourBytes = 0x00FFFFFF00FFFFFFull;
