@@ -79,14 +79,17 @@ void QWave2DEffect::do_frame(double) {
         const int p = phase_table_1[(phase_2 + i) & kIndexMask] + b0;
         const int q = phase_table_2[(phase_1 + i) & kIndexMask] + a0;
         const int row = i * width;
+        // The whole row is copied before it is blended: column j of the
+        // blend reads column j only, so this equals pixel-by-pixel order.
+        // Rows below i still hold the previous frame's copy.
         for (int j = 0; j < width; ++j) {
-            const int k = row + j;
-            int h = k + shift_x_table[(p + j) & kIndexMask];
+            int h = row + j + shift_x_table[(p + j) & kIndexMask];
             if (h >= limit) h = 0;
-            buffer[k] = texels[h];
-            // Rows below i still hold the previous frame's copy.
+            buffer[row + j] = texels[h];
+        }
+        for (int j = 0; j < width; ++j) {
             const int g = row_wrap[shift_y_table[(q + j) & kIndexMask] + i];
-            out[k] = wave_blend(out[k], buffer[g * width + j]);
+            out[row + j] = wave_blend(out[row + j], buffer[g * width + j]);
         }
     }
 }
