@@ -15,8 +15,9 @@
 // the value at a frame (a single, in key-frame units) or leaves out as it
 // was: for a negative or NaN frame, no key array or a count below 1. A
 // track with one key gives that key at every frame >= 0; at or after the
-// last key it gives the last key's value exactly. Before the first key the
-// first segment is extrapolated.
+// last key it gives the last key's value exactly (a rotation key with whole
+// turns may come out negated at its own frame: the same rotation). Before
+// the first key the first segment is extrapolated.
 //
 // Keys are expected to have increasing frames. Two keys on one frame make
 // a segment of no length: it evaluates to its later key, and the tangent
@@ -25,7 +26,12 @@
 //
 // Readers store rotkey::rotation as (axis x, y, z, angle) relative to the
 // previous key and total_angle as the running sum of the angles; prepare()
-// turns the slots into absolute quaternions. scalartrack values are read in
+// turns the slots into absolute quaternions. Between two rotation keys the
+// slerp follows the arc between the stored quaternions (never the negated
+// one) plus the whole turns of the later key's angle, truncated towards
+// zero: a 270-degree key turns 270 degrees, not -90. Past one turn the
+// stored arc is the complementary one, so a 400-degree key turns -680
+// degrees and a -400-degree key turns -40. scalartrack values are read in
 // degrees; prepare() converts them to radians.
 #pragma once
 
@@ -107,5 +113,7 @@ struct scalartrack {
 
 // The eased segment parameter for ease-from a (of the segment's first key)
 // and ease-to b (of its second key). a + b above 1 is scaled down to 1;
-// a = b = 0 returns t unchanged; t = 1 returns exactly 1.
+// a = b = 0 returns t unchanged; t = 1 returns exactly 1. Where one side
+// has no ease, t beyond that end (extrapolation) continues the linear
+// middle.
 float ease(float t, float a, float b);

@@ -279,6 +279,24 @@ TEST(RotTrack, TwoHundredSeventyDegreesTurnsTheLongWay) {
     EXPECT_NEAR(2 * std::atan2(quarter.z, quarter.w), 0.375f * 3.14159265f, 1e-5f);
 }
 
+TEST(RotTrack, TurnFollowedAcrossTheSegment) {
+    struct Case {
+        float angle, turned;  // degrees
+    };
+    for (const Case c : {Case{270, 270}, Case{-270, -270}, Case{400, -680}, Case{-400, -40}}) {
+        RotationTrack r({0, c.angle * kDegree});
+        double turned = 0, previous = 0;
+        for (int step = 1; step <= 200; ++step) {
+            const quat q = r.at(step * 0.05f);
+            const double angle = 2 * std::atan2(double(q.z), double(q.w));
+            const double d = std::remainder(angle - previous, 2 * 3.141592653589793);
+            turned += d;
+            previous = angle;
+        }
+        EXPECT_NEAR(turned / kDegree, c.turned, 0.5) << c.angle;
+    }
+}
+
 TEST(RotTrack, KeysLastKeyAndEmptyTrack) {
     RotationTrack r({0.5f, 1.0f, -0.25f});
     expect_quat_near(r.at(30), r.keys[2].rotation, 0);
