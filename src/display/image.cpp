@@ -1,6 +1,7 @@
 #include "display/image.h"
 
 #include <cstring>
+#include <string>
 
 #include "runtime/message.h"
 
@@ -19,8 +20,10 @@ Canvas* image_canvas(Image* image) {
 
 void image_attach_pixels(Image* image, const char* name, int width, int height,
                          uint8_t format, uint8_t* data) {
-    if (std::strlen(name) >= sizeof image->name)
-        message_and_exit("Image name longer than 35 characters");
+    if (std::strlen(name) >= sizeof image->name) {
+        const std::string text = std::string("Picture name longer than 35 characters: ") + name;
+        message_and_exit(text.c_str());
+    }
     std::strcpy(image->name, name);
     image->width = width;
     image->height = height;

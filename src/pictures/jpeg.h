@@ -1,0 +1,21 @@
+// jpeg.h - reads a JPEG file into an Image of 32-bit Canvas pixels.
+//
+//   Image picture;
+//   if (load_jpeg(&picture, "feat1.jpg", 2) != 0) message_and_exit("...");
+//   Canvas* view = image_canvas(&picture);
+//
+// Returns 0 when the picture was read and -1 when the file cannot be opened
+// (the Image is then untouched; the caller words the message). The file is
+// found through open_data_file(), so "FEAT1.JPG" also opens "feat1.jpg";
+// the Image keeps the name exactly as passed (at most 35 characters).
+//
+// The format argument is accepted for symmetry with load_pcx() and not
+// used: the result is always format 2, pixels 0x00RRGGBB with the fourth
+// byte 0. Grayscale files are converted to RGB by the library. Damaged data
+// ends the process through libjpeg's standard error handler (message on
+// standard error, exit code 1).
+#pragma once
+
+struct Image;
+
+int load_jpeg(Image* image, const char* path, int format);

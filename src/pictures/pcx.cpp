@@ -1,0 +1,146 @@
+#include "pictures/pcx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/image.h"
+#include "platform/data_file.h"
+#include "runtime/message.h"
+
+namespace {
+
+[[noreturn]] void refuse(const char* name, const std::string& what) {
+    const std::string text = std::string("PCX loader error: ") + name + ": " + what;
+    message_and_exit(text.c_str());
+}
+
+int read_u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+
+struct ByteSource {
+    const uint8_t* next;
+    const uint8_t* end;
+
+    bool take(uint8_t* b) {
+        if (next == end) return false;
+        *b = *next++;
+        return true;
+    }
+};
+
+// Decodes one plane row of `width` bytes into row. A run that reaches past
+// the row end is cut there. Returns the bytes decoded: `width`, or fewer
+// when the data ended first.
+int decode_plane_row(ByteSource* in, uint8_t* row, int width) {
+    int position = 0;
+    while (position < width) {
+        uint8_t b;
+        if (!in->take(&b)) return position;
+        if (b >= 0xC0) {
+            uint8_t value;
+            if (!in->take(&value)) return position;
+            const int count = std::min(b & 0x3F, width - position);
+            std::memset(row + position, value, count);
+            position += count;
+        } else {
+            row[position++] = b;
+        }
+    }
+    return width;
+}
+
+// Where one decoded plane row goes.
+struct TrueColourRows {  // plane k of three: byte 2 - k of each 32-bit pixel
+    uint8_t* data;
+    int width;
+    void store(int y, int plane, const uint8_t* row, int count) const {
+        uint8_t* out = data + (static_cast<size_t>(y) * width) * 4 + (2 - plane);
+        for (int i = 0; i < count; ++i) out[i * 4] = row[i];
+    }
+};
+
+struct IndexRows {  // one index byte per pixel
+    uint8_t* data;
+    int width;
+    void store(int y, int, const uint8_t* row, int count) const {
+        std::memcpy(data + static_cast<size_t>(y) * width, row, count);
+    }
+};
+
+struct PaletteRows {  // indices looked up in the file's palette, 0..255
+    uint8_t* data;
+    int width;
+    const uint8_t* file_palette;
+    void store(int y, int, const uint8_t* row, int count) const {
+        uint8_t* out = data + (static_cast<size_t>(y) * width) * 4;
+        for (int i = 0; i < count; ++i, out += 4) {
+            const uint8_t* rgb = file_palette + row[i] * 3;
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        }
+    }
+};
+
+template <class Rows>
+void decode_rows(ByteSource in, int height, int planes, const Rows& rows) {
+    uint8_t row[kPcxRowCapacity];
+    for (int y = 0; y < height; ++y) {
+        for (int plane = 0; plane < planes; ++plane) {
+            const int decoded = decode_plane_row(&in, row, rows.width);
+            rows.store(y, plane, row, decoded);
+            if (decoded < rows.width) return;  // the file ended: a cut picture
+        }
+    }
+}
+
+}  // namespace
+
+void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format) {
+    if (length < static_cast<size_t>(kPcxHeaderSize)) refuse(name, "file shorter than a PCX header");
+    const int x_min = read_u16(bytes + 4);
+    const int y_min = read_u16(bytes + 6);
+    const int x_max = read_u16(bytes + 8);
+    const int y_max = read_u16(bytes + 10);
+    const int planes = bytes[65];
+    if (planes != 1 && planes != 3)
+        refuse(name, std::to_string(planes) + " planes; only 1 and 3 are read");
+    if (x_max < x_min || y_max < y_min) refuse(name, "x_max or y_max below its minimum");
+    const int width = x_max - x_min + 1;
+    const int height = y_max - y_min + 1;
+    if (width > kPcxRowCapacity)
+        refuse(name, "rows wider than " + std::to_string(kPcxRowCapacity) + " pixels");
+    if (planes == 1 && length < static_cast<size_t>(kPcxHeaderSize + kPcxPaletteSize))
+        refuse(name, "no room for the 256-colour palette");
+
+    const size_t pixels = static_cast<size_t>(width) * height;
+    const ByteSource rows_source{bytes + kPcxHeaderSize, bytes + length};
+    if (planes == 3) {
+        auto* data = new uint8_t[pixels * 4]();
+        image_attach_pixels(image, name, width, height, IMAGE_CANVAS32, data);
+        delete[] image->palette;
+        image->palette = nullptr;
+        decode_rows(rows_source, height, planes, TrueColourRows{data, width});
+        return;
+    }
+
+    const uint8_t* file_palette = bytes + length - kPcxPaletteSize;
+    const bool expand = format == IMAGE_CANVAS32;
+    auto* data = new uint8_t[expand ? pixels * 4 : pixels]();
+    image_attach_pixels(image, name, width, height, expand ? IMAGE_CANVAS32 : IMAGE_INDEXED8, data);
+    delete[] image->palette;
+    image->palette = new uint8_t[kPcxPaletteSize];
+    for (int i = 0; i < kPcxPaletteSize; ++i) image->palette[i] = file_palette[i] >> 2;
+    if (expand)
+        decode_rows(rows_source, height, planes, PaletteRows{data, width, file_palette});
+    else
+        decode_rows(rows_source, height, planes, IndexRows{data, width});
+}
+
+int load_pcx(Image* image, const char* path, int format) {
+    std::vector<uint8_t> bytes;
+    if (!read_data_file(path, &bytes)) return -1;
+    decode_pcx(image, path, bytes.data(), bytes.size(), format);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// pcx.h - reads a PCX picture (run-length encoded, 8 bits per plane) into
+// an Image.
+//
+//   Image texture;
+//   if (load_pcx(&texture, "wall.pcx", 2) != 0)
+//       message_and_exit("PCX loader error: file not found!");
+//
+// load_pcx returns 0 when the file was read and -1 when it cannot be opened
+// (the Image is then untouched). The file is found through open_data_file(),
+// so "WALL.PCX" also opens "wall.pcx"; the Image keeps the name as passed
+// (at most 35 characters).
+//
+// Three planes (red, green, blue) give format 2: 32-bit Canvas pixels
+// 0x00RRGGBB. One plane is an indexed picture with the 256-colour palette
+// of the file's last 768 bytes; `palette` keeps it with components shifted
+// down to 0..63. Asked for format 2 it is expanded through the palette as
+// stored in the file (0..255) to 32-bit pixels; asked for any other format
+// it stays format 0, one index per pixel. The fourth byte of every 32-bit
+// pixel is 0.
+//
+// The header's coordinates give the size; rows are taken as exactly
+// `width` bytes per plane. A file that ends early gives a cut picture:
+// decoding stops, and pixels not decoded are 0. Headers the loader cannot
+// read (a plane count other than 1 or 3, x_max below x_min or y_max below
+// y_min, rows wider than 1024 pixels, no room for the palette) end the
+// process with a "PCX loader error: NAME: ..." message.
+//
+// decode_pcx does the same from bytes already in memory (the fuzz target
+// and the inspector use it); `name` is stored as the picture's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Image;
+
+int load_pcx(Image* image, const char* path, int format);
+void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format);
+
+constexpr int kPcxHeaderSize = 128;
+constexpr int kPcxPaletteSize = 768;
+constexpr int kPcxRowCapacity = 1024;  // bytes of one decoded plane row

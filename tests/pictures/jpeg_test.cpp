@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "display/image.h"
+#include "pictures/jpeg.h"
+#include "pictures/picture_files.h"
+
+namespace {
+
+const std::string kJpegFixtures = std::string(MG_FIXTURES_DIR) + "/jpeg";
+
+// Writes a JPEG of one flat colour (components 3) or one flat grey (1).
+void write_flat_jpeg(const std::string& path, int width, int height, int components,
+                     const uint8_t* colour) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct encoder;
+    jpeg_error_mgr errors;
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    jpeg_stdio_dest(&encoder, f);
+    encoder.image_width = width;
+    encoder.image_height = height;
+    encoder.input_components = components;
+    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, 100, TRUE);
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = colour[i % components];
+    JSAMPROW rows[1] = {row.data()};
+    while (encoder.next_scanline < encoder.image_height) jpeg_write_scanlines(&encoder, rows, 1);
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(Jpeg, FixturesDecodeToTheReferencePixels) {
+    InDirectory in(kJpegFixtures);
+    for (const char* name : {"CWALL02", "IMAGE1"}) {
+        Ppm reference;
+        ASSERT_TRUE(read_ppm(std::string(name) + ".ppm", &reference)) << name;
+        Image picture;
+        ASSERT_EQ(load_jpeg(&picture, (std::string(name) + ".jpg").c_str(), 2), 0) << name;
+        EXPECT_EQ(picture.format, IMAGE_CANVAS32);
+        EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
+        ASSERT_NE(image_canvas(&picture), nullptr);
+        EXPECT_EQ(picture.canvas.rows[picture.height - 1], (picture.height - 1) * picture.width);
+        release_image(&picture);
+    }
+}
+
+TEST(Jpeg, SizesLog2FieldsAndRowTable) {
+    TempDirectory dir;
+    const uint8_t colour[3] = {200, 100, 50};
+    write_flat_jpeg(dir.file("efx.jpg"), 256, 128, 3, colour);
+    InDirectory in(dir.path());
+    Image picture;
+    ASSERT_EQ(load_jpeg(&picture, "efx.jpg", 2), 0);
+    EXPECT_STREQ(picture.name, "efx.jpg");
+    EXPECT_EQ(picture.width, 256);
+    EXPECT_EQ(picture.height, 128);
+    EXPECT_EQ(picture.width_log2, 8);
+    EXPECT_EQ(picture.height_log2, 7);
+    EXPECT_EQ(picture.size, 32768);
+    EXPECT_EQ(picture.canvas.size, 32768);
+    EXPECT_EQ(picture.canvas.rows[1], 256);
+    EXPECT_EQ(picture.canvas.rows[127], 127 * 256);
+    EXPECT_EQ(picture.palette, nullptr);
+    // A flat colour survives quality 100 to within a step; bytes are B, G, R, 0.
+    const uint8_t* p = picture.data + (5 * 256 + 7) * 4;
+    EXPECT_NEAR(p[0], 50, 1);
+    EXPECT_NEAR(p[1], 100, 1);
+    EXPECT_NEAR(p[2], 200, 1);
+    EXPECT_EQ(p[3], 0);
+    release_image(&picture);
+}
+
+TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
+    TempDirectory dir;
+    const uint8_t grey[1] = {90};
+    write_flat_jpeg(dir.file("grey.jpg"), 24, 10, 1, grey);
+    InDirectory in(dir.path());
+    Image picture;
+    ASSERT_EQ(load_jpeg(&picture, "grey.jpg", 2), 0);
+    ASSERT_EQ(picture.size, 240);
+    for (int i = 0; i < picture.size; ++i) {
+        const uint32_t pixel = reinterpret_cast<const uint32_t*>(picture.data)[i];
+        ASSERT_EQ(pixel, 0x5A5A5Au) << i;  // a flat grey comes back exactly
+    }
+    release_image(&picture);
+}
+
+TEST(Jpeg, MissingFileLeavesTheImageUntouched) {
+    TempDirectory dir;
+    InDirectory in(dir.path());
+    Image picture;
+    EXPECT_EQ(load_jpeg(&picture, "absent.jpg", 2), -1);
+    EXPECT_EQ(picture.name[0], '\0');
+    EXPECT_EQ(picture.data, nullptr);
+    EXPECT_EQ(image_canvas(&picture), nullptr);
+}
+
+TEST(Jpeg, NameInOtherCaseFindsTheFileAndIsKeptAsPassed) {
+    InDirectory in(kJpegFixtures);
+    Image picture;
+    ASSERT_EQ(load_jpeg(&picture, "image1.JPG", 2), 0);
+    EXPECT_STREQ(picture.name, "image1.JPG");
+    Ppm reference;
+    ASSERT_TRUE(read_ppm("IMAGE1.ppm", &reference));
+    EXPECT_EQ(count_pixel_differences(picture, reference), 0);
+    release_image(&picture);
+}
+
+TEST(JpegDeathTest, DamagedFileEndsThroughTheLibraryHandler) {
+    TempDirectory dir;
+    ASSERT_TRUE(write_bytes(dir.file("bad.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
+    InDirectory in(dir.path());
+    Image picture;
+    EXPECT_EXIT(load_jpeg(&picture, "bad.jpg", 2), ::testing::ExitedWithCode(1), "Not a JPEG file");
+}
+
+TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {
+    TempDirectory dir;
+    const uint8_t colour[3] = {1, 2, 3};
+    const std::string name = "abcdefghijklmnopqrstuvwxyz012345.jpg";  // 36 characters
+    write_flat_jpeg(dir.file(name), 8, 8, 3, colour);
+    InDirectory in(dir.path());
+    Image picture;
+    EXPECT_EXIT(load_jpeg(&picture, name.c_str(), 2), ::testing::ExitedWithCode(1),
+                "longer than 35 characters");
+}

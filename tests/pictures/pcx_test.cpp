@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/image.h"
+#include "pictures/pcx.h"
+#include "pictures/picture_files.h"
+
+namespace {
+
+const std::string kPcxFixtures = std::string(MG_FIXTURES_DIR) + "/pcx";
+
+// A PCX file: header with the given coordinates and plane count, then the
+// encoded rows as given, then (when not empty) a marker and the palette.
+std::vector<uint8_t> make_pcx(int x_min, int y_min, int x_max, int y_max, int planes,
+                              const std::vector<uint8_t>& encoded,
+                              const std::vector<uint8_t>& palette = {}) {
+    const size_t tail = palette.empty() ? 0 : 1 + palette.size();
+    std::vector<uint8_t> file(kPcxHeaderSize + encoded.size() + tail, 0);
+    file[0] = 0x0A;
+    file[1] = 5;
+    file[2] = 1;
+    file[3] = 8;
+    const int coordinates[4] = {x_min, y_min, x_max, y_max};
+    for (int i = 0; i < 4; ++i) {
+        file[4 + i * 2] = static_cast<uint8_t>(coordinates[i]);
+        file[5 + i * 2] = static_cast<uint8_t>(coordinates[i] >> 8);
+    }
+    file[65] = static_cast<uint8_t>(planes);
+    size_t at = kPcxHeaderSize;
+    for (uint8_t b : encoded) file[at++] = b;
+    if (!palette.empty()) {
+        file[at++] = 0x0C;
+        for (uint8_t b : palette) file[at++] = b;
+    }
+    return file;
+}
+
+// 768 palette bytes: entry i is (i, 255 - i, i ^ 0x55) unless set below.
+std::vector<uint8_t> ramp_palette() {
+    std::vector<uint8_t> p(kPcxPaletteSize);
+    for (int i = 0; i < 256; ++i) {
+        p[i * 3] = static_cast<uint8_t>(i);
+        p[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+        p[i * 3 + 2] = static_cast<uint8_t>(i ^ 0x55);
+    }
+    return p;
+}
+
+void decode(Image* image, const std::vector<uint8_t>& file, int format = 2) {
+    decode_pcx(image, "t.pcx", file.data(), file.size(), format);
+}
+
+uint32_t pixel(const Image& image, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(image.data)[y * image.width + x];
+}
+
+}  // namespace
+
+TEST(Pcx, FixturesDecodeToTheReferencePixels) {
+    InDirectory in(kPcxFixtures);
+    for (const char* name : {"cwall_33x17_24bit", "image1_64x48_24bit", "image1_64x48_8bit"}) {
+        Ppm reference;
+        ASSERT_TRUE(read_ppm(std::string(name) + ".ppm", &reference)) << name;
+        Image picture;
+        ASSERT_EQ(load_pcx(&picture, (std::string(name) + ".pcx").c_str(), 2), 0) << name;
+        EXPECT_EQ(picture.format, IMAGE_CANVAS32) << name;
+        EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
+        EXPECT_NE(image_canvas(&picture), nullptr) << name;
+        release_image(&picture);
+    }
+}
+
+TEST(Pcx, SizeComesFromTheCoordinatesWithLog2FieldsAndRows) {
+    // 64 x 32 from x 10..73, y 5..36: every row one run of 64 values y.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 32; ++y) {
+        rows.insert(rows.end(), {0xFF, static_cast<uint8_t>(y), 0xC1, static_cast<uint8_t>(y)});
+    }
+    Image picture;
+    decode(&picture, make_pcx(10, 5, 73, 36, 1, rows, ramp_palette()), 0);
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.width_log2, 6);
+    EXPECT_EQ(picture.height, 32);
+    EXPECT_EQ(picture.height_log2, 5);
+    EXPECT_EQ(picture.size, 2048);
+    EXPECT_EQ(picture.canvas.size, 2048);
+    EXPECT_EQ(picture.canvas.rows[31], 31 * 64);
+    EXPECT_STREQ(picture.name, "t.pcx");
+    EXPECT_EQ(picture.data[31 * 64 + 63], 31);
+    release_image(&picture);
+}
+
+TEST(Pcx, RunsLiteralsAndCutRuns) {
+    // Width 6, three rows, indices kept (format 0).
+    const std::vector<uint8_t> rows = {
+        0xC5, 0x7F, 0xBF,              // five 0x7F, then 0xBF as a literal
+        0xC9, 0x11,                    // a run of nine cut at six: nothing carries over
+        0x01, 0xC0, 0x99, 0x02, 0xC2, 0x03, 0x04, 0x05,  // a zero-count run writes nothing
+    };
+    Image picture;
+    decode(&picture, make_pcx(0, 0, 5, 2, 1, rows, ramp_palette()), 0);
+    ASSERT_EQ(picture.format, IMAGE_INDEXED8);
+    const std::vector<uint8_t> expected = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0xBF,  //
+                                           0x11, 0x11, 0x11, 0x11, 0x11, 0x11,  //
+                                           0x01, 0x02, 0x03, 0x03, 0x04, 0x05};
+    EXPECT_EQ(std::vector<uint8_t>(picture.data, picture.data + picture.size), expected);
+    release_image(&picture);
+}
+
+TEST(Pcx, PaletteIsShiftedDownButPixelsUseTheFileBytes) {
+    std::vector<uint8_t> palette = ramp_palette();
+    palette[5 * 3 + 0] = 0xFC;
+    palette[5 * 3 + 1] = 0x80;
+    palette[5 * 3 + 2] = 0x03;
+    const std::vector<uint8_t> rows = {0x05, 0x00};
+    for (int format : {2, 0}) {
+        Image picture;
+        decode(&picture, make_pcx(0, 0, 1, 0, 1, rows, palette), format);
+        ASSERT_NE(picture.palette, nullptr);
+        EXPECT_EQ(picture.palette[15], 63);  // 0xFC >> 2
+        EXPECT_EQ(picture.palette[16], 32);
+        EXPECT_EQ(picture.palette[17], 0);
+        EXPECT_EQ(picture.palette[255 * 3], 63);
+        if (format == 2) {
+            EXPECT_EQ(picture.format, IMAGE_CANVAS32);
+            EXPECT_EQ(pixel(picture, 0, 0), 0x00FC8003u);
+            EXPECT_EQ(pixel(picture, 1, 0), 0x0000FF55u);  // entry 0: (0, 255, 0x55)
+        } else {
+            EXPECT_EQ(picture.format, IMAGE_INDEXED8);
+            EXPECT_EQ(picture.data[0], 5);
+        }
+        release_image(&picture);
+    }
+}
+
+TEST(Pcx, ThreePlanesGoToRedGreenBlueBytesWithAZeroFourthByte) {
+    // 2 x 2: each row is a red, a green and a blue plane row.
+    const std::vector<uint8_t> rows = {0x11, 0x44, 0x22, 0x55, 0x33, 0x66,
+                                       0xC2, 0xF0, 0xC2, 0x0F, 0x01, 0x02};
+    Image picture;
+    decode(&picture, make_pcx(0, 0, 1, 1, 3, rows), 0);  // true colour whatever was asked
+    ASSERT_EQ(picture.format, IMAGE_CANVAS32);
+    EXPECT_EQ(picture.palette, nullptr);
+    const uint8_t first[4] = {0x33, 0x22, 0x11, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(picture.data, picture.data + 4), std::vector<uint8_t>(first, first + 4));
+    EXPECT_EQ(pixel(picture, 1, 0), 0x00445566u);
+    EXPECT_EQ(pixel(picture, 0, 1), 0x00F00F01u);
+    EXPECT_EQ(pixel(picture, 1, 1), 0x00F00F02u);
+    release_image(&picture);
+}
+
+TEST(Pcx, FileThatEndsEarlyGivesACutPicture) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> rows;
+        std::vector<uint32_t> expected;  // 2 x 2, row by row
+    } cases[] = {
+        {"ends inside the green plane of row 1",
+         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x77, 0x88, 0x99},
+         {0x00112233, 0x00445566, 0x00779900, 0x00880000}},
+        {"ends with zero-count runs",
+         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0xC0, 0x00, 0xC0, 0x00, 0xC0},
+         {0x00112233, 0x00445566, 0, 0}},
+        {"ends on a run byte without its value",
+         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x07, 0xC2},
+         {0x00112233, 0x00445566, 0x00070000, 0}},
+        {"no row data at all", {}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Image picture;
+        decode(&picture, make_pcx(0, 0, 1, 1, 3, c.rows));
+        std::vector<uint32_t> got(4);
+        for (int i = 0; i < 4; ++i) got[i] = pixel(picture, i % 2, i / 2);
+        EXPECT_EQ(got, c.expected) << c.what;
+        release_image(&picture);
+    }
+}
+
+TEST(Pcx, HugeHeightOnATinyFileIsCutNotRead) {
+    // 1024 x 8192 claimed, one row present; the palette bytes decode as
+    // part of the next row (the rows are not bounded), the rest stays black.
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 1024 / 63 + 1; ++i) rows.insert(rows.end(), {0xFF, 0x01});
+    Image picture;
+    decode(&picture, make_pcx(0, 0, 1023, 8191, 1, rows, ramp_palette()));
+    ASSERT_EQ(picture.size, 1024 * 8192);
+    EXPECT_EQ(pixel(picture, 1023, 0), 0x0001FE54u);
+    EXPECT_EQ(pixel(picture, 0, 1), 0x000CF359u);  // the marker 0x0C as an index
+    EXPECT_EQ(pixel(picture, 0, 100), 0u);
+    EXPECT_EQ(pixel(picture, 1023, 8191), 0u);
+    release_image(&picture);
+}
+
+TEST(PcxDeathTest, HeadersThatCannotBeReadAreRefused) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* message;
+    } cases[] = {
+        {"no planes", make_pcx(0, 0, 1, 1, 0, {1, 2, 3, 4}), "t.pcx: 0 planes; only 1 and 3 are read"},
+        {"two planes", make_pcx(0, 0, 1, 1, 2, {1, 2, 3, 4}), "2 planes"},
+        {"four planes", make_pcx(0, 0, 1, 1, 4, {1, 2, 3, 4}), "4 planes"},
+        {"x_max below x_min", make_pcx(5, 0, 4, 1, 3, {1, 2}), "x_max or y_max below its minimum"},
+        {"y_max below y_min", make_pcx(0, 9, 1, 1, 3, {1, 2}), "x_max or y_max below its minimum"},
+        {"width 1025", make_pcx(0, 0, 1024, 0, 3, {1, 2}), "rows wider than 1024 pixels"},
+        {"width 65536", make_pcx(0, 0, 65535, 65535, 1, {}, ramp_palette()), "rows wider than 1024"},
+        {"short header", std::vector<uint8_t>(100, 0), "file shorter than a PCX header"},
+        {"no palette", make_pcx(0, 0, 1, 1, 1, {1, 2, 3, 4}), "no room for the 256-colour palette"},
+    };
+    for (const auto& c : cases) {
+        Image picture;
+        EXPECT_EXIT(decode(&picture, c.file), ::testing::ExitedWithCode(1),
+                    std::string("PCX loader error: .*") + c.message)
+            << c.what;
+    }
+}
+
+TEST(Pcx, WidestRowsAreRead) {
+    // 1024 pixels, each plane row one literal and runs up to its end.
+    std::vector<uint8_t> rows;
+    for (int plane = 0; plane < 3; ++plane) {
+        rows.push_back(static_cast<uint8_t>(0x10 + plane));
+        for (int i = 0; i < 17; ++i) rows.insert(rows.end(), {0xFF, static_cast<uint8_t>(0x20 + plane)});
+    }
+    Image picture;
+    decode(&picture, make_pcx(0, 0, 1023, 0, 3, rows));
+    EXPECT_EQ(pixel(picture, 0, 0), 0x00101112u);
+    EXPECT_EQ(pixel(picture, 1023, 0), 0x00202122u);
+    release_image(&picture);
+}
+
+TEST(Pcx, FileLookupAndOpenStatus) {
+    TempDirectory dir;
+    ASSERT_TRUE(write_bytes(dir.file("wall.pcx"), make_pcx(0, 0, 1, 0, 3, {1, 2, 3, 4, 5, 6})));
+    InDirectory in(dir.path());
+    Image picture;
+    EXPECT_EQ(load_pcx(&picture, "absent.pcx", 2), -1);
+    EXPECT_EQ(picture.data, nullptr);
+    EXPECT_EQ(picture.name[0], '\0');
+    ASSERT_EQ(load_pcx(&picture, "WALL.PCX", 2), 0);
+    EXPECT_STREQ(picture.name, "WALL.PCX");
+    EXPECT_EQ(pixel(picture, 1, 0), 0x00020406u);
+    release_image(&picture);
+}
