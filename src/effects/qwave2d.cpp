@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pictures/jpeg.h"
 #include "runtime/message.h"
 
 namespace {
@@ -92,4 +93,10 @@ void QWave2DEffect::do_frame(double) {
             out[row + j] = wave_blend(out[row + j], buffer[g * width + j]);
         }
     }
+}
+
+void QWave2DEffect::load_picture(const char* file_name) {
+    if (load_jpeg(&picture, file_name, IMAGE_CANVAS32) != 0)
+        message_and_exit("qwave2D error: texture not found");
+    texels = reinterpret_cast<uint32_t*>(picture.data);
 }

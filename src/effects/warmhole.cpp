@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "pictures/jpeg.h"
 #include "runtime/message.h"
 
 namespace {
@@ -154,4 +155,10 @@ void WarmholeEffect::do_frame(double) {
         BlendTexels::draw(target->pixels, map, count, look, &trail_weights_packed);
     else
         CopyTexels::draw(target->pixels, map, count, look, &trail_weights_packed);
+}
+
+void WarmholeEffect::load_texture(const char* file_name) {
+    if (load_jpeg(&texture, file_name, IMAGE_CANVAS32) != 0)
+        message_and_exit("warmhole error: texture not found");
+    texels = reinterpret_cast<uint32_t*>(texture.data);
 }

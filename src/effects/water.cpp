@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "display/image.h"
 #include "effects/packed.h"
+#include "pictures/jpeg.h"
 #include "runtime/message.h"
 
 namespace {
@@ -63,4 +65,14 @@ void WaterEffect::do_frame(double) {
                            static_cast<size_t>(size - width));
 
     std::swap(heights_a, heights_b);
+}
+
+void WaterEffect::load_texture(const char* file_name) {
+    Image picture;
+    if (load_jpeg(&picture, file_name, IMAGE_CANVAS32) != 0)
+        message_and_exit("water error: texture not found");
+    // Only the pixel block is kept.
+    texels = reinterpret_cast<uint32_t*>(picture.data);
+    texel_count = static_cast<size_t>(picture.size);
+    delete[] picture.canvas.rows;
 }
