@@ -1,7 +1,6 @@
 #include "effects/warmhole.h"
 
 #include <cmath>
-#include <cstring>
 #include <thread>
 #include <vector>
 

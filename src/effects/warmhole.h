@@ -52,8 +52,9 @@ double tunnel_axis_x(double z);
 double tunnel_axis_y(double z);
 double tunnel_wall(double z);
 
-// Casts the ray of pixel (column j, row g) of a width x height target and
-// returns its map entry: byte 0 texture column, byte 1 texture row.
+// Casts the ray of one pixel of a width x height target (rows from the
+// top, columns from the left) and returns its map entry: low byte the
+// texture column, high byte the texture row.
 uint16_t tunnel_ray(int width, int height, int column, int row);
 
 // Fills map (2 * width * height bytes) for a width x height target using
