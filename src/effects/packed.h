@@ -9,6 +9,14 @@
 //   packed_add_saturate(canvas.bytes, pairs, 0x00FDFDFD00FDFDFD);  // flash
 //
 // `pairs` counts 8-byte units; `constant` is applied byte by byte.
+//
+// The tunnel, wave and water effects add three pixel rules of their own,
+// each with the same plain / SSE2 / unsuffixed trio:
+//
+//   TrailWeights w = trail_weights(1, 2, 3);         // red, green, blue
+//   packed_trail_blend(target, texels, count, &w);   // colour trail
+//   packed_wave_step(next + c, current + c, quads, width);
+//   packed_ripple_draw(target, heights, width, texels, last, count);
 #pragma once
 
 #include <cstddef>
@@ -46,6 +54,76 @@ inline void packed_add_saturate(uint8_t* bytes, size_t pairs, uint64_t constant)
 
 // The 8-byte constant with byte b in every byte.
 constexpr uint64_t packed_repeat_byte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Colour trail: each channel keeps (2^n - 1) / 2^n of the old pixel and
+// takes 1 / 2^n of the texel, n being the channel's strength (0 to 8).
+// Lanes are in memory order: blue, green, red, fourth byte.
+struct TrailWeights {
+    uint16_t mask[4];    // 2^n - 1; 0 for the fourth byte
+    uint16_t factor[4];  // 2^(shift - n); 0 for the fourth byte, which ends 0
+    int shift;           // the largest strength
+};
+
+// Weights for strengths 0 to 8 (the caller checks the range).
+TrailWeights trail_weights(int red, int green, int blue);
+
+// pixels[k] = blend of pixels[k] (old) and texels[k], for k < count. Every
+// lane is ((mask * d + t) * factor) >> shift in 16-bit arithmetic, limited
+// to 255: exactly ((2^n - 1) * d + t) >> n for strengths up to 8.
+void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t count,
+                              const TrailWeights* weights);
+
+// One damped wave step over 4 * quads 16-bit heights. For every c below
+// 4 * quads: s = (sum of the eight neighbours of current[c], rows `pitch`
+// apart) >> 2, e = next[c] + (next[c] >> 7), next[c] = s - e or 0 when
+// e >= s; sums wrap modulo 65536. current and next are distinct fields;
+// the neighbours current[c - pitch - 1] to current[c + pitch + 1] must lie
+// inside the field.
+void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quads,
+                            ptrdiff_t pitch);
+
+// The water's displaced, brightened look-up, for k < count:
+// i = (heights[k] + heights[k + 1] + heights[k + pitch]) (16-bit) >> 4,
+// T = texels[min(k + i, last)], out[k] = T with every byte (the fourth
+// too) raised by i & 255, limited to 255.
+void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                              const uint32_t* texels, size_t last, size_t count);
+
+#if MG_HAVE_SSE2
+void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
+                             const TrailWeights* weights);
+void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,
+                           ptrdiff_t pitch);
+void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                             const uint32_t* texels, size_t last, size_t count);
+#endif
+
+inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t count,
+                               const TrailWeights* weights) {
+#if MG_HAVE_SSE2
+    packed_trail_blend_sse2(pixels, texels, count, weights);
+#else
+    packed_trail_blend_plain(pixels, texels, count, weights);
+#endif
+}
+
+inline void packed_wave_step(uint16_t* next, const uint16_t* current, size_t quads,
+                             ptrdiff_t pitch) {
+#if MG_HAVE_SSE2
+    packed_wave_step_sse2(next, current, quads, pitch);
+#else
+    packed_wave_step_plain(next, current, quads, pitch);
+#endif
+}
+
+inline void packed_ripple_draw(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                               const uint32_t* texels, size_t last, size_t count) {
+#if MG_HAVE_SSE2
+    packed_ripple_draw_sse2(out, heights, pitch, texels, last, count);
+#else
+    packed_ripple_draw_plain(out, heights, pitch, texels, last, count);
+#endif
+}
 
 // Two-operand pixel runs: target[i] = op(target[i], source[i]) for `pixels`
 // 32-bit pixels (two at a time; a lone last pixel is done on its own).

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Plays the show under a virtual X server and ends it with Escape, F12 and
+# F5; then starts it with no display at all. Exit 77: skipped.
+set -u
+bin=$(readlink -f "$1")
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
+
+work=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+cd "$work"
+
+failures=0
+play_and_press() {
+  local key=$1 expect=$2
+  SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 "$bin" >out.txt 2>err.txt &
+  local pid=$!
+  local wid
+  wid=$(timeout 20 xdotool search --sync --class ZIvere | head -n 1)
+  if [[ -z "$wid" ]]; then
+    echo "FAIL $key: no window of class ZIvere"; kill $pid; failures=$((failures + 1)); return
+  fi
+  local name
+  name=$(xdotool getwindowname "$wid")
+  [[ "$name" == "Morrowglint Demo System" ]] || { echo "FAIL $key: title '$name'"; failures=$((failures + 1)); }
+  sleep 1
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key "$key"
+  local rc
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $pid 2>/dev/null; then
+    echo "FAIL $key: still running"; kill $pid; failures=$((failures + 1)); return
+  fi
+  wait $pid; rc=$?
+  if [[ $rc -ne 0 ]] || ! grep -qE "$expect" err.txt; then
+    echo "FAIL $key: exit $rc, stderr:"; cat err.txt; failures=$((failures + 1))
+  else
+    echo "ok   $key: $(grep -E "$expect" err.txt)"
+  fi
+}
+
+play_and_press Escape '^[0-9]*\.[0-9] fps$'
+play_and_press F12 '^[0-9]*\.[0-9] fps$'
+play_and_press F5 '^pos: 0\.[0-9]{8}$'
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" >out.txt 2>err.txt
+rc=$?
+if [[ $rc -eq 1 ]] && grep -q '^QZ-DX Error: ' err.txt; then
+  echo "ok   no display: $(grep '^QZ-DX Error: ' err.txt)"
+else
+  echo "FAIL no display: exit $rc"; cat err.txt; failures=$((failures + 1))
+fi
+exit $failures
