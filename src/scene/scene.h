@@ -29,6 +29,7 @@
 
 struct Image;
 struct ZBuffer;
+struct omnilight;
 struct Buffer3DS;  // a 3DS file in memory (assets/reader_3ds.h)
 
 constexpr int kMaxObjects = 1000;
@@ -110,6 +111,9 @@ struct QZ_Object3D {
     mat4 world_rot = {};
     mat4 inv_rot = {};
     vec3 position = {0, 0, 0};
+    // The position as read (or made static), kept apart from the per-frame
+    // world position; set by the mesh preparation.
+    vec3 static_position = {0, 0, 0};
     char* name = nullptr;
     float radius = 0;
     vec3 centre = {0, 0, 0};
@@ -126,6 +130,10 @@ struct QZ_Object3D {
     void loadmesh_3DS(const Buffer3DS* file, int64_t offset);
     void load3DS_mapcoord_list(const Buffer3DS* file, int64_t offset);
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
+
+    // Per-frame pipeline (scene/object_pipeline.cpp).
+    void animate(float frame);
+    void draw(float frame, const struct camera* view, omnilight* lights);
 };
 
 struct camera {
@@ -153,6 +161,9 @@ struct camera {
     void load_settings_3DS(const Buffer3DS* file, int64_t offset);
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
     void loadkeytargettrack_3DS(const Buffer3DS* file, int64_t offset);
+
+    // Tracks, rotation and focal lengths at a frame (scene/scene_effect.cpp).
+    void update(float frame);
 };
 
 struct omnilight {
@@ -178,6 +189,9 @@ struct omnilight {
 
     void load_settings_3DS(const Buffer3DS* file, int64_t offset);
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
+
+    // Position, colour and sprite at a frame (scene/object_pipeline.cpp).
+    void update(float frame, const struct camera* view);
 };
 
 struct spotlight {

@@ -1,0 +1,3 @@
+#include "scene/render_context.h"
+
+RenderContext render_context;

@@ -1,0 +1,334 @@
+#include "scene/scene_effect.h"
+
+#include <cmath>
+#include <utility>
+
+#include "assets/material.h"
+#include "math/sqrt_table.h"
+#include "raster/paint_select.h"
+#include "raster/raster_state.h"
+#include "runtime/message.h"
+#include "scene/mesh_prepare.h"
+#include "scene/object_pipeline.h"
+#include "scene/render_context.h"
+#include "scene/zbuffer.h"
+
+namespace {
+
+constexpr float kDegreesToHalfRadians = 0.008726646259971648f;  // pi / 360
+
+template <class Track>
+bool single_key_at_frame_0(const Track& track) {
+    return track.count == 1 && track.keys && track.keys[0].frame == 0;
+}
+
+// Makes a single key at frame 0 the owner's constant value.
+template <class Track, class Value>
+void make_static(Track* track, Value* value) {
+    if (!single_key_at_frame_0(*track)) return;
+    *value = track->keys[0].value;
+    track->count = 0;
+}
+
+// Colour keys were stored like positions, y and z exchanged.
+void colour_keys_to_light(keytrack* track) {
+    for (int32_t k = 0; k < track->count; ++k) {
+        vec3_swap_yz(&track->keys[k].value);
+        vec3_scale(&track->keys[k].value, kLightScale, &track->keys[k].value);
+    }
+}
+
+void set_planes(struct camera* c) {
+    const float a = c->half_fov;
+    const float ca = std::cos(a), sa = std::sin(a);
+    c->planes[0] = {ca, 0, sa};   // left
+    c->planes[1] = {-ca, 0, sa};  // right
+    c->planes[2] = {0, ca, sa};   // bottom
+    c->planes[3] = {0, -ca, sa};  // top
+}
+
+template <class Track>
+void raise_to_last_key(const Track& track, int32_t* end_frame) {
+    if (track.count > 0 && track.keys[track.count - 1].frame > *end_frame) *end_frame = track.keys[track.count - 1].frame;
+}
+
+int32_t sorted_faces_of(const QZ_Object3D* o) {
+    int32_t t = 0;
+    for (int32_t k = 0; k < o->face_count; ++k) {
+        // A face without its own material is painted with the object's
+        // default one (Q3D), which may be transparent too.
+        const Material* m = o->faces[k].material ? o->faces[k].material : o->default_material;
+        if (m && m->trasparency != 0) ++t;
+    }
+    return t;
+}
+
+void clear_depth(Scene* scene) {
+    scene->zbuffer->clear(-1.0f);
+    raster_state.depth_bias = 0;
+}
+
+inline void load_mapping(const face* f) {
+    f->a->screen->u = f->uva->u;
+    f->a->screen->v = f->uva->v;
+    f->b->screen->u = f->uvb->u;
+    f->b->screen->v = f->uvb->v;
+    f->c->screen->u = f->uvc->u;
+    f->c->screen->v = f->uvc->v;
+}
+
+inline bool clipped(const face* f) { return ((f->a->stamp | f->b->stamp | f->c->stamp) & 1) != 0; }
+
+}  // namespace
+
+void SceneEffect::setup(int create_depth_buffer) {
+    if (format != 0 && format != 1) return;
+    if (camera_count <= 0) message_and_exit("SceneEffect::setup: the scene has no camera!");
+    for (int32_t i = 0; i < material_count; ++i) select_paint(&materials[i], omni_count + spot_count);
+    prepare_lights(this);
+    prepare_cameras(this, target);
+    if (format == 0)
+        prepare_objects_3DS(this);
+    else
+        prepare_objects_Q3D(this);
+    for (int32_t i = 0; i < material_count + 2; ++i) {
+        Material& m = materials[i];
+        if (m.trasparency != 0) continue;  // painted from the sorted list
+        m.bucket = new face*[size_t(m.bucket_size)];
+        m.bucket_end = m.bucket;
+    }
+    if (create_depth_buffer) {
+        zbuffer = new ZBuffer(target->width, target->height);
+        zbuffer->clear(-1.0f);
+        bind_target(zbuffer_view(zbuffer), target);
+    }
+    fast_sqrt_init();
+    render_context.stamp = 0;
+    zbuffer_state = -1;
+}
+
+void SceneEffect::do_frame(double p) {
+    const double u = (p - start) / (end - start);
+    const float frame = float(u * double(frame_count - 1));
+    if (zbuffer_state < 0) {
+        clear_depth(this);
+        zbuffer_state = 0;
+    }
+    render_context.sorted_start = render_context.sorted_end = sorted_faces;
+    for (int32_t i = 0; i < material_count + 2; ++i) materials[i].bucket_end = materials[i].bucket;
+
+    choose_camera(this, frame);
+    camera->update(frame);
+    render_context.focal_x = camera->focal_x;
+    render_context.focal_y = camera->focal_y;
+    for (int32_t i = 0; i < omni_count; ++i) omnis[i].update(frame, camera);
+    render_context.stamp += 4;
+    for (int32_t i = 0; i < object_count; ++i) objects[i]->draw(frame, camera, omnis);
+    paint_buckets(this);
+    paint_sorted(this);
+    raster_state.depth_bias += render_context.inv_near;
+
+    // Clears keep the bias small enough for single precision; one frame
+    // may pass several quarter points.
+    if (u > 0.25 && zbuffer_state == 0) {
+        clear_depth(this);
+        zbuffer_state = 1;
+    }
+    if (u > 0.5 && zbuffer_state == 1) {
+        clear_depth(this);
+        zbuffer_state = 2;
+    }
+    if (u > 0.75 && zbuffer_state == 2) {
+        clear_depth(this);
+        zbuffer_state = 3;
+    }
+}
+
+void prepare_lights(Scene* scene) {
+    for (int32_t i = 0; i < scene->omni_count; ++i) {
+        omnilight& light = scene->omnis[i];
+        colour_keys_to_light(&light.colour_track);
+        light.colour_track.prepare();
+        light.pos_track.prepare();
+        make_static(&light.pos_track, &light.position);
+        make_static(&light.colour_track, &light.colour);
+        if (light.sprite)
+            build_quad(light.sprite, light.quad_vertices, light.quad_screen, light.quad_uv, light.quad_faces,
+                       &light.sprite_material, &light.sprite_width, &light.sprite_height);
+    }
+    for (int32_t i = 0; i < scene->spot_count; ++i) {
+        spotlight& light = scene->spots[i];
+        light.falloff = light.falloff * kDegreesToHalfRadians;
+        light.cos_falloff = std::cos(light.falloff);
+        light.hotspot = light.hotspot * kDegreesToHalfRadians;
+        colour_keys_to_light(&light.colour_track);
+        light.colour_track.prepare();
+        light.pos_track.prepare();
+        light.target_track.prepare();
+        make_static(&light.pos_track, &light.position);
+        make_static(&light.target_track, &light.target);
+        make_static(&light.colour_track, &light.colour);
+    }
+}
+
+void prepare_camera(struct camera* c, const Canvas* target) {
+    for (int32_t k = 0; k < c->fov_track.count; ++k) c->fov_track.keys[k].value *= 0.5f;  // whole angle given
+    c->pos_track.prepare();
+    c->target_track.prepare();
+    c->roll_track.prepare();
+    c->fov_track.prepare();
+    make_static(&c->pos_track, &c->position);
+    make_static(&c->target_track, &c->target);
+    make_static(&c->roll_track, &c->roll);
+    if (single_key_at_frame_0(c->fov_track)) {
+        c->half_fov = c->fov_track.keys[0].value;
+        c->tan_half_fov = std::tan(std::fabs(c->half_fov));
+        c->fov_track.count = 0;
+    }
+    set_planes(c);
+    c->end_frame = -1;
+    raise_to_last_key(c->pos_track, &c->end_frame);
+    raise_to_last_key(c->target_track, &c->end_frame);
+    raise_to_last_key(c->roll_track, &c->end_frame);
+    raise_to_last_key(c->fov_track, &c->end_frame);
+    c->half_width = float(target->width / 2);
+    c->half_height = float(target->height / 2);
+}
+
+void prepare_cameras(Scene* scene, const Canvas* target) {
+    const int32_t n = scene->camera_count;
+    for (int32_t i = 0; i < n; ++i) prepare_camera(&scene->cameras[i], target);
+    for (int32_t i = 0; i + 1 < n; ++i)
+        for (int32_t j = i + 1; j < n; ++j)
+            if (scene->cameras[j].end_frame < scene->cameras[i].end_frame) std::swap(scene->cameras[i], scene->cameras[j]);
+}
+
+void prepare_objects_3DS(Scene* scene) {
+    int64_t sorted = 0;
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        QZ_Object3D* o = scene->objects[i];
+        o->omni_count = scene->omni_count;
+        o->spot_count = scene->spot_count;
+        sorted += sorted_faces_of(o);
+        prepare_3DS(o);
+    }
+    scene->sorted_faces = new face*[size_t(sorted + 2 * scene->omni_count)];
+    link_by_numbers(scene);
+}
+
+void prepare_objects_Q3D(Scene* scene) {
+    int64_t sorted = 0;
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        QZ_Object3D* o = scene->objects[i];
+        o->omni_count = scene->omni_count;
+        o->spot_count = scene->spot_count;
+        sorted += o->kind == OBJECT_DUMMY ? 2 * int64_t(o->face_count) : sorted_faces_of(o);
+    }
+    link_by_names(scene);
+    for (int32_t i = 0; i < scene->object_count; ++i) prepare_Q3D(scene->objects[i]);
+    scene->sorted_faces = new face*[size_t(sorted + 2 * scene->omni_count + 2)];
+}
+
+void choose_camera(Scene* scene, float frame) {
+    int32_t chosen = scene->camera_count - 1;
+    for (int32_t i = 0; i < scene->camera_count; ++i) {
+        if (float(scene->cameras[i].end_frame) > frame) {
+            chosen = i;
+            break;
+        }
+    }
+    scene->camera = &scene->cameras[chosen];
+    render_context.near = scene->camera->near;
+    render_context.inv_near = 1.0f / scene->camera->near;
+}
+
+void camera::update(float frame) {
+    if (pos_track.count > 0) pos_track.evaluate(frame, &position);
+    if (target_track.count > 0) target_track.evaluate(frame, &target);
+    if (roll_track.count > 0) roll_track.evaluate(frame, &roll);
+    if (fov_track.count > 0) {
+        fov_track.evaluate(frame, &half_fov);
+        tan_half_fov = std::tan(half_fov);
+        set_planes(this);
+    }
+    mat4 t;
+    vec3 minus_position;
+    vec3_neg(&position, &minus_position);
+    mat4_translation(&t, &minus_position);
+    vec3 d;
+    vec3_sub(&target, &position, &d);
+    focal_x = half_width / tan_half_fov;
+    focal_y = half_width * 0.91f / tan_half_fov;
+
+    const float yaw = -std::atan2(d.x, d.z);
+    const float pitch = std::asin(d.y / vec3_length(&d));
+    const float r = -roll;
+    const float sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sp = std::sin(pitch), cp = std::cos(pitch);
+    const float sr = std::sin(r), cr = std::cos(r);
+    float (*m)[4] = rotation.m;
+    m[0][0] = sr * sp * sy + cr * cy;
+    m[0][1] = sr * cp;
+    m[0][2] = cr * sy - sr * sp * cy;
+    m[1][0] = cr * sp * sy - sr * cy;
+    m[1][1] = cr * cp;
+    m[1][2] = -cr * sp * cy - sr * sy;
+    m[2][0] = -cp * sy;
+    m[2][1] = sp;
+    m[2][2] = cp * cy;
+    mat4_mul(&rotation, &t, &view);
+}
+
+void sort_faces(face** list, int32_t lo, int32_t hi) {
+    for (;;) {
+        const float pivot = list[(lo + hi) / 2]->depth;
+        int32_t i = lo, j = hi;
+        do {
+            while (list[i]->depth < pivot) ++i;
+            while (pivot < list[j]->depth) --j;
+            if (i <= j) {
+                std::swap(list[i], list[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j) sort_faces(list, lo, j);
+        if (i >= hi) return;
+        lo = i;
+    }
+}
+
+void paint_buckets(Scene* scene) {
+    for (int32_t i = 0; i < scene->material_count + 2; ++i) {
+        Material* m = &scene->materials[i];
+        if (m->bucket_end == m->bucket || m->trasparency != 0) continue;
+        use_material(m);
+        for (face** entry = m->bucket; entry != m->bucket_end; ++entry) {
+            face* f = *entry;
+            load_mapping(f);
+            if (clipped(f))
+                paint_clipped_bucket(f);
+            else
+                m->triangle_routine(f->a->screen, f->b->screen, f->c->screen);
+        }
+    }
+}
+
+void paint_sorted(Scene* scene) {
+    raster_state.current_material = nullptr;
+    const int32_t n = int32_t(render_context.sorted_end - scene->sorted_faces);
+    if (n <= 0) return;
+    sort_faces(scene->sorted_faces, 0, n - 1);
+    for (int32_t k = 0; k < n; ++k) {
+        face* f = scene->sorted_faces[k];
+        if (f->material != raster_state.current_material) {
+            raster_state.current_material = f->material;
+            use_material(f->material);
+        }
+        load_mapping(f);
+        if (clipped(f))
+            paint_clipped_sorted(f);
+        else
+            f->material->triangle_routine(f->a->screen, f->b->screen, f->c->screen);
+    }
+}
