@@ -1,0 +1,276 @@
+#include "scene/scene_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "raster/raster_state.h"
+#include "scene/render_context.h"
+#include "scene/zbuffer.h"
+#include "support/scene_builder.h"
+
+namespace {
+
+constexpr float kQuarterTurn = 0.78539816f;
+
+// A two-key position track from (x0, 0, -10) at frame 0 to (x1, 0, -10)
+// at frame `last`: linear in between.
+void straight_track(keytrack* track, int last, float x0, float x1) {
+    track->count = 2;
+    track->keys = new tcbkey[2];
+    track->keys[0].frame = 0;
+    track->keys[0].value = {x0, 0, -10};
+    track->keys[1].frame = last;
+    track->keys[1].value = {x1, 0, -10};
+}
+
+// A lit cube in front of a camera: something to paint.
+void lit_cube(TestScene* s) {
+    s->materials(0);
+    std::vector<vec3> positions;
+    std::vector<std::array<int, 3>> corners;
+    cube({0, 0, 0}, 2, &positions, &corners);
+    s->mesh("Cube", positions, corners);
+    s->omni({-20, 30, -40}, {1.2e7f, 0.9e7f, 0.5e7f});
+}
+
+bool all_words_are(const ZBuffer* z, float value) {
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < z->size; ++i)
+        if (z->depth[i] != bits) return false;
+    return true;
+}
+
+TEST(SceneEffect, FrameFromTimelinePosition) {
+    struct Case {
+        int frame_count;
+        double p;
+        float expected_x;  // the camera's x is its frame
+    };
+    const Case cases[] = {
+        {101, 0.2, 0.0f}, {101, 0.6, 100.0f}, {101, 0.4, 50.0f}, {101, 0.3, 25.0f}, {1, 0.6, 0.0f}, {1, 0.2, 0.0f},
+    };
+    for (const Case& k : cases) {
+        TestScene s;
+        lit_cube(&s);
+        s.effect->frame_count = k.frame_count;
+        s.effect->set_window(0.2, 0.6);
+        straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 100, 0, 100);
+        s.effect->setup(1);
+        s.effect->do_frame(k.p);
+        EXPECT_NEAR(s.effect->camera->position.x, k.expected_x, 1e-3f) << k.frame_count << " at " << k.p;
+    }
+}
+
+TEST(SceneEffect, DepthBufferClearsAtTheQuarterPoints) {
+    TestScene s;
+    lit_cube(&s);
+    s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+    s.effect->setup(1);
+    ZBuffer* z = s.effect->zbuffer;
+    EXPECT_EQ(s.effect->zbuffer_state, -1);
+    EXPECT_TRUE(all_words_are(z, -1.0f));
+
+    s.effect->do_frame(0.0);  // first frame: cleared, then painted
+    EXPECT_EQ(s.effect->zbuffer_state, 0);
+    EXPECT_FALSE(all_words_are(z, -1.0f));
+    EXPECT_EQ(raster_state.depth_bias, 0.5f);  // 1 / near
+    s.effect->do_frame(0.25);
+    EXPECT_EQ(s.effect->zbuffer_state, 0);
+    EXPECT_EQ(raster_state.depth_bias, 1.0f);
+    s.effect->do_frame(0.2500001);  // just past the quarter: cleared after painting
+    EXPECT_EQ(s.effect->zbuffer_state, 1);
+    EXPECT_EQ(raster_state.depth_bias, 0.0f);
+    EXPECT_TRUE(all_words_are(z, -1.0f));
+    s.effect->do_frame(0.9);  // past a half and three quarters at once
+    EXPECT_EQ(s.effect->zbuffer_state, 3);
+    EXPECT_TRUE(all_words_are(z, -1.0f));
+    s.effect->do_frame(1.0);
+    EXPECT_EQ(s.effect->zbuffer_state, 3);
+    EXPECT_EQ(raster_state.depth_bias, 0.5f);
+}
+
+TEST(SceneEffect, CamerasSortedByLastKeyAndCutAtIt) {
+    TestScene s;
+    lit_cube(&s);
+    s.effect->frame_count = 101;
+    straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 30, 1, 1);
+    straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 60, 2, 2);
+    s.camera({3, 0, -10}, {0, 0, 0}, kQuarterTurn);  // static
+    s.effect->setup(1);
+    EXPECT_EQ(s.effect->cameras[0].end_frame, -1);
+    EXPECT_EQ(s.effect->cameras[1].end_frame, 30);
+    EXPECT_EQ(s.effect->cameras[2].end_frame, 60);
+    struct Case {
+        float frame;
+        int camera;
+    };
+    for (const Case& k : {Case{0, 1}, Case{29.9f, 1}, Case{30, 2}, Case{59.9f, 2}, Case{60, 2}, Case{100, 2}}) {
+        choose_camera(s.effect.get(), k.frame);
+        EXPECT_EQ(s.effect->camera, &s.effect->cameras[k.camera]) << k.frame;
+    }
+    EXPECT_EQ(render_context.near, 2.0f);
+    EXPECT_EQ(render_context.inv_near, 0.5f);
+}
+
+TEST(SceneEffect, OnlyCameraWithoutAnimationServesEveryFrame) {
+    TestScene s;
+    lit_cube(&s);
+    s.effect->frame_count = 50;
+    s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+    s.effect->setup(1);
+    EXPECT_EQ(s.effect->cameras[0].end_frame, -1);
+    for (float frame : {0.0f, 10.0f, 49.0f}) {
+        choose_camera(s.effect.get(), frame);
+        EXPECT_EQ(s.effect->camera, &s.effect->cameras[0]);
+    }
+}
+
+TEST(SceneEffect, FocalLengthsAndRotation) {
+    TestScene s;
+    struct camera* c = s.camera({0, 0, 0}, {0, 0, 10}, kQuarterTurn);
+    prepare_camera(c, &s.target);
+    EXPECT_EQ(c->half_width, 160.0f);
+    EXPECT_EQ(c->half_height, 120.0f);
+    c->update(0);
+    EXPECT_FLOAT_EQ(c->focal_x, 160.0f);
+    EXPECT_FLOAT_EQ(c->focal_y, 145.6f);
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) EXPECT_NEAR(c->rotation.m[r][col], r == col ? 1.0f : 0.0f, 1e-6f);
+
+    c->target = {10, 0, 0};  // yaw -90 degrees: world +x is camera +z
+    c->update(0);
+    vec3 x = {1, 0, 0}, out;
+    mat4_rotate(&c->rotation, &x, &out);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.z, 1.0f, 1e-6f);
+
+    // The eye moved: view = rotation * translation(-eye).
+    c->position = {0, 5, 0};
+    c->target = {0, 5, 10};
+    c->update(0);
+    vec3 p = {1, 5, 3};
+    mat4_transform(&c->view, &p, &out);
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(out.z, 3.0f, 1e-6f);
+}
+
+TEST(SceneEffect, SingleKeysAndFieldOfViewTrack) {
+    TestScene s;
+    struct camera* c = s.camera({0, 0, 0}, {0, 0, 10}, 0);
+    c->fov_track.count = 1;
+    c->fov_track.keys = new scalarkey[1];
+    c->fov_track.keys[0].value = 90.0f;  // the whole field of view, degrees
+    c->roll_track.count = 1;
+    c->roll_track.keys = new scalarkey[1];
+    c->roll_track.keys[0].frame = 4;  // not at frame 0: stays a track
+    c->roll_track.keys[0].value = 10.0f;
+    prepare_camera(c, &s.target);
+    EXPECT_EQ(c->fov_track.count, 0);
+    EXPECT_FLOAT_EQ(c->half_fov, kQuarterTurn);
+    EXPECT_FLOAT_EQ(c->tan_half_fov, 1.0f);
+    EXPECT_NEAR(c->planes[0].x, 0.70710678f, 1e-6f);
+    EXPECT_EQ(c->roll_track.count, 1);
+    EXPECT_EQ(c->end_frame, 4);
+}
+
+TEST(SceneEffect, SortFacesAscendingDepth) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        const int n = 1 + int(rng() % 40);
+        std::vector<face> faces(static_cast<size_t>(n));
+        std::vector<face*> list;
+        for (face& f : faces) {
+            f.depth = float(rng() % 10);  // many equal depths
+            list.push_back(&f);
+        }
+        sort_faces(list.data(), 0, n - 1);
+        for (int i = 1; i < n; ++i) ASSERT_LE(list[size_t(i) - 1]->depth, list[size_t(i)]->depth);
+    }
+}
+
+std::vector<const screen_vertex*> g_order;
+void record_first_corner(screen_vertex* a, screen_vertex*, screen_vertex*) { g_order.push_back(a); }
+
+TEST(SceneEffect, SortedListIsPaintedNearestFirst) {
+    TestScene s;
+    s.materials(2);
+    s.effect->materials[0].triangle_routine = record_first_corner;
+    s.effect->materials[1].triangle_routine = record_first_corner;
+    QZ_Object3D* o = s.mesh("Tris", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
+                            {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {3, 1, 2}});
+    mapcoord zero;
+    face* list[4];
+    const float depths[4] = {5, 1, 3, 2};
+    for (int j = 0; j < 4; ++j) {
+        face& f = o->faces[j];
+        f.uva = f.uvb = f.uvc = &zero;
+        f.depth = depths[j];
+        f.material = &s.effect->materials[j % 2];
+        list[j] = &f;
+    }
+    s.effect->sorted_faces = list;
+    render_context.sorted_end = list + 4;
+    g_order.clear();
+    paint_sorted(s.effect.get());
+    s.effect->sorted_faces = nullptr;
+    ASSERT_EQ(g_order.size(), 4u);
+    EXPECT_EQ(g_order[0], o->vertices[1].screen);  // depth 1
+    EXPECT_EQ(g_order[1], o->vertices[3].screen);  // depth 2
+    EXPECT_EQ(g_order[2], o->vertices[2].screen);  // depth 3
+    EXPECT_EQ(g_order[3], o->vertices[0].screen);  // depth 5
+}
+
+TEST(SceneEffect, TransparentMaterialHasNoBucketAndGoesToTheSortedList) {
+    TestScene s;
+    s.materials(2);
+    s.effect->materials[0].trasparency = 128;
+    std::vector<vec3> positions;
+    std::vector<std::array<int, 3>> corners;
+    cube({0, 0, 0}, 2, &positions, &corners);
+    // Transparent: the sides at z = -2 (facing the camera), z = +2, x = -2.
+    std::vector<Material*> materials(12, &s.effect->materials[1]);
+    for (int j = 0; j < 6; ++j) materials[size_t(j)] = &s.effect->materials[0];
+    s.mesh("Cube", positions, corners, materials);
+    s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+    s.effect->setup(1);
+    EXPECT_EQ(s.effect->materials[0].bucket, nullptr);
+    EXPECT_NE(s.effect->materials[1].bucket, nullptr);
+    EXPECT_EQ(s.effect->materials[1].bucket_size, 6);
+    s.effect->do_frame(0.0);
+    const int sorted = int(render_context.sorted_end - s.effect->sorted_faces);
+    EXPECT_EQ(sorted, 2);
+    for (int i = 0; i < sorted; ++i) EXPECT_EQ(s.effect->sorted_faces[i]->material, &s.effect->materials[0]);
+    for (int i = 1; i < sorted; ++i) EXPECT_LE(s.effect->sorted_faces[i - 1]->depth, s.effect->sorted_faces[i]->depth);
+}
+
+TEST(SceneEffect, LitCubeIsPaintedTheSameEveryTime) {
+    std::vector<uint32_t> first;
+    for (int run = 0; run < 2; ++run) {
+        TestScene s;
+        lit_cube(&s);
+        s.camera({5, 4, -8}, {0, 0, 0}, 0.6f);
+        s.effect->setup(1);
+        s.effect->do_frame(0.0);
+        EXPECT_GT(painted_pixels(&s.target), 2000);
+        std::vector<uint32_t> pixels(s.target.pixels, s.target.pixels + s.target.size);
+        if (run == 0)
+            first = pixels;
+        else
+            EXPECT_EQ(pixels, first);
+    }
+}
+
+TEST(SceneEffectDeathTest, SceneWithoutCameraIsRefused) {
+    TestScene s;
+    lit_cube(&s);
+    EXPECT_EXIT(s.effect->setup(1), ::testing::ExitedWithCode(1), "SceneEffect::setup: the scene has no camera!");
+}
+
+}  // namespace
