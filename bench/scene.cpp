@@ -1,0 +1,160 @@
+// One scene frame (object pipeline and painting) of a generated torus of
+// 20000 faces, lit and textured; the preparation of a 32767-face mesh.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "display/canvas.h"
+#include "display/image.h"
+#include "raster/raster_state.h"
+#include "raster/span.h"
+#include "raster/triangle.h"
+#include "scene/mesh_prepare.h"
+#include "scene/scene_effect.h"
+#include "scene/zbuffer.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+Material* scene_materials(Scene* scene, int count) {
+    scene->materials = new Material[size_t(count) + 2];
+    scene->material_count = count;
+    Material* flat = &scene->materials[count];
+    flat->paint_flags = PAINT_FLAT;
+    flat->triangle_routine = tri_flat;
+    flat->span_routine = span_flat;
+    Material* rgb = &scene->materials[count + 1];
+    rgb->paint_flags = PAINT_LIT;
+    rgb->triangle_routine = tri_rgb;
+    rgb->span_routine = span_rgb;
+    return scene->materials;
+}
+
+Image* checker_picture(int size) {
+    Image* image = new Image;
+    uint8_t* data = new uint8_t[size_t(size) * size_t(size) * 4];
+    uint32_t* px = reinterpret_cast<uint32_t*>(data);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) px[y * size + x] = ((x ^ y) & 8) ? 0x00C08040 : 0x00406080;
+    image_attach_pixels(image, "checker.jpg", size, size, IMAGE_CANVAS32, data);
+    return image;
+}
+
+// A grid mesh of columns x rows quads (two faces each), wrapped into a
+// torus when `torus`, else a wavy sheet; faces use the given materials in
+// turn, mapping pairs per vertex.
+QZ_Object3D* grid_mesh(Scene* scene, int columns, int rows, bool torus, int face_limit) {
+    QZ_Object3D* o = new QZ_Object3D;
+    o->name = copy_name("Grid");
+    o->materials = scene->materials;
+    o->material_count = scene->material_count;
+    const int stride = columns + 1;
+    allocate_vertices(o, stride * (rows + 1));
+    o->mapcoords = new mapcoord[size_t(o->vertex_count)];
+    o->mapcoord_count = o->vertex_count;
+    for (int r = 0; r <= rows; ++r) {
+        for (int c = 0; c <= columns; ++c) {
+            const float a = 6.2831853f * float(c) / float(columns);
+            const float b = 6.2831853f * float(r) / float(rows);
+            vec3& p = o->positions[r * stride + c];
+            if (torus)
+                p = {(10 + 4 * std::cos(b)) * std::cos(a), 4 * std::sin(b), (10 + 4 * std::cos(b)) * std::sin(a)};
+            else
+                p = {float(c), std::sin(a * 3) * std::cos(b * 2), float(r)};
+            o->mapcoords[r * stride + c] = {float(c) / 8, float(r) / 8};
+        }
+    }
+    const int quads = columns * rows;
+    const int faces = std::min(quads * 2, face_limit);
+    allocate_faces(o, faces);
+    for (int j = 0; j < faces; ++j) {
+        const int q = j / 2, c = q % columns, r = q / columns;
+        const int p = r * stride + c;
+        face& f = o->faces[j];
+        if (j % 2 == 0) {
+            f.a = &o->vertices[p];
+            f.b = &o->vertices[p + 1];
+            f.c = &o->vertices[p + stride];
+        } else {
+            f.a = &o->vertices[p + 1];
+            f.b = &o->vertices[p + stride + 1];
+            f.c = &o->vertices[p + stride];
+        }
+        if (scene->material_count > 0) f.material = &scene->materials[(q / 7) % scene->material_count];
+    }
+    return o;
+}
+
+struct TorusScene {
+    SceneEffect effect;
+    Canvas frame{};
+    TorusScene() {
+        canvas_allocate(&frame, kWidth, kHeight);
+        effect.set_target(&frame);
+        effect.frame_count = 100;
+        Material* m = scene_materials(&effect, 2);
+        Image* checker = checker_picture(64);
+        m[0].texture = checker;
+        m[0].texture_index = 0;
+        m[1].texture = checker;
+        m[1].texture_index = 0;
+        m[1].lightmixtype = LIGHTMIX_ADD;
+        effect.objects[effect.object_count++] = grid_mesh(&effect, 100, 100, true, 20000);
+        effect.omni_count = 2;
+        effect.omnis[0].position = {-30, 40, -40};
+        effect.omnis[0].colour = {1.2e7f, 1.0e7f, 0.8e7f};
+        effect.omnis[1].position = {30, -10, -20};
+        effect.omnis[1].colour = {0.2e7f, 0.3e7f, 0.9e7f};
+        effect.camera_count = 1;
+        effect.cameras[0].position = {0, 22, -26};
+        effect.cameras[0].target = {0, 0, 0};
+        effect.cameras[0].half_fov = 0.6f;
+        effect.cameras[0].tan_half_fov = std::tan(0.6f);
+        effect.cameras[0].far = 1000;
+        effect.setup(1);
+    }
+};
+
+// Every frame starts from a clear depth buffer so that all of it is
+// painted as in the show's first frame after a clear.
+void BM_SceneFrameTorus20000(benchmark::State& state) {
+    static TorusScene* s = new TorusScene;
+    double p = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s->effect.zbuffer->clear(-1.0f);
+        s->effect.zbuffer_state = 0;
+        raster_state.depth_bias = 0;
+        canvas_clear(&s->frame, 0);
+        state.ResumeTiming();
+        s->effect.do_frame(p);
+        p += 0.001;
+        if (p > 0.2) p = 0;
+    }
+    state.counters["faces"] = 20000;
+}
+BENCHMARK(BM_SceneFrameTorus20000)->Unit(benchmark::kMicrosecond);
+
+void BM_Prepare32767Faces(benchmark::State& state) {
+    static Scene* scene = new Scene;
+    static bool ready = (scene_materials(scene, 4), true);
+    (void)ready;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QZ_Object3D* o = grid_mesh(scene, 128, 128, false, 32767);
+        for (int i = 0; i < scene->material_count + 2; ++i) scene->materials[i].bucket_size = 0;
+        state.ResumeTiming();
+        prepare_3DS(o);
+        state.PauseTiming();
+        scene->objects[0] = o;
+        scene->object_count = 1;
+        free_scene_file_data(scene);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Prepare32767Faces)->Unit(benchmark::kMillisecond);
+
+}  // namespace
