@@ -230,7 +230,7 @@ NodeHeader read_node_header(const Buffer3DS* f, int64_t node) {
 }
 
 [[noreturn]] void table_full(const Buffer3DS* f, int64_t offset, const char* what, int capacity) {
-    fail("loadscene_3DS: %s, offset %lld: troppi %s, al massimo %d!", f->name, ll(offset), what, capacity);
+    fail("loadscene_3DS: %s, offset %lld: %s, al massimo %d!", f->name, ll(offset), what, capacity);
 }
 
 void read_dummy(QZ_Object3D* dummy, const Buffer3DS* f, int64_t node) {
@@ -257,7 +257,7 @@ void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
         switch (kinds[k]) {
         case ID_OBJECT_NODE:
             if (std::strcmp(header.name, "$$$DUMMY") == 0) {
-                if (scene->object_count >= kMaxObjects) table_full(f, node, "oggetti", kMaxObjects);
+                if (scene->object_count >= kMaxObjects) table_full(f, node, "troppi oggetti", kMaxObjects);
                 QZ_Object3D* dummy = new QZ_Object3D;
                 scene->objects[scene->object_count] = dummy;
                 dummy->kind = OBJECT_DUMMY;
@@ -325,7 +325,7 @@ void walk(Scene* scene, const Buffer3DS* f) {
          o = next_chunk_with_id(f, o, ID_NAMED_OBJECT)) {
         switch (named_object_kind(f, o)) {
         case NAMED_MESH: {
-            if (scene->object_count >= kMaxObjects) table_full(f, o, "oggetti", kMaxObjects);
+            if (scene->object_count >= kMaxObjects) table_full(f, o, "troppi oggetti", kMaxObjects);
             QZ_Object3D* object = new QZ_Object3D;
             scene->objects[scene->object_count] = object;
             object->kind = OBJECT_MESH;
@@ -336,17 +336,17 @@ void walk(Scene* scene, const Buffer3DS* f) {
             break;
         }
         case NAMED_CAMERA:
-            if (scene->camera_count >= kMaxCameras) table_full(f, o, "camere", kMaxCameras);
+            if (scene->camera_count >= kMaxCameras) table_full(f, o, "troppe camere", kMaxCameras);
             scene->cameras[scene->camera_count].load_settings_3DS(f, o);
             ++scene->camera_count;
             break;
         case NAMED_OMNI:
-            if (scene->omni_count >= kMaxOmnis) table_full(f, o, "luci omni", kMaxOmnis);
+            if (scene->omni_count >= kMaxOmnis) table_full(f, o, "troppe luci omni", kMaxOmnis);
             scene->omnis[scene->omni_count].load_settings_3DS(f, o);
             ++scene->omni_count;
             break;
         case NAMED_SPOT:
-            if (scene->spot_count >= kMaxSpots) table_full(f, o, "luci spot", kMaxSpots);
+            if (scene->spot_count >= kMaxSpots) table_full(f, o, "troppe luci spot", kMaxSpots);
             scene->spots[scene->spot_count].load_settings_3DS(f, o);
             ++scene->spot_count;
             break;
