@@ -48,7 +48,7 @@ void section_start(float y, int32_t* first_row, float* prestep) {
 // as no rows (the first row is never below 0).
 int32_t section_end(float y, int height) {
     if (double(height) <= y) return height;
-    if (y < 0) return 0;
+    if (!(y >= 0)) return 0;
     return int32_t(std::nearbyint(double(y) + 0.5));
 }
 
@@ -94,7 +94,10 @@ void walk_rows(RasterState& rs) {
     }
 }
 
-// Sets up the section from `from` down to `to`: rows, row offset.
+// Sets up the section from `from` down to `to`: rows, row offset. The
+// offset is first row * width rather than the rows table: a section that
+// starts just above the target's bottom has its first row at the height,
+// where the table has no entry (it then has no rows).
 void start_section(RasterState& rs, int section, float from_y, float to_y, float* prestep) {
     RasterEdges& e = rs.edges;
     e.section = section;

@@ -232,6 +232,7 @@ TEST(Triangle, TrianglesOutsideTheRowsPaintNothing) {
         {vertex(1, -9), vertex(9, -4), vertex(5, -0.01f)},  // above row 0
         {vertex(1, 12), vertex(9, 13), vertex(5, 20)},      // top at the height
         {vertex(1, 12.5f), vertex(9, 14), vertex(5, 30)},   // below
+        {vertex(1, 11.6f), vertex(9, 14), vertex(5, 30)},   // first row at the height
         {vertex(1, 4), vertex(9, 4), vertex(5, 4)},         // zero height
     };
     for (const auto& c : cases) {
