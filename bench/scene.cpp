@@ -1,5 +1,6 @@
-// One scene frame (object pipeline and painting) of a generated torus of
-// 20000 faces, lit and textured; the preparation of a 32767-face mesh.
+// One scene frame (object pipeline and painting) of the largest 3DS
+// fixture and of a generated torus of 20000 faces, lit and textured; the
+// preparation of a 32767-face mesh.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "raster/raster_state.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "assets/reader_3ds.h"
+#include "scene/framing.h"
 #include "scene/mesh_prepare.h"
 #include "scene/scene_effect.h"
 #include "scene/zbuffer.h"
@@ -137,6 +140,40 @@ void BM_SceneFrameTorus20000(benchmark::State& state) {
     state.counters["faces"] = 20000;
 }
 BENCHMARK(BM_SceneFrameTorus20000)->Unit(benchmark::kMicrosecond);
+
+// fels.3ds: a terrain of 768 faces without camera, lights or materials
+// file, seen through the framing camera; its faces are flat.
+struct FixtureScene {
+    SceneEffect effect;
+    Canvas frame{};
+    FixtureScene() {
+        canvas_allocate(&frame, kWidth, kHeight);
+        effect.set_target(&frame);
+        scene_materials(&effect, 0);
+        loadscene_3DS(&effect, MG_FIXTURES_DIR "/3ds/fels.3ds");
+        struct camera* c = add_framing_camera(&effect);
+        effect.setup(1);
+        frame_scene(&effect, c, 0);
+        raster_state.flat_colour = 0x00FFFFFF;
+    }
+};
+
+void BM_SceneFrameFels(benchmark::State& state) {
+    static FixtureScene* s = new FixtureScene;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s->effect.zbuffer->clear(-1.0f);
+        s->effect.zbuffer_state = 0;
+        raster_state.depth_bias = 0;
+        canvas_clear(&s->frame, 0);
+        state.ResumeTiming();
+        s->effect.do_frame(0.0);
+    }
+    int faces = 0;
+    for (int i = 0; i < s->effect.object_count; ++i) faces += s->effect.objects[i]->face_count;
+    state.counters["faces"] = faces;
+}
+BENCHMARK(BM_SceneFrameFels)->Unit(benchmark::kMicrosecond);
 
 void BM_Prepare32767Faces(benchmark::State& state) {
     static Scene* scene = new Scene;
