@@ -52,17 +52,6 @@ void raise_to_last_key(const Track& track, int32_t* end_frame) {
     if (track.count > 0 && track.keys[track.count - 1].frame > *end_frame) *end_frame = track.keys[track.count - 1].frame;
 }
 
-int32_t sorted_faces_of(const QZ_Object3D* o) {
-    int32_t t = 0;
-    for (int32_t k = 0; k < o->face_count; ++k) {
-        // A face without its own material is painted with the object's
-        // default one (Q3D), which may be transparent too.
-        const Material* m = o->faces[k].material ? o->faces[k].material : o->default_material;
-        if (m && m->trasparency != 0) ++t;
-    }
-    return t;
-}
-
 void clear_depth(Scene* scene) {
     scene->zbuffer->clear(-1.0f);
     raster_state.depth_bias = 0;
@@ -80,6 +69,17 @@ inline void load_mapping(const face* f) {
 inline bool clipped(const face* f) { return ((f->a->stamp | f->b->stamp | f->c->stamp) & 1) != 0; }
 
 }  // namespace
+
+int32_t transparent_faces(const QZ_Object3D* o) {
+    int32_t t = 0;
+    for (int32_t k = 0; k < o->face_count; ++k) {
+        // A face without its own material is painted with the object's
+        // default one (Q3D), which may be transparent too.
+        const Material* m = o->faces[k].material ? o->faces[k].material : o->default_material;
+        if (m && m->trasparency != 0) ++t;
+    }
+    return t;
+}
 
 void SceneEffect::setup(int create_depth_buffer) {
     if (format != 0 && format != 1) return;
@@ -209,7 +209,7 @@ void prepare_objects_3DS(Scene* scene) {
         QZ_Object3D* o = scene->objects[i];
         o->omni_count = scene->omni_count;
         o->spot_count = scene->spot_count;
-        sorted += sorted_faces_of(o);
+        sorted += transparent_faces(o);
         prepare_3DS(o);
     }
     scene->sorted_faces = new face*[size_t(sorted + 2 * scene->omni_count)];
@@ -222,7 +222,7 @@ void prepare_objects_Q3D(Scene* scene) {
         QZ_Object3D* o = scene->objects[i];
         o->omni_count = scene->omni_count;
         o->spot_count = scene->spot_count;
-        sorted += o->kind == OBJECT_DUMMY ? 2 * int64_t(o->face_count) : sorted_faces_of(o);
+        sorted += o->kind == OBJECT_DUMMY ? 2 * int64_t(o->face_count) : transparent_faces(o);
     }
     link_by_names(scene);
     for (int32_t i = 0; i < scene->object_count; ++i) prepare_Q3D(scene->objects[i]);

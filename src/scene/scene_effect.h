@@ -55,6 +55,10 @@ void prepare_lights(Scene* scene);
 void prepare_camera(struct camera* c, const Canvas* target);
 // prepare_camera for every camera, then the table in ascending end_frame.
 void prepare_cameras(Scene* scene, const Canvas* target);
+// Faces of an unprepared object that the sorted list will receive: those
+// whose material, or the object's default material for faces without one,
+// is transparent.
+int32_t transparent_faces(const QZ_Object3D* object);
 // Per object: light counts, prepare_3DS; the sorted list; link_by_numbers.
 void prepare_objects_3DS(Scene* scene);
 // Per object: light counts; link_by_names; prepare_Q3D; the sorted list.

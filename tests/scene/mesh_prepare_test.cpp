@@ -62,9 +62,9 @@ TEST(MeshPrepare, FaceOrderAndVertexNormalsAreThoseOfThePairwiseLoops) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 300; ++round) {
         TestScene s;
-        const int kinds = 1 + round % 7;
+        const int kinds = round == 0 ? 9 : 1 + round % 7;
         s.materials(kinds);
-        const int n_faces = 1 + int(rng() % 80);
+        const int n_faces = round == 0 ? 3000 : 1 + int(rng() % 80);
         QZ_Object3D* o = random_mesh(&s, &rng, 3 + int(rng() % 20), n_faces, kinds);
         std::vector<face> expected(o->faces, o->faces + n_faces);
         for (face& f : expected)

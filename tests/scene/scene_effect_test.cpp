@@ -267,6 +267,85 @@ TEST(SceneEffect, LitCubeIsPaintedTheSameEveryTime) {
     }
 }
 
+TEST(SceneEffect, LightPreparation) {
+    TestScene s;
+    s.materials(0);
+    omnilight* omni = s.omni({0, 0, 0}, {0, 0, 0});
+    omni->colour_track.count = 1;
+    omni->colour_track.keys = new tcbkey[1];
+    omni->colour_track.keys[0].value = {1, 0.25f, 0.5f};  // stored like a position: (r, b, g)
+    omni->pos_track.count = 1;
+    omni->pos_track.keys = new tcbkey[1];
+    omni->pos_track.keys[0].frame = 3;  // not at frame 0: stays a track
+    omni->pos_track.keys[0].value = {4, 5, 6};
+    omni->sprite = s.picture("flare.jpg", 16, 8, 0x202020);
+    spotlight* spot = &s.effect->spots[s.effect->spot_count++];
+    spot->falloff = 60;
+    spot->hotspot = 30;
+    prepare_lights(s.scene());
+    EXPECT_EQ(omni->colour_track.count, 0);
+    EXPECT_EQ(omni->colour.x, kLightScale);
+    EXPECT_EQ(omni->colour.y, 0.5f * kLightScale);
+    EXPECT_EQ(omni->colour.z, 0.25f * kLightScale);
+    EXPECT_EQ(omni->pos_track.count, 1);
+    EXPECT_EQ(omni->sprite_width, 16.0f);
+    EXPECT_EQ(omni->quad_faces[0].c, &omni->quad_vertices[3]);
+    EXPECT_EQ(omni->quad_vertices[3].screen, &omni->quad_screen[3]);
+    EXPECT_EQ(omni->quad_uv[3].v, 8.0f * 65536.0f * 0.99f);
+    EXPECT_EQ(omni->sprite_material.texture, omni->sprite);
+    EXPECT_FLOAT_EQ(spot->falloff, 0.52359878f);  // half of 60 degrees
+    EXPECT_FLOAT_EQ(spot->cos_falloff, 0.8660254f);
+    EXPECT_FLOAT_EQ(spot->hotspot, 0.26179939f);
+}
+
+TEST(SceneEffect, SortedListCountsDefaultMaterialsToo) {
+    TestScene s;
+    s.materials(2);
+    s.effect->materials[1].trasparency = 40;
+    QZ_Object3D* o = s.mesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}},
+                            {&s.effect->materials[1], nullptr, &s.effect->materials[0]});
+    EXPECT_EQ(transparent_faces(o), 1);
+    o->default_material = &s.effect->materials[1];
+    EXPECT_EQ(transparent_faces(o), 2);
+}
+
+TEST(SceneEffect, Q3DSceneWithChildAndDummySprite) {
+    TestScene s;
+    lit_cube(&s);
+    s.effect->format = 1;
+    s.effect->frame_count = 10;
+    QZ_Object3D* cube = s.effect->objects[0];
+    std::vector<vec3> positions;
+    std::vector<std::array<int, 3>> corners;
+    ::cube({0, 0, 0}, 0.5f, &positions, &corners);
+    QZ_Object3D* child = s.mesh("Child", positions, corners);
+    child->parent_name = copy_name("Cube");
+    child->position = {0, 3, 0};
+    QZ_Object3D* dummy = new QZ_Object3D;
+    dummy->kind = OBJECT_DUMMY;
+    dummy->name = copy_name("Glow");
+    dummy->vertices = new vertex[4];
+    dummy->screen = new screen_vertex[4]();
+    dummy->vertex_count = 4;
+    dummy->mapcoords = new mapcoord[4];
+    dummy->mapcoord_count = 4;
+    dummy->faces = new face[2];
+    dummy->face_count = 2;
+    dummy->position = {-3, 0, 0};
+    dummy->sprite = s.picture("glow.jpg", 16, 16, 0x404040);
+    s.effect->objects[s.effect->object_count++] = dummy;
+    s.camera({0, 2, -12}, {0, 1, 0}, kQuarterTurn);
+    s.effect->setup(1);
+    EXPECT_EQ(child->parent, cube);
+    EXPECT_EQ(cube->child_mark, 9);
+    s.effect->do_frame(0.0);
+    EXPECT_FLOAT_EQ(child->position.y, 3.0f);
+    // The sprite's two faces are the sorted list.
+    ASSERT_EQ(render_context.sorted_end - s.effect->sorted_faces, 2);
+    EXPECT_EQ(s.effect->sorted_faces[0]->material, &dummy->sprite_material);
+    EXPECT_GT(painted_pixels(&s.target), 1000);
+}
+
 TEST(SceneEffectDeathTest, SceneWithoutCameraIsRefused) {
     TestScene s;
     lit_cube(&s);
