@@ -214,6 +214,27 @@ TEST(ObjectPipeline, SharedVertexCarriesItsLightToAPlainFace) {
     EXPECT_EQ(plain.c->screen->r, 0.0f);     // vertex 3, only in the plain face
 }
 
+TEST(ObjectPipeline, EnvironmentCoordinatesFromTheNormalInCameraSpace) {
+    TestScene s;
+    Material* m = s.materials(1);
+    m[0].envmap = s.picture("env.jpg", 64, 32, 0x808080);
+    m[0].envmap_index = 0;
+    // A face turned towards +x and up, so its normal has x and y parts.
+    QZ_Object3D* o = s.mesh("Tri", {{-1, -1, 10}, {1, -1, 12}, {0, 1, 10.5f}}, {{0, 1, 2}}, {&m[0]});
+    s.camera({0, 0, 0}, {0, 0, 10}, kQuarterTurn);
+    s.effect->setup(1);
+    ASSERT_EQ(o->env_count, 1);
+    s.effect->do_frame(0.0);
+    const vec3 n = o->env_faces[0].normal;  // the one face's normal is every vertex's
+    ASSERT_GT(std::fabs(n.x), 0.1f);
+    ASSERT_GT(std::fabs(n.y), 0.1f);
+    const float ex = 64 * 32768.0f, ey = 32 * 32768.0f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(o->screen[i].eu, ex + (ex - 1) * n.x);
+        EXPECT_FLOAT_EQ(o->screen[i].ev, ey + (ey - 1) * n.y);
+    }
+}
+
 TEST(ObjectPipeline, SpriteSizeAndCulling) {
     TestScene s;
     const struct camera* c = forward_camera(&s);
