@@ -53,3 +53,241 @@ void packed_add_saturate_plain(uint8_t* b, size_t n, uint64_t c) { run_plain<Add
 void packed_sub_saturate_sse2(uint8_t* b, size_t n, uint64_t c) { run_sse2<SubSaturate>(b, n, c); }
 void packed_add_saturate_sse2(uint8_t* b, size_t n, uint64_t c) { run_sse2<AddSaturate>(b, n, c); }
 #endif
+
+// ---- Colour trail -------------------------------------------------------
+
+TrailWeights trail_weights(int red, int green, int blue) {
+    const int strength[3] = {blue, green, red};
+    int shift = 0;
+    for (int n : strength) shift = n > shift ? n : shift;
+    TrailWeights w{};
+    for (int lane = 0; lane < 3; ++lane) {
+        w.mask[lane] = static_cast<uint16_t>((1 << strength[lane]) - 1);
+        w.factor[lane] = static_cast<uint16_t>(1 << (shift - strength[lane]));
+    }
+    w.shift = shift;
+    return w;
+}
+
+namespace {
+
+uint32_t trail_pixel(uint32_t d, uint32_t t, const TrailWeights* w) {
+    uint32_t out = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const uint32_t dl = (d >> (8 * lane)) & 255, tl = (t >> (8 * lane)) & 255;
+        uint32_t v = (w->mask[lane] * dl + tl) & 0xFFFF;
+        v = ((v * w->factor[lane]) & 0xFFFF) >> w->shift;
+        out |= (v > 255 ? 255 : v) << (8 * lane);
+    }
+    return out;
+}
+
+uint32_t add_bytes_saturate(uint32_t pixel, uint32_t amount) {
+    uint32_t out = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const uint32_t v = ((pixel >> (8 * lane)) & 255) + amount;
+        out |= (v > 255 ? 255 : v) << (8 * lane);
+    }
+    return out;
+}
+
+uint16_t wave_word(uint16_t old, const uint16_t* p, ptrdiff_t pitch) {
+    uint32_t s = p[-pitch - 1] + p[-pitch] + p[-pitch + 1] + p[-1] + p[1] + p[pitch - 1] +
+                 p[pitch] + p[pitch + 1];
+    s = (s & 0xFFFF) >> 2;
+    const uint32_t e = (old + (old >> 7)) & 0xFFFF;
+    return static_cast<uint16_t>(s > e ? s - e : 0);
+}
+
+uint32_t ripple_pixel(const uint16_t* h, ptrdiff_t pitch, const uint32_t* texels, size_t k,
+                      size_t last) {
+    const uint32_t i = static_cast<uint16_t>(h[0] + h[1] + h[pitch]) >> 4;
+    const size_t at = k + i;
+    return add_bytes_saturate(texels[at < last ? at : last], i & 255);
+}
+
+}  // namespace
+
+void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t count,
+                              const TrailWeights* weights) {
+    for (size_t k = 0; k < count; ++k) pixels[k] = trail_pixel(pixels[k], texels[k], weights);
+}
+
+void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quads,
+                            ptrdiff_t pitch) {
+    for (size_t c = 0; c < quads * 4; ++c) next[c] = wave_word(next[c], current + c, pitch);
+}
+
+void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                              const uint32_t* texels, size_t last, size_t count) {
+    for (size_t k = 0; k < count; ++k) out[k] = ripple_pixel(heights + k, pitch, texels, k, last);
+}
+
+#if MG_HAVE_SSE2
+
+void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
+                             const TrailWeights* weights) {
+    const __m128i mask =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)));
+    const __m128i factor =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)));
+    const __m128i shift = _mm_cvtsi32_si128(weights->shift);
+    const __m128i zero = _mm_setzero_si128();
+    // Four pixels a round, two per register of 16-bit lanes. After the shift
+    // (at least 1 whenever a mask is set) every lane is below 32768, so the
+    // signed pack limits it to 255 like the plain rule.
+    auto blend = [&](__m128i d, __m128i t) {
+        const __m128i v = _mm_mullo_epi16(_mm_add_epi16(_mm_mullo_epi16(d, mask), t), factor);
+        return _mm_srl_epi16(v, shift);
+    };
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        auto* p = reinterpret_cast<__m128i*>(pixels + k);
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + k));
+        const __m128i lo = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(t, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(t, zero));
+        _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
+    }
+    for (; k < count; ++k) pixels[k] = trail_pixel(pixels[k], texels[k], weights);
+}
+
+void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,
+                           ptrdiff_t pitch) {
+    struct Wide {
+        static __m128i load(const uint16_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        }
+        static void store(uint16_t* p, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        }
+    };
+    struct Narrow {
+        static __m128i load(const uint16_t* p) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        }
+        static void store(uint16_t* p, __m128i v) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        }
+    };
+    auto step = [pitch]<class Io>(Io, uint16_t* out, const uint16_t* p) {
+        __m128i s = _mm_add_epi16(Io::load(p - pitch - 1), Io::load(p - pitch));
+        s = _mm_add_epi16(s, Io::load(p - pitch + 1));
+        s = _mm_add_epi16(s, Io::load(p - 1));
+        s = _mm_add_epi16(s, Io::load(p + 1));
+        s = _mm_add_epi16(s, Io::load(p + pitch - 1));
+        s = _mm_add_epi16(s, Io::load(p + pitch));
+        s = _mm_add_epi16(s, Io::load(p + pitch + 1));
+        s = _mm_srli_epi16(s, 2);
+        const __m128i old = Io::load(out);
+        const __m128i e = _mm_add_epi16(old, _mm_srli_epi16(old, 7));
+        Io::store(out, _mm_subs_epu16(s, e));
+    };
+    const size_t words = quads * 4;
+    size_t c = 0;
+    for (; c + 8 <= words; c += 8) step(Wide{}, next + c, current + c);
+    if (c < words) step(Narrow{}, next + c, current + c);
+}
+
+void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                             const uint32_t* texels, size_t last, size_t count) {
+    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const uint16_t* h = heights + k;
+        __m128i s = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 1)));
+        s = _mm_add_epi16(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pitch)));
+        const __m128i i = _mm_srli_epi16(s, 4);
+        alignas(16) uint16_t shift[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(shift), i);
+        alignas(16) uint32_t texel[8];
+        for (int j = 0; j < 8; ++j) {
+            const size_t at = k + j + shift[j];
+            texel[j] = texels[at < last ? at : last];
+        }
+        // i & 255 spread over the four bytes of each pixel.
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(i, low_byte), _mm_setzero_si128());
+        const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+        const __m128i add0 = _mm_unpacklo_epi16(pairs, pairs);
+        const __m128i add1 = _mm_unpackhi_epi16(pairs, pairs);
+        const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+        const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i*>(texel + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(t0, add0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_adds_epu8(t1, add1));
+    }
+    for (; k < count; ++k) out[k] = ripple_pixel(heights + k, pitch, texels, k, last);
+}
+
+#endif
+
+// Two-operand pixel runs.
+namespace {
+
+struct HalfBlend {
+    static uint64_t apply(uint64_t t, uint64_t s) { return packed_half_blend_word(t, s); }
+#if MG_HAVE_SSE2
+    static __m128i apply(__m128i t, __m128i s) {
+        const __m128i half = _mm_set1_epi32(0x007F7F7F);
+        return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(t, 1), half),
+                             _mm_and_si128(_mm_srli_epi32(s, 1), half));
+    }
+#endif
+};
+
+struct AddPixels {
+    static uint64_t apply(uint64_t t, uint64_t s) { return packed_add_saturate_word(t, s); }
+#if MG_HAVE_SSE2
+    static __m128i apply(__m128i t, __m128i s) { return _mm_adds_epu8(t, s); }
+#endif
+};
+
+struct AddColours {
+    static uint64_t apply(uint64_t t, uint64_t s) {
+        return packed_add_saturate_word(t, s & kPackedColourBytes);
+    }
+#if MG_HAVE_SSE2
+    static __m128i apply(__m128i t, __m128i s) {
+        return _mm_adds_epu8(t, _mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)));
+    }
+#endif
+};
+
+template <class Op>
+void run_pixels_plain(uint32_t* target, const uint32_t* source, size_t pixels) {
+    size_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+        uint64_t t, s;
+        std::memcpy(&t, target + i, 8);
+        std::memcpy(&s, source + i, 8);
+        t = Op::apply(t, s);
+        std::memcpy(target + i, &t, 8);
+    }
+    if (i < pixels) target[i] = static_cast<uint32_t>(Op::apply(target[i], source[i]));
+}
+
+#if MG_HAVE_SSE2
+template <class Op>
+void run_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels) {
+    size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        auto* t = reinterpret_cast<__m128i*>(target + i);
+        const auto* s = reinterpret_cast<const __m128i*>(source + i);
+        _mm_storeu_si128(t, Op::apply(_mm_loadu_si128(t), _mm_loadu_si128(s)));
+    }
+    run_pixels_plain<Op>(target + i, source + i, pixels - i);
+}
+#endif
+
+}  // namespace
+
+void packed_half_blend_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<HalfBlend>(t, s, n); }
+void packed_add_pixels_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<AddPixels>(t, s, n); }
+void packed_add_colours_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<AddColours>(t, s, n); }
+#if MG_HAVE_SSE2
+void packed_half_blend_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<HalfBlend>(t, s, n); }
+void packed_add_pixels_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<AddPixels>(t, s, n); }
+void packed_add_colours_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<AddColours>(t, s, n); }
+#endif

@@ -9,6 +9,14 @@
 //   packed_add_saturate(canvas.bytes, pairs, 0x00FDFDFD00FDFDFD);  // flash
 //
 // `pairs` counts 8-byte units; `constant` is applied byte by byte.
+//
+// The tunnel, wave and water effects add three pixel rules of their own,
+// each with the same plain / SSE2 / unsuffixed trio:
+//
+//   TrailWeights w = trail_weights(1, 2, 3);         // red, green, blue
+//   packed_trail_blend(target, texels, count, &w);   // colour trail
+//   packed_wave_step(next + c, current + c, quads, width);
+//   packed_ripple_draw(target, heights, width, texels, last, count);
 #pragma once
 
 #include <cstddef>
@@ -46,3 +54,129 @@ inline void packed_add_saturate(uint8_t* bytes, size_t pairs, uint64_t constant)
 
 // The 8-byte constant with byte b in every byte.
 constexpr uint64_t packed_repeat_byte(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Colour trail: each channel keeps (2^n - 1) / 2^n of the old pixel and
+// takes 1 / 2^n of the texel, n being the channel's strength (0 to 8).
+// Lanes are in memory order: blue, green, red, fourth byte.
+struct TrailWeights {
+    uint16_t mask[4];    // 2^n - 1; 0 for the fourth byte
+    uint16_t factor[4];  // 2^(shift - n); 0 for the fourth byte, which ends 0
+    int shift;           // the largest strength
+};
+
+// Weights for strengths 0 to 8 (the caller checks the range).
+TrailWeights trail_weights(int red, int green, int blue);
+
+// pixels[k] = blend of pixels[k] (old) and texels[k], for k < count. Every
+// lane is ((mask * d + t) * factor) >> shift in 16-bit arithmetic, limited
+// to 255: exactly ((2^n - 1) * d + t) >> n for strengths up to 8.
+void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t count,
+                              const TrailWeights* weights);
+
+// One damped wave step over 4 * quads 16-bit heights. For every c below
+// 4 * quads: s = (sum of the eight neighbours of current[c], rows `pitch`
+// apart) >> 2, e = next[c] + (next[c] >> 7), next[c] = s - e or 0 when
+// e >= s; sums wrap modulo 65536. current and next are distinct fields;
+// the neighbours current[c - pitch - 1] to current[c + pitch + 1] must lie
+// inside the field.
+void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quads,
+                            ptrdiff_t pitch);
+
+// The water's displaced, brightened look-up, for k < count:
+// i = (heights[k] + heights[k + 1] + heights[k + pitch]) (16-bit) >> 4,
+// T = texels[min(k + i, last)], out[k] = T with every byte (the fourth
+// too) raised by i & 255, limited to 255.
+void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                              const uint32_t* texels, size_t last, size_t count);
+
+#if MG_HAVE_SSE2
+void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
+                             const TrailWeights* weights);
+void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,
+                           ptrdiff_t pitch);
+void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                             const uint32_t* texels, size_t last, size_t count);
+#endif
+
+inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t count,
+                               const TrailWeights* weights) {
+#if MG_HAVE_SSE2
+    packed_trail_blend_sse2(pixels, texels, count, weights);
+#else
+    packed_trail_blend_plain(pixels, texels, count, weights);
+#endif
+}
+
+inline void packed_wave_step(uint16_t* next, const uint16_t* current, size_t quads,
+                             ptrdiff_t pitch) {
+#if MG_HAVE_SSE2
+    packed_wave_step_sse2(next, current, quads, pitch);
+#else
+    packed_wave_step_plain(next, current, quads, pitch);
+#endif
+}
+
+inline void packed_ripple_draw(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
+                               const uint32_t* texels, size_t last, size_t count) {
+#if MG_HAVE_SSE2
+    packed_ripple_draw_sse2(out, heights, pitch, texels, last, count);
+#else
+    packed_ripple_draw_plain(out, heights, pitch, texels, last, count);
+#endif
+}
+
+// Two-operand pixel runs: target[i] = op(target[i], source[i]) for `pixels`
+// 32-bit pixels (two at a time; a lone last pixel is done on its own).
+//
+//   packed_half_blend(dst, src, n);  // each byte: dst/2 + src/2, fourth byte 0
+//   packed_add_pixels(dst, src, n);  // each byte, fourth included: min(dst + src, 255)
+//   packed_add_colours(dst, src, n); // colour bytes saturate, dst's fourth byte kept
+void packed_half_blend_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_pixels_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_colours_plain(uint32_t* target, const uint32_t* source, size_t pixels);
+#if MG_HAVE_SSE2
+void packed_half_blend_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+void packed_add_colours_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
+#endif
+
+inline void packed_half_blend(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_half_blend_sse2(target, source, pixels);
+#else
+    packed_half_blend_plain(target, source, pixels);
+#endif
+}
+
+inline void packed_add_pixels(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_add_pixels_sse2(target, source, pixels);
+#else
+    packed_add_pixels_plain(target, source, pixels);
+#endif
+}
+
+inline void packed_add_colours(uint32_t* target, const uint32_t* source, size_t pixels) {
+#if MG_HAVE_SSE2
+    packed_add_colours_sse2(target, source, pixels);
+#else
+    packed_add_colours_plain(target, source, pixels);
+#endif
+}
+
+// The same rules on one pair of pixels held in a 64-bit word (or on one
+// pixel in its low half); the plain runs are built on them.
+constexpr uint64_t packed_half_blend_word(uint64_t t, uint64_t s) {
+    constexpr uint64_t kHalfMask = 0x007F7F7F007F7F7Full;
+    return ((t >> 1) & kHalfMask) + ((s >> 1) & kHalfMask);
+}
+
+constexpr uint64_t packed_add_saturate_word(uint64_t t, uint64_t s) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t low_sum = (t & ~kHigh) + (s & ~kHigh);  // no carry leaves a byte
+    const uint64_t sum = low_sum ^ ((t ^ s) & kHigh);       // each byte mod 256
+    const uint64_t carry = ((t & s) | ((t | s) & ~sum)) & kHigh;
+    return sum | ((carry >> 7) * 0xFF);                      // overflowed bytes to 255
+}
+
+constexpr uint64_t kPackedColourBytes = 0x00FFFFFF00FFFFFFull;

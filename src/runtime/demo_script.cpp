@@ -3,14 +3,17 @@
 
 #include "display/display.h"
 #include "effects/fade_flash.h"
+#include "effects/picture_effect.h"
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/window.h"
+#include "pictures/jpeg.h"
 #include "runtime/message.h"
 #include "runtime/settings.h"
 #include "runtime/shell.h"
 #include "runtime/timeline.h"
 
+PictureEffect loading_picture;
 FadeEffect intro_fade;
 FadeEffect scene3_fade;
 FadeEffect final_fade;
@@ -73,8 +76,12 @@ void setup_demo() {
     music_set_buffer_length(0.6f);
     music_start();
 
+    // The loading screen stays up until the first frame. A missing picture
+    // leaves it empty, and an empty picture draws nothing.
     Canvas* frame_buffer = g_display.frame_buffer;
     canvas_clear(frame_buffer, 0);
+    load_jpeg(&loading_picture.picture, "LOADING.JPG", 2);
+    loading_picture.blit_copy(0, 0, frame_buffer);
     display_present(g_settings.screen_width, g_settings.screen_height);
 
     build_fades_and_flashes(frame_buffer);

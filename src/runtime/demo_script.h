@@ -4,6 +4,7 @@
 #pragma once
 
 #include "effects/fade_flash.h"
+#include "effects/picture_effect.h"
 #include "runtime/timeline.h"
 
 constexpr double kShowSeconds = 243.0;
@@ -20,6 +21,7 @@ constexpr double kSection7Start = 0.6899000000000001, kSection7End = 1.0;
 
 constexpr int kFlashCount = 9;
 
+extern PictureEffect loading_picture;
 extern FadeEffect intro_fade;
 extern FadeEffect scene3_fade;
 extern FadeEffect final_fade;

@@ -14,7 +14,7 @@ namespace {
 
 const std::string kJpegFixtures = std::string(MG_FIXTURES_DIR) + "/jpeg";
 
-// Writes a JPEG of one flat colour (components 3) or one flat grey (1).
+// Writes a JPEG of one flat colour (components 3), grey (1) or CMYK (4).
 void write_flat_jpeg(const std::string& path, int width, int height, int components,
                      const uint8_t* colour) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -27,7 +27,7 @@ void write_flat_jpeg(const std::string& path, int width, int height, int compone
     encoder.image_width = width;
     encoder.image_height = height;
     encoder.input_components = components;
-    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 100, TRUE);
     jpeg_start_compress(&encoder, TRUE);
@@ -136,4 +136,35 @@ TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {
     Image picture;
     EXPECT_EXIT(load_jpeg(&picture, name.c_str(), 2), ::testing::ExitedWithCode(1),
                 "longer than 35 characters");
+}
+
+TEST(JpegDeathTest, PicturesThatCannotBecome32BitPixelsAreRefused) {
+    TempDirectory dir;
+    const uint8_t cmyk[4] = {10, 20, 30, 40};
+    write_flat_jpeg(dir.file("cmyk.jpg"), 8, 8, 4, cmyk);
+    // A baseline picture whose frame header claims 65500 x 65500 pixels.
+    const uint8_t colour[3] = {1, 2, 3};
+    write_flat_jpeg(dir.file("huge.jpg"), 8, 8, 3, colour);
+    std::vector<uint8_t> huge;
+    {
+        FILE* f = std::fopen(dir.file("huge.jpg").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c; (c = std::fgetc(f)) != EOF;) huge.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    size_t sof = 0;
+    while (sof + 9 < huge.size() && !(huge[sof] == 0xFF && huge[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, huge.size());
+    for (size_t at : {sof + 5, sof + 7}) {  // height, then width, big-endian
+        huge[at] = 0xFF;
+        huge[at + 1] = 0xDC;
+    }
+    ASSERT_TRUE(write_bytes(dir.file("huge.jpg"), huge));
+
+    InDirectory in(dir.path());
+    Image picture;
+    EXPECT_EXIT(load_jpeg(&picture, "cmyk.jpg", 2), ::testing::ExitedWithCode(1),
+                "JPG loader error: cmyk.jpg: only colour and grayscale pictures are read");
+    EXPECT_EXIT(load_jpeg(&picture, "huge.jpg", 2), ::testing::ExitedWithCode(1),
+                "JPG loader error: huge.jpg: picture too large");
 }

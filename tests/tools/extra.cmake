@@ -1,0 +1,2 @@
+# The tool tests run the built inspector.
+add_dependencies(test_${name} mg-inspect)

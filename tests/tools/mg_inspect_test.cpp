@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string kTool = std::string(MG_BINARY_DIR) + "/mg-inspect";
+const std::string kFixtures = MG_FIXTURES_DIR;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;  // standard output, then standard error
+};
+
+ToolRun run(const std::string& arguments, bool with_errors = true) {
+    ToolRun r;
+    const std::string command = kTool + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+uint32_t crc32(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+// The stored pixel bytes (B, G, R, 0) of a binary PPM of known header length.
+std::vector<uint8_t> stored_pixels_of_ppm(const std::string& path, size_t header) {
+    const std::vector<uint8_t> ppm = file_bytes(path);
+    std::vector<uint8_t> out;
+    for (size_t i = header; i + 2 < ppm.size(); i += 3) out.insert(out.end(), {ppm[i + 2], ppm[i + 1], ppm[i], 0});
+    return out;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/mg-inspect-XXXXXX";
+        path = ::mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+}  // namespace
+
+TEST(MgInspect, PrintsTheFactsOfEachPicture) {
+    const ToolRun r = run(kFixtures + "/pcx/cwall_33x17_24bit.pcx " + kFixtures + "/jpeg/IMAGE1.jpg", false);
+    EXPECT_EQ(r.status, 0);
+    const char* lines[] = {"/pcx/cwall_33x17_24bit.pcx\n  kind: picture\n  type: pcx\n  width: 33\n"
+                           "  height: 17\n  width_log2: 0\n  height_log2: 0\n  format: 2\n",
+                           "/jpeg/IMAGE1.jpg\n  kind: picture\n  type: jpeg\n  width: 400\n  height: 300\n"
+                           "  width_log2: 4\n  height_log2: 2\n  format: 2\n"};
+    for (const char* l : lines) EXPECT_NE(r.out.find(l), std::string::npos) << r.out;
+}
+
+TEST(MgInspect, JsonGivesOneObjectPerFileWithThePixelChecksum) {
+    const std::string pcx = kFixtures + "/pcx/cwall_33x17_24bit.pcx";
+    const ToolRun r = run("--json " + pcx, false);
+    ASSERT_EQ(r.status, 0);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", crc32(stored_pixels_of_ppm(kFixtures + "/pcx/cwall_33x17_24bit.ppm", 13)));
+    EXPECT_EQ(r.out, "{\"file\":\"" + pcx +
+                         "\",\"kind\":\"picture\",\"type\":\"pcx\",\"width\":33,\"height\":17,"
+                         "\"width_log2\":0,\"height_log2\":0,\"format\":2,\"crc32\":\"" + crc + "\"}\n");
+}
+
+TEST(MgInspect, PpmOutputHoldsTheDecodedPixels) {
+    TempDir dir;
+    const std::string out = dir.path + "/out.ppm";
+    ASSERT_EQ(run("--ppm " + out + " " + kFixtures + "/jpeg/IMAGE1.jpg").status, 0);
+    EXPECT_EQ(file_bytes(out), file_bytes(kFixtures + "/jpeg/IMAGE1.ppm"));  // djpeg writes the same header
+
+    ASSERT_EQ(run("--ppm " + out + " " + kFixtures + "/pcx/image1_64x48_8bit.pcx").status, 0);
+    const std::vector<uint8_t> ours = file_bytes(out), theirs = file_bytes(kFixtures + "/pcx/image1_64x48_8bit.ppm");
+    ASSERT_GE(ours.size(), 64u * 48 * 3);
+    ASSERT_GE(theirs.size(), 64u * 48 * 3);
+    EXPECT_TRUE(std::equal(ours.end() - 64 * 48 * 3, ours.end(), theirs.end() - 64 * 48 * 3));
+}
+
+TEST(MgInspect, NamesInOtherCaseAreFound) {
+    const ToolRun r = run(kFixtures + "/jpeg/image1.JPG", false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("width: 400"), std::string::npos) << r.out;
+}
+
+TEST(MgInspect, BadFilesFailOneByOne) {
+    TempDir dir;
+    std::vector<uint8_t> four_planes(200, 0);
+    four_planes[65] = 4;
+    FILE* f = std::fopen((dir.path + "/four.pcx").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(four_planes.data(), 1, four_planes.size(), f);
+    std::fclose(f);
+    const ToolRun r = run("--json " + dir.path + "/four.pcx " + dir.path + "/absent.jpg " + dir.path +
+                      "/notes.txt " + kFixtures + "/pcx/cwall_33x17_24bit.pcx");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("four.pcx\",\"error\":\"PCX loader error: four.pcx: 4 planes; only 1 and 3 are read\"}"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("absent.jpg\",\"error\":\"cannot open\"}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("notes.txt: unknown kind of file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"width\":33"), std::string::npos) << r.out;  // the good file still reported
+}
+
+TEST(MgInspect, DamagedJpegStopsWithTheLibraryMessageAndTheFileName) {
+    TempDir dir;
+    FILE* f = std::fopen((dir.path + "/bad.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    const ToolRun r = run(dir.path + "/bad.jpg");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Not a JPEG file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bad.jpg: could not be decoded"), std::string::npos) << r.out;
+}
+
+TEST(MgInspect, CommandLine) {
+    const ToolRun help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: mg-inspect"), std::string::npos);
+    EXPECT_NE(help.out.find("--ppm OUT"), std::string::npos);
+    const struct {
+        const char* arguments;
+        const char* message;
+    } bad[] = {{"", "no input file"},
+               {"--frobnicate x.jpg", "unknown option --frobnicate"},
+               {"--ppm", "--ppm needs an output file"},
+               {"--ppm o.ppm a.jpg b.jpg", "--ppm takes exactly one input file"}};
+    for (const auto& b : bad) {
+        const ToolRun r = run(b.arguments);
+        EXPECT_EQ(r.status, 2) << b.arguments;
+        EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
+    }
+}

@@ -1,0 +1,152 @@
+// mg-inspect - prints what the engine reads from its asset files.
+//
+// One inspector per asset kind (pictures.cpp for now), chosen by the file
+// name's extension from the table below; all of them fill a Report that
+// report.cpp prints as text or JSON. A new kind is a new file and a row.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+#include "report.h"
+#include "runtime/message.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
+    "\n"
+    "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
+    "\n"
+    "Pictures (.jpg, .jpeg, .pcx): size, width_log2 and height_log2 (the lowest\n"
+    "set bit of the size), the pixel format (2 = 32-bit) and the CRC-32 of the\n"
+    "decoded pixels as stored (bytes blue, green, red, 0 per pixel).\n"
+    "\n"
+    "  --json      one JSON object per file on a line of its own\n"
+    "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
+    "              takes exactly one FILE\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "File names are found as the show finds them: a name in another case\n"
+    "matches the one file of that directory whose name differs only in case.\n"
+    "Exit status: 0 when every file was read, 1 when one was not, 2 for a bad\n"
+    "command line. A damaged JPEG file stops the program with libjpeg's message.\n";
+
+struct Options {
+    OutputStyle style = OutputStyle::text;
+    std::string ppm_path;
+    std::vector<std::string> files;
+};
+
+[[noreturn]] void usage_error(const std::string& text) {
+    std::fprintf(stderr, "mg-inspect: %s\n\n%s", text.c_str(), kUsage);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    bool only_files = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (only_files || a.empty() || a[0] != '-') {
+            o.files.push_back(a);
+        } else if (a == "--") {
+            only_files = true;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--json") {
+            o.style = OutputStyle::json;
+        } else if (a == "--ppm") {
+            if (i + 1 >= argc) usage_error("--ppm needs an output file");
+            o.ppm_path = argv[++i];
+        } else {
+            usage_error("unknown option " + a);
+        }
+    }
+    if (o.files.empty()) usage_error("no input file");
+    if (!o.ppm_path.empty() && o.files.size() != 1) usage_error("--ppm takes exactly one input file");
+    return o;
+}
+
+using Inspector = bool (*)(const std::string& path, const Options& options, Report* report,
+                           std::string* error);
+
+bool inspect_jpeg(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return inspect_picture(path, PictureType::jpeg, o.ppm_path, r, e);
+}
+bool inspect_pcx(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return inspect_picture(path, PictureType::pcx, o.ppm_path, r, e);
+}
+
+struct AssetKind {
+    const char* extension;  // compared ignoring case
+    Inspector inspect;
+};
+
+const AssetKind kKinds[] = {
+    {".jpg", inspect_jpeg},
+    {".jpeg", inspect_jpeg},
+    {".pcx", inspect_pcx},
+};
+
+const AssetKind* kind_of(const std::string& path) {
+    for (const AssetKind& k : kKinds) {
+        const size_t n = std::strlen(k.extension);
+        if (path.size() > n && ::strcasecmp(path.c_str() + path.size() - n, k.extension) == 0) return &k;
+    }
+    return nullptr;
+}
+
+// The engine's errors end in message_and_exit; here they fail one file.
+[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
+
+// libjpeg ends the process on damaged data; say which file it was.
+const char* g_current_file = nullptr;
+void name_the_file_on_exit() {
+    if (g_current_file) std::fprintf(stderr, "mg-inspect: %s: could not be decoded\n", g_current_file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    set_fatal_handler(throw_message);
+    std::atexit(name_the_file_on_exit);
+    const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
+
+    int failures = 0;
+    for (size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& path = options.files[i];
+        if (show_progress) std::fprintf(stderr, "[%zu/%zu] %s\n", i + 1, options.files.size(), path.c_str());
+        const AssetKind* kind = kind_of(path);
+        Report report;
+        std::string error;
+        bool ok = false;
+        if (!kind) {
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx)";
+        } else {
+            g_current_file = path.c_str();
+            try {
+                ok = kind->inspect(path, options, &report, &error);
+            } catch (const std::exception& refused) {
+                error = refused.what();
+            }
+            g_current_file = nullptr;
+        }
+        if (ok) {
+            print_report(report, options.style, stdout);
+        } else {
+            print_failure(path, error, options.style);
+            ++failures;
+        }
+        std::fflush(stdout);
+    }
+    return failures ? 1 : 0;
+}
