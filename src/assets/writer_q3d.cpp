@@ -1,5 +1,6 @@
 #include "assets/writer_q3d.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -215,19 +216,19 @@ const char* name_of(const Material* m) { return m && m->name ? m->name : nullptr
 // (a number no table holds) for none or a built-in.
 int32_t material_number(const Scene* scene, const Material* m) {
     if (!m || !scene->materials) return -1;
-    const ptrdiff_t i = m - scene->materials;
+    const std::ptrdiff_t i = m - scene->materials;
     return i >= 0 && i < scene->material_count ? int32_t(i) : -1;
 }
 
 int32_t vertex_number(const QZ_Object3D* o, const vertex* v) {
-    const ptrdiff_t i = v && o->vertices ? v - o->vertices : -1;
+    const std::ptrdiff_t i = v && o->vertices ? v - o->vertices : -1;
     return i >= 0 && i < o->vertex_count ? int32_t(i) : -1;
 }
 
 // A face corner's mapping pair: the one it points at, else the pair of
 // its vertex (one pair per vertex, as 3DS meshes have), else the first.
 int32_t pair_number(const QZ_Object3D* o, const mapcoord* uv, const vertex* corner) {
-    const ptrdiff_t i = uv && o->mapcoords ? uv - o->mapcoords : -1;
+    const std::ptrdiff_t i = uv && o->mapcoords ? uv - o->mapcoords : -1;
     if (i >= 0 && i < o->mapcoord_count) return int32_t(i);
     const int32_t v = vertex_number(o, corner);
     return v >= 0 && v < o->mapcoord_count ? v : 0;

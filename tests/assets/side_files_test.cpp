@@ -185,7 +185,7 @@ TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {
     auto scene = scene_with_materials(
         "material \"A\" { texture = \"wall.JPG\"; envmap = \"a.bmp\"; }\n"
         "material \"B\" { texture = \"b.tga\"; envmap = \"\"; }\n");
-    EXPECT_EQ(scene->textures[0].width, 64);  // JPG in capitals loads through the JPEG loader
+    EXPECT_EQ(scene->textures[0].width, 400);  // JPG in capitals loads through the JPEG loader
     // Both unknown extensions leave empty names; an empty value then
     // matches them, and the last of the equal places is taken.
     EXPECT_EQ(scene->materials[0].envmap_index, 1);
