@@ -197,11 +197,12 @@ void dummy_sprites_from_text(Scene* scene, const char* text) {
                     std::strcmp(other->sprite->name, file) == 0)
                     shared = other->sprite;
             }
-            if (!shared) {
-                shared = new Image;
-                load_side_picture(shared, file);
+            if (shared) {
+                object->sprite = shared;
+            } else {
+                object->sprite = new Image;
+                load_side_picture(object->sprite, file);
             }
-            object->sprite = shared;
         });
     });
 }
