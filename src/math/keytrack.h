@@ -39,6 +39,8 @@
 
 #include "math/vec.h"
 
+struct Buffer3DS;  // the 3DS readers fill tracks (assets/reader_3ds.cpp)
+
 // Every key kind starts with the same six fields (bias before continuity).
 struct tcbkey {
     uint16_t spline_flags = 0;  // which of the next five the file gave
@@ -89,6 +91,7 @@ struct keytrack {
     // Computes every key's in_tangent and out_tangent.
     void prepare();
     void evaluate(float frame, vec3* out) const;
+    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 struct rottrack {
@@ -99,6 +102,7 @@ struct rottrack {
     // Composes the relative key rotations into absolute quaternions.
     void prepare();
     void evaluate(float frame, quat* out) const;
+    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 struct scalartrack {
@@ -109,6 +113,7 @@ struct scalartrack {
     // Converts the values from degrees to radians, then computes the tangents.
     void prepare();
     void evaluate(float frame, float* out) const;
+    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 // The eased segment parameter for ease-from a (of the segment's first key)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "display/dd_errors.h"
@@ -63,4 +64,40 @@ TEST(DisplayInit, HeadlessWindowGetsAReadyDisplayAndPresents) {
             std::_Exit(g_display.ready ? 5 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// What the renderer shows, as 0x00RRGGBB words.
+std::vector<uint32_t> shown(int width, int height) {
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    SDL_RenderReadPixels(g_display.presentation.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                         out.data(), width * 4);
+    for (uint32_t& p : out) p &= 0xFFFFFF;
+    return out;
+}
+
+[[noreturn]] void present_one_to_one_then_stretched() {
+    SDL_Window* w = window_create("t", "ZIvere", false, 320, 240);
+    if (!w) std::_Exit(2);
+    display_init(w, 320, 240, 320, 240, 32, false);
+    Canvas* fb = g_display.frame_buffer;
+    for (int i = 0; i < fb->size; ++i) fb->pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    display_present(320, 240);
+    const std::vector<uint32_t> one = shown(320, 240);
+    for (int i = 0; i < fb->size; ++i)
+        if (one[i] != fb->pixels[i]) std::_Exit(3);
+    SDL_SetWindowSize(w, 640, 480);
+    display_present(640, 480);
+    const std::vector<uint32_t> two = shown(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (two[y * 640 + x] != fb->pixels[(y / 2) * 320 + x / 2]) std::_Exit(4);
+    std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(DisplayPresent, OneToOneAtTheBufferSizeAndStretchedOtherwise) {
+    EXPECT_EXIT(present_one_to_one_then_stretched(), ::testing::ExitedWithCode(0), "");
 }

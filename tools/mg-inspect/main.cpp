@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect_3ds.h"
 #include "pictures.h"
 #include "report.h"
 #include "runtime/message.h"
@@ -27,6 +28,14 @@ const char kUsage[] =
     "Pictures (.jpg, .jpeg, .pcx): size, width_log2 and height_log2 (the lowest\n"
     "set bit of the size), the pixel format (2 = 32-bit) and the CRC-32 of the\n"
     "decoded pixels as stored (bytes blue, green, red, 0 per pixel).\n"
+    "\n"
+    "Scenes (.3ds): frame count; per object name, kind (mesh or dummy),\n"
+    "vertex, face and mapping counts, faces per material (face groups resolved\n"
+    "as if the materials file defined every name), node number, parent, static\n"
+    "position, pivot and key counts of each track (-1: no track); per camera\n"
+    "position, target, field of view and roll in degrees and key counts; per\n"
+    "omni and spot light position, colour (0 to 1) and key counts. Positions\n"
+    "are in the engine's axes (second axis up).\n"
     "\n"
     "  --json      one JSON object per file on a line of its own\n"
     "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
@@ -84,6 +93,13 @@ bool inspect_jpeg(const std::string& path, const Options& o, Report* r, std::str
 bool inspect_pcx(const std::string& path, const Options& o, Report* r, std::string* e) {
     return inspect_picture(path, PictureType::pcx, o.ppm_path, r, e);
 }
+bool inspect_scene_3ds(const std::string& path, const Options& o, Report* r, std::string* e) {
+    if (!o.ppm_path.empty()) {
+        *e = "--ppm works on pictures only";
+        return false;
+    }
+    return inspect_3ds(path, r, e);
+}
 
 struct AssetKind {
     const char* extension;  // compared ignoring case
@@ -94,6 +110,7 @@ const AssetKind kKinds[] = {
     {".jpg", inspect_jpeg},
     {".jpeg", inspect_jpeg},
     {".pcx", inspect_pcx},
+    {".3ds", inspect_scene_3ds},
 };
 
 const AssetKind* kind_of(const std::string& path) {
@@ -130,7 +147,7 @@ int main(int argc, char** argv) {
         std::string error;
         bool ok = false;
         if (!kind) {
-            error = "unknown kind of file (known: .jpg, .jpeg, .pcx)";
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds)";
         } else {
             g_current_file = path.c_str();
             try {

@@ -1,0 +1,161 @@
+// A full-target textured quad (two triangles over 320x240) painted with
+// span_tex and with blending members, beside a plain copy of the frame
+// buffer. Each paint benchmark also reports x_copy: its time per frame over
+// the copy's, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "display/canvas.h"
+#include "display/image.h"
+#include "raster/paint_select.h"
+#include "raster/raster_state.h"
+#include "raster/span.h"
+#include "raster/triangle.h"
+#include "scene/screen_vertex.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+struct Scene {
+    Canvas frame, copy;
+    std::vector<int32_t> depth = std::vector<int32_t>(kWidth * kHeight);
+    Image texture, envmap;
+    uint8_t* level = make_level_table(100);
+    uint8_t* alpha = make_level_table(77);
+
+    Scene() {
+        canvas_allocate(&frame, kWidth, kHeight);
+        canvas_allocate(&copy, kWidth, kHeight);
+        canvas_clear(&frame, 0x80);
+        std::mt19937 rng(7);
+        for (Image* image : {&texture, &envmap}) {
+            auto* texels = new uint32_t[256 * 256];
+            for (int i = 0; i < 256 * 256; ++i) texels[i] = rng() & 0x00FFFFFF;
+            image_attach_pixels(image, "bench.pcx", 256, 256, IMAGE_CANVAS32,
+                                reinterpret_cast<uint8_t*>(texels));
+        }
+        clear_depth();
+        bind_target(DepthView{depth.data(), kWidth, kHeight}, &frame);
+    }
+    void clear_depth() {
+        const float clear = -1.0f;
+        int32_t bits;
+        std::memcpy(&bits, &clear, 4);
+        std::fill(depth.begin(), depth.end(), bits);
+        raster_state.depth_bias = 0;
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+double copy_ns_per_frame() {
+    static const double ns = [] {
+        Scene& s = scene();
+        constexpr int kRounds = 2000;
+        for (int i = 0; i < 100; ++i) std::memcpy(s.copy.pixels, s.frame.pixels, kWidth * kHeight * 4);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRounds; ++i) {
+            std::memcpy(s.copy.pixels, s.frame.pixels, kWidth * kHeight * 4);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(t1 - t0).count() / kRounds;
+    }();
+    return ns;
+}
+
+void BM_CopyFrameBuffer(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        std::memcpy(s.copy.pixels, s.frame.pixels, kWidth * kHeight * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_CopyFrameBuffer);
+
+// The quad's corners: the whole target, the whole texture and map, a light
+// gradient. Corners 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
+void quad(screen_vertex v[4]) {
+    const float x[4] = {0, kWidth, 0, kWidth}, y[4] = {0, 0, kHeight, kHeight};
+    for (int i = 0; i < 4; ++i) {
+        v[i] = screen_vertex{};
+        v[i].x = x[i];
+        v[i].y = y[i];
+        v[i].w = 0.25f + 0.05f * i;
+        v[i].u = v[i].eu = x[i] / kWidth * 255.5f * 65536;
+        v[i].v = v[i].ev = y[i] / kHeight * 255.5f * 65536;
+        v[i].r = 253.0f * 65536 * (i & 1);
+        v[i].g = 253.0f * 65536 * (i >> 1);
+        v[i].b = 120.0f * 65536;
+    }
+}
+
+void paint_quad(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags) {
+    Scene& s = scene();
+    Material m;
+    m.paint_flags = flags;
+    m.triangle_routine = tri;
+    m.span_routine = span;
+    m.texture = &s.texture;
+    m.envmap = &s.envmap;
+    m.trasparency_table = s.level;
+    m.alpha_table = s.alpha;
+    use_material(&m);
+    screen_vertex v[4];
+    quad(v);
+    s.clear_depth();
+    int frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        tri(&v[0], &v[1], &v[3]);
+        tri(&v[3], &v[2], &v[0]);
+        benchmark::ClobberMemory();
+        // Like the scene effect: a bias step per frame keeps every pixel
+        // passing; a clear now and then keeps the bias small.
+        raster_state.depth_bias += 1.0f;
+        if (++frames == 4096) {
+            s.clear_depth();
+            frames = 0;
+        }
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    if (state.iterations() > 0)
+        state.counters["x_copy"] = ns / double(state.iterations()) / copy_ns_per_frame();
+}
+
+void BM_QuadTex(benchmark::State& state) { paint_quad(state, tri_tex, span_tex, PAINT_TEXTURE); }
+BENCHMARK(BM_QuadTex);
+
+void BM_QuadTexT50(benchmark::State& state) {
+    paint_quad(state, tri_tex, span_tex_t50, PAINT_TEXTURE | PAINT_LEVEL);
+}
+BENCHMARK(BM_QuadTexT50);
+
+void BM_QuadTexTlevL3ds(benchmark::State& state) {
+    paint_quad(state, tri_tex_rgb, span_tex_tlev_l3ds, PAINT_LIT | PAINT_TEXTURE | PAINT_LEVEL);
+}
+BENCHMARK(BM_QuadTexTlevL3ds);
+
+void BM_QuadTexenvAlphablendTlev(benchmark::State& state) {
+    paint_quad(state, tri_texenv, span_texenv_alphablend_tlev,
+               PAINT_TEXTURE | PAINT_ENVMAP | PAINT_LEVEL);
+}
+BENCHMARK(BM_QuadTexenvAlphablendTlev);
+
+void BM_QuadTexGlow(benchmark::State& state) {
+    paint_quad(state, tri_tex, span_tex_glow, PAINT_TEXTURE);
+}
+BENCHMARK(BM_QuadTexGlow);
+
+}  // namespace

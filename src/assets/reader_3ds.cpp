@@ -1,0 +1,746 @@
+#include "assets/reader_3ds.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/data_file.h"
+#include "runtime/message.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Chunk ids.
+constexpr uint16_t ID_COLOR_F = 0x0010;
+constexpr uint16_t ID_EDITOR = 0x3D3D;
+constexpr uint16_t ID_NAMED_OBJECT = 0x4000;
+constexpr uint16_t ID_TRIANGLE_MESH = 0x4100;
+constexpr uint16_t ID_VERTEX_LIST = 0x4110;
+constexpr uint16_t ID_FACE_LIST = 0x4120;
+constexpr uint16_t ID_FACE_MATERIAL = 0x4130;
+constexpr uint16_t ID_MAPPING = 0x4140;
+constexpr uint16_t ID_MESH_MATRIX = 0x4160;
+constexpr uint16_t ID_LIGHT = 0x4600;
+constexpr uint16_t ID_SPOTLIGHT = 0x4610;
+constexpr uint16_t ID_CAMERA = 0x4700;
+constexpr uint16_t ID_KEYFRAMER = 0xB000;
+constexpr uint16_t ID_OBJECT_NODE = 0xB002;
+constexpr uint16_t ID_CAMERA_NODE = 0xB003;
+constexpr uint16_t ID_TARGET_NODE = 0xB004;
+constexpr uint16_t ID_OMNI_NODE = 0xB005;
+constexpr uint16_t ID_SPOT_TARGET_NODE = 0xB006;
+constexpr uint16_t ID_SPOT_NODE = 0xB007;
+constexpr uint16_t ID_FRAME_SEGMENT = 0xB008;
+constexpr uint16_t ID_NODE_HEADER = 0xB010;
+constexpr uint16_t ID_PIVOT = 0xB013;
+constexpr uint16_t ID_POS_TRACK = 0xB020;
+constexpr uint16_t ID_ROT_TRACK = 0xB021;
+constexpr uint16_t ID_SCALE_TRACK = 0xB022;
+constexpr uint16_t ID_FOV_TRACK = 0xB023;
+constexpr uint16_t ID_ROLL_TRACK = 0xB024;
+constexpr uint16_t ID_COLOUR_TRACK = 0xB025;
+
+constexpr int32_t kMaxMeshCount = 32767;
+
+[[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fail(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    message_and_exit(text);
+}
+
+long long ll(int64_t v) { return (long long)v; }
+
+// Raw little-endian reads with the buffer bound; the two zero bytes after
+// the file count for ids only. A read outside means a walk that lost its
+// way; it is reported, never performed.
+void check_inside(const Buffer3DS* f, int64_t pos, int64_t n, int64_t limit) {
+    if (pos < 0 || pos + n > limit)
+        fail("loadscene_3DS: %s, offset %lld: lettura oltre la fine del file!", f->name, ll(pos));
+}
+
+uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t get_u32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+int64_t chunk_end(const Buffer3DS* f, int64_t offset) { return offset + int64_t(chunk_length(f, offset)); }
+
+// A cursor over the data of one chunk: every read stays inside the chunk.
+struct ChunkReader {
+    const Buffer3DS* f;
+    const char* routine;  // for messages
+    int64_t chunk;        // offset of the chunk
+    int64_t pos;
+    int64_t end;
+
+    ChunkReader(const Buffer3DS* file, int64_t offset, const char* routine_name)
+        : f(file), routine(routine_name), chunk(offset), pos(offset + 6) {
+        end = chunk_end(file, offset);
+        if (end > file->size) end = file->size;
+    }
+
+    [[noreturn]] void overrun() const {
+        fail("%s: %s, offset %lld: i dati del chunk 0x%04X escono dal chunk!", routine, f->name, ll(chunk),
+             chunk_id(f, chunk));
+    }
+    void need(int64_t n) const {
+        if (n < 0 || n > end - pos) overrun();
+    }
+    void skip(int64_t n) {
+        need(n);
+        pos += n;
+    }
+    uint16_t u16() {
+        need(2);
+        const uint16_t v = get_u16(f->data + pos);
+        pos += 2;
+        return v;
+    }
+    int16_t i16() { return int16_t(u16()); }
+    int32_t i32() {
+        need(4);
+        const uint32_t v = get_u32(f->data + pos);
+        pos += 4;
+        return int32_t(v);
+    }
+    float f32() {
+        need(4);
+        const uint32_t bits = get_u32(f->data + pos);
+        pos += 4;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    // (x, y, z) of the file stored as (x, z, y).
+    vec3 swapped_vec3() {
+        const float x = f32(), y = f32(), z = f32();
+        return {x, z, y};
+    }
+    vec3 plain_vec3() {
+        const float x = f32(), y = f32(), z = f32();
+        return {x, y, z};
+    }
+    // A zero-terminated name inside the chunk; pos moves past the terminator.
+    const char* name() {
+        const char* start = reinterpret_cast<const char*>(f->data + pos);
+        const void* zero = end > pos ? std::memchr(start, 0, size_t(end - pos)) : nullptr;
+        if (!zero)
+            fail("loadscene_3DS: %s, offset %lld: nome senza terminatore nel chunk 0x%04X!", f->name, ll(chunk),
+                 chunk_id(f, chunk));
+        pos += static_cast<const char*>(zero) - start + 1;
+        return start;
+    }
+};
+
+// The sub-chunks of a chunk must tile it from its first sub-chunk to its
+// end, each at least a header long. Checked before every search of a chunk,
+// so every scan steps only over checked chunks.
+void check_subchunks(const Buffer3DS* f, int64_t parent) {
+    const int64_t first = first_subchunk(f, parent);
+    if (first < 0) return;
+    const int64_t end = chunk_end(f, parent);
+    for (int64_t pos = first; pos < end;) {
+        if (end - pos < 6)
+            fail("loadscene_3DS: %s, offset %lld: chunk troncato, restano %lld byte nel chunk 0x%04X!", f->name,
+                 ll(pos), ll(end - pos), chunk_id(f, parent));
+        const uint32_t length = chunk_length(f, pos);
+        if (length < 6)
+            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name, ll(pos),
+                 chunk_id(f, pos), length);
+        if (int64_t(length) > end - pos)
+            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte esce dal chunk 0x%04X che finisce "
+                 "all'offset %lld!",
+                 f->name, ll(pos), chunk_id(f, pos), length, chunk_id(f, parent), ll(end));
+        pos += length;
+    }
+}
+
+void copy_name_into(char** field, const char* text) {
+    char* copy = copy_name(text);
+    delete[] *field;
+    *field = copy;
+}
+
+// ---------------------------------------------------------------- tracks
+
+// Fills count and keys of a track from a track chunk. value reads one
+// key's value after its frame, flags and spline values.
+template <class Key, class ReadValue>
+void read_track(const Buffer3DS* f, int64_t offset, const char* routine, int value_floats, uint32_t* flags,
+                int32_t* count, Key** keys, ReadValue read_value) {
+    ChunkReader r(f, offset, routine);
+    *flags = r.u16();
+    r.skip(8);
+    const int32_t n = r.i32();
+    if (n < 0)
+        fail("%s: %s, offset %lld: traccia 0x%04X con %d chiavi!", routine, f->name, ll(offset), chunk_id(f, offset),
+             n);
+    // Refuse a count that the chunk cannot hold before allocating for it.
+    const int64_t smallest_key = 6 + 4 * value_floats;
+    if (int64_t(n) > (r.end - r.pos) / smallest_key) r.overrun();
+    Key* k = new Key[size_t(n)];
+    delete[] *keys;
+    *keys = k;
+    *count = n;
+    for (int32_t i = 0; i < n; ++i) {
+        Key& key = k[i];
+        key.frame = r.i32();
+        key.spline_flags = r.u16();
+        key.tension = key.continuity = key.bias = key.ease_to = key.ease_from = 0;
+        for (int bit = 0; bit < 16; ++bit) {
+            if (!(key.spline_flags & (1u << bit))) continue;
+            const float v = r.f32();
+            switch (bit) {
+            case 0: key.tension = v; break;
+            case 1: key.continuity = v; break;
+            case 2: key.bias = v; break;
+            case 3: key.ease_to = v; break;
+            case 4: key.ease_from = v; break;
+            default: break;  // bits 5 to 15: passed over
+            }
+        }
+        read_value(&r, &key);
+    }
+}
+
+// ---------------------------------------------------------------- walk
+
+struct NodeHeader {
+    const char* name;
+    int16_t parent;
+};
+
+NodeHeader read_node_header(const Buffer3DS* f, int64_t node) {
+    const int64_t header = find_subchunk(f, node, ID_NODE_HEADER);
+    if (header < 0)
+        fail("loadscene_3DS: %s, offset %lld: nodo 0x%04X senza chunk di intestazione 0xB010!", f->name, ll(node),
+             chunk_id(f, node));
+    ChunkReader r(f, header, "loadscene_3DS");
+    NodeHeader h;
+    h.name = r.name();
+    r.skip(4);  // two flag words
+    h.parent = r.i16();
+    return h;
+}
+
+[[noreturn]] void table_full(const Buffer3DS* f, int64_t offset, const char* what, int capacity) {
+    fail("loadscene_3DS: %s, offset %lld: %s, al massimo %d!", f->name, ll(offset), what, capacity);
+}
+
+void read_dummy(QZ_Object3D* dummy, const Buffer3DS* f, int64_t node) {
+    dummy->name = copy_name("$$$DUMMY");
+    int64_t t = find_subchunk(f, node, ID_ROT_TRACK);
+    if (t >= 0) dummy->rot_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, node, ID_POS_TRACK)) >= 0) dummy->pos_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, node, ID_SCALE_TRACK)) >= 0) dummy->scale_track.load_3DS(f, t);
+}
+
+void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
+    static constexpr uint16_t kinds[6] = {ID_OBJECT_NODE, ID_CAMERA_NODE, ID_TARGET_NODE,
+                                          ID_OMNI_NODE,   ID_SPOT_TARGET_NODE, ID_SPOT_NODE};
+    int64_t current[6];
+    for (int k = 0; k < 6; ++k) current[k] = find_subchunk(f, keyframer, kinds[k]);
+    int32_t counter = 0;
+    for (;;) {
+        int k = -1;
+        for (int j = 0; j < 6; ++j)
+            if (current[j] >= 0 && (k < 0 || current[j] < current[k])) k = j;
+        if (k < 0) break;
+        const int64_t node = current[k];
+        const NodeHeader header = read_node_header(f, node);
+        switch (kinds[k]) {
+        case ID_OBJECT_NODE:
+            if (std::strcmp(header.name, "$$$DUMMY") == 0) {
+                if (scene->object_count >= kMaxObjects) table_full(f, node, "troppi oggetti", kMaxObjects);
+                QZ_Object3D* dummy = new QZ_Object3D;
+                scene->objects[scene->object_count] = dummy;
+                dummy->kind = OBJECT_DUMMY;
+                dummy->node_id = int16_t(counter);
+                read_dummy(dummy, f, node);
+                dummy->parent_id = header.parent;
+                ++scene->object_count;
+                ++counter;
+            } else {
+                const int i = object_index(scene, header.name);
+                if (i >= 0) {
+                    QZ_Object3D* object = scene->objects[i];
+                    object->loadkeytrack_3DS(f, node);
+                    object->node_id = int16_t(counter);
+                    object->parent_id = header.parent;
+                    ++counter;
+                }
+            }
+            break;
+        case ID_CAMERA_NODE: {
+            const int i = camera_index(scene, header.name);
+            if (i >= 0) scene->cameras[i].loadkeytrack_3DS(f, node);
+            ++counter;
+            break;
+        }
+        case ID_TARGET_NODE: {
+            const int i = camera_index(scene, header.name);
+            if (i >= 0) scene->cameras[i].loadkeytargettrack_3DS(f, node);
+            ++counter;
+            break;
+        }
+        case ID_OMNI_NODE: {
+            const int i = omni_index(scene, header.name);
+            if (i >= 0) scene->omnis[i].loadkeytrack_3DS(f, node);
+            ++counter;
+            break;
+        }
+        case ID_SPOT_NODE: {
+            const int i = spot_index(scene, header.name);
+            if (i >= 0) scene->spots[i].loadkeytrack_3DS(f, node);
+            ++counter;
+            break;
+        }
+        case ID_SPOT_TARGET_NODE: {
+            const int i = spot_index(scene, header.name);
+            if (i >= 0) scene->spots[i].loadkeytargettrack_3DS(f, node);
+            ++counter;
+            break;
+        }
+        }
+        current[k] = next_chunk_with_id(f, node, kinds[k]);
+    }
+}
+
+void walk(Scene* scene, const Buffer3DS* f) {
+    scene->object_count = 0;
+    scene->camera_count = 0;
+    scene->omni_count = 0;
+    scene->spot_count = 0;
+
+    const int64_t editor = find_subchunk(f, 0, ID_EDITOR);
+    if (editor < 0) return;
+    const int64_t editor_end = chunk_end(f, editor);
+    for (int64_t o = find_subchunk(f, editor, ID_NAMED_OBJECT); o >= 0 && o < editor_end;
+         o = next_chunk_with_id(f, o, ID_NAMED_OBJECT)) {
+        switch (named_object_kind(f, o)) {
+        case NAMED_MESH: {
+            if (scene->object_count >= kMaxObjects) table_full(f, o, "troppi oggetti", kMaxObjects);
+            QZ_Object3D* object = new QZ_Object3D;
+            scene->objects[scene->object_count] = object;
+            object->kind = OBJECT_MESH;
+            object->materials = scene->materials;
+            object->material_count = scene->material_count;
+            object->loadmesh_3DS(f, o);
+            ++scene->object_count;
+            break;
+        }
+        case NAMED_CAMERA:
+            if (scene->camera_count >= kMaxCameras) table_full(f, o, "troppe camere", kMaxCameras);
+            scene->cameras[scene->camera_count].load_settings_3DS(f, o);
+            ++scene->camera_count;
+            break;
+        case NAMED_OMNI:
+            if (scene->omni_count >= kMaxOmnis) table_full(f, o, "troppe luci omni", kMaxOmnis);
+            scene->omnis[scene->omni_count].load_settings_3DS(f, o);
+            ++scene->omni_count;
+            break;
+        case NAMED_SPOT:
+            if (scene->spot_count >= kMaxSpots) table_full(f, o, "troppe luci spot", kMaxSpots);
+            scene->spots[scene->spot_count].load_settings_3DS(f, o);
+            ++scene->spot_count;
+            break;
+        default: break;
+        }
+    }
+
+    const int64_t keyframer = find_subchunk(f, 0, ID_KEYFRAMER);
+    if (keyframer < 0) {
+        scene->frame_count = 1;
+        return;
+    }
+    const int64_t segment = find_subchunk(f, keyframer, ID_FRAME_SEGMENT);
+    if (segment >= 0) {
+        ChunkReader r(f, segment, "loadscene_3DS");
+        const int32_t first = r.i32();
+        const int32_t last = r.i32();
+        scene->frame_count = int32_t(uint32_t(last) - uint32_t(first) + 1u);
+    } else {
+        scene->frame_count = 1;  // no segment: one frame, as without a keyframer
+    }
+    walk_nodes(scene, f, keyframer);
+}
+
+// Checks the main chunk, cuts the buffer at its end, adds the two zero
+// bytes and walks. buffer holds the file.
+void load_buffer(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
+    const int64_t size = int64_t(buffer->size());
+    if (size < 6) fail("loadscene_3DS: %s: file di %lld byte, troppo corto per un chunk!", name, ll(size));
+    const uint8_t* d = buffer->data();
+    const uint32_t length = get_u32(d + 2);
+    if (length < 6) fail("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte (almeno 6)!", name, get_u16(d), length);
+    if (int64_t(length) > size)
+        fail("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte esce dal file di %lld byte!", name, get_u16(d),
+             length, ll(size));
+    // Bytes after the main chunk belong to no chunk.
+    buffer->resize(size_t(length) + 2);
+    (*buffer)[length] = 0;
+    (*buffer)[length + 1] = 0;
+    Buffer3DS file;
+    file.data = buffer->data();
+    file.size = length;
+    file.name = name;
+    walk(scene, &file);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- primitives
+
+uint16_t chunk_id(const Buffer3DS* f, int64_t offset) {
+    check_inside(f, offset, 2, f->size + 2);
+    return get_u16(f->data + offset);
+}
+
+uint32_t chunk_length(const Buffer3DS* f, int64_t offset) {
+    check_inside(f, offset, 6, f->size);
+    return get_u32(f->data + offset + 2);
+}
+
+int64_t chunk_own_size(const Buffer3DS* f, int64_t offset) {
+    switch (chunk_id(f, offset)) {
+    case 0x0002: return 4;
+    case ID_NAMED_OBJECT:
+    case ID_FACE_MATERIAL:
+    case 0xA000: {
+        ChunkReader r(f, offset, "loadscene_3DS");
+        r.name();
+        return r.pos - (offset + 6);
+    }
+    case ID_VERTEX_LIST: {
+        ChunkReader r(f, offset, "loadscene_3DS");
+        return 2 + 12 * int64_t(r.u16());
+    }
+    case ID_FACE_LIST: {
+        ChunkReader r(f, offset, "loadscene_3DS");
+        return 2 + 8 * int64_t(r.u16());
+    }
+    case ID_LIGHT: return 12;
+    default: return 0;
+    }
+}
+
+int64_t first_subchunk(const Buffer3DS* f, int64_t offset) {
+    const int64_t first = offset + 6 + chunk_own_size(f, offset);
+    return first < chunk_end(f, offset) ? first : -1;
+}
+
+int64_t next_chunk_with_id(const Buffer3DS* f, int64_t offset, uint16_t id) {
+    if (id == 0) return -1;
+    int64_t pos = offset;
+    for (;;) {
+        const uint32_t length = chunk_length(f, pos);
+        if (length < 6)  // never for checked chunks; no endless loop either way
+            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name, ll(pos),
+                 chunk_id(f, pos), length);
+        pos += length;
+        const uint16_t found = chunk_id(f, pos);
+        if (found == 0) return -1;
+        if (found == id) return pos;
+    }
+}
+
+int64_t find_subchunk(const Buffer3DS* f, int64_t offset, uint16_t id) {
+    check_subchunks(f, offset);
+    const int64_t first = first_subchunk(f, offset);
+    if (first < 0) return -1;
+    if (chunk_id(f, first) == id) return first;
+    return next_chunk_with_id(f, first, id);
+}
+
+int named_object_kind(const Buffer3DS* f, int64_t offset) {
+    const int64_t end = chunk_end(f, offset);
+    const int64_t cam = find_subchunk(f, offset, ID_CAMERA);
+    if (cam >= 0 && cam < end) return NAMED_CAMERA;
+    const int64_t light = find_subchunk(f, offset, ID_LIGHT);
+    if (light >= 0 && light < end) return find_subchunk(f, light, ID_SPOTLIGHT) >= 0 ? NAMED_SPOT : NAMED_OMNI;
+    const int64_t mesh = find_subchunk(f, offset, ID_TRIANGLE_MESH);
+    if (mesh >= 0 && mesh < end) return NAMED_MESH;
+    return -1;
+}
+
+// ---------------------------------------------------------------- loading
+
+void loadscene_3DS(Scene* scene, const char* path) {
+    std::vector<uint8_t> buffer;
+    if (!read_data_file(path, &buffer)) fail("loadscene_3DS: impossibile leggere il file %s!", path);
+    load_buffer(scene, &buffer, path);
+}
+
+void loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name) {
+    std::vector<uint8_t> buffer(bytes, bytes + size);
+    load_buffer(scene, &buffer, name);
+}
+
+// ---------------------------------------------------------------- tracks
+
+void keytrack::load_3DS(const Buffer3DS* file, int64_t offset) {
+    read_track(file, offset, "keytrack::load_3DS", 3, &flags, &count, &keys,
+               [](ChunkReader* r, tcbkey* key) { key->value = r->swapped_vec3(); });
+}
+
+void scalartrack::load_3DS(const Buffer3DS* file, int64_t offset) {
+    read_track(file, offset, "scalartrack::load_3DS", 1, &flags, &count, &keys,
+               [](ChunkReader* r, scalarkey* key) { key->value = r->f32(); });
+}
+
+void rottrack::load_3DS(const Buffer3DS* file, int64_t offset) {
+    if (chunk_id(file, offset) != ID_ROT_TRACK) message_and_exit("rottrack::load_3DS: Tipo di chunk errato!");
+    float total = 0;
+    read_track(file, offset, "rottrack::load_3DS", 4, &flags, &count, &keys, [&total](ChunkReader* r, rotkey* key) {
+        const float angle = r->f32();
+        const vec3 axis = r->swapped_vec3();
+        total += angle;
+        key->total_angle = total;
+        key->rotation = {axis.x, axis.y, axis.z, angle};
+    });
+}
+
+// ---------------------------------------------------------------- objects
+
+void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
+    {
+        ChunkReader r(f, offset, "QZ_Object3D::loadmesh_3DS");
+        copy_name_into(&name, r.name());
+    }
+    const int64_t mesh = find_subchunk(f, offset, ID_TRIANGLE_MESH);
+    if (mesh < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
+
+    const int64_t vertex_list = find_subchunk(f, mesh, ID_VERTEX_LIST);
+    if (vertex_list < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Vertex-List chunk non trovato!");
+    {
+        ChunkReader r(f, vertex_list, "QZ_Object3D::loadmesh_3DS");
+        const int32_t n = r.u16();
+        if (n > kMaxMeshCount)
+            fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppi vertici (%d, al massimo %d)!", f->name,
+                 ll(vertex_list), n, kMaxMeshCount);
+        r.need(12 * int64_t(n));
+        allocate_vertices(this, n);
+        for (int32_t i = 0; i < n; ++i) positions[i] = r.swapped_vec3();
+    }
+
+    const int64_t face_list = find_subchunk(f, mesh, ID_FACE_LIST);
+    if (face_list < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Face-List chunk non trovato!");
+    {
+        ChunkReader r(f, face_list, "QZ_Object3D::loadmesh_3DS");
+        const int32_t n = r.u16();
+        if (n > kMaxMeshCount)
+            fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppe facce (%d, al massimo %d)!", f->name,
+                 ll(face_list), n, kMaxMeshCount);
+        r.need(8 * int64_t(n));
+        allocate_faces(this, n);
+        for (int32_t i = 0; i < n; ++i) {
+            vertex* corners[3];
+            for (vertex*& corner : corners) {
+                const int32_t index = r.u16();
+                if (index >= vertex_count)
+                    fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: la faccia %d usa il vertice %d, ma la lista "
+                         "ha %d vertici!",
+                         f->name, ll(face_list), i, index, vertex_count);
+                corner = &vertices[index];
+            }
+            r.skip(2);  // face flags
+            faces[i].a = corners[0];
+            faces[i].b = corners[1];
+            faces[i].c = corners[2];
+        }
+    }
+
+    for (int64_t group = find_subchunk(f, face_list, ID_FACE_MATERIAL); group >= 0;
+         group = next_chunk_with_id(f, group, ID_FACE_MATERIAL)) {
+        ChunkReader r(f, group, "QZ_Object3D::loadmesh_3DS");
+        const char* material_name = r.name();
+        Material* material = find_material(material_name);
+        if (!material) continue;
+        const int32_t n = r.i16();
+        if (n <= 0) continue;
+        r.need(2 * int64_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t index = r.i16();
+            if (index < 0 || index >= face_count)
+                fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: il gruppo del materiale %.64s usa la faccia %d, "
+                     "ma la lista ha %d facce!",
+                     f->name, ll(group), material_name, index, face_count);
+            faces[index].material = material;
+        }
+    }
+
+    const int64_t matrix = find_subchunk(f, mesh, ID_MESH_MATRIX);
+    if (matrix >= 0) {
+        ChunkReader r(f, matrix, "QZ_Object3D::loadmesh_3DS");
+        const vec3 a1 = r.plain_vec3(), a2 = r.plain_vec3(), a3 = r.plain_vec3();
+        const vec3 origin = r.plain_vec3();
+        position = {origin.x, origin.z, origin.y};
+        for (int32_t i = 0; i < vertex_count; ++i) {
+            const vec3& p = positions[i];  // stored (x, z, y): the file's own axes are (p.x, p.z, p.y)
+            const vec3 d = {p.x - origin.x, p.z - origin.y, p.y - origin.z};
+            const float x = a1.x * d.x + a1.y * d.y + a1.z * d.z;
+            const float y = a2.x * d.x + a2.y * d.y + a2.z * d.z;
+            const float z = a3.x * d.x + a3.y * d.y + a3.z * d.z;
+            positions[i] = {x, z, y};
+        }
+    }
+
+    const int64_t mapping = find_subchunk(f, mesh, ID_MAPPING);
+    if (mapping >= 0) load3DS_mapcoord_list(f, mapping);
+}
+
+void QZ_Object3D::load3DS_mapcoord_list(const Buffer3DS* f, int64_t offset) {
+    ChunkReader r(f, offset, "QZ_Object3D::load3DS_mapcoord_list");
+    const int32_t n = r.i16();
+    if (n != vertex_count)
+        message_and_exit("QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
+    r.need(8 * int64_t(n));
+    mapcoord* pairs = new mapcoord[size_t(n)];
+    delete[] mapcoords;
+    mapcoords = pairs;
+    for (int32_t i = 0; i < n; ++i) {
+        pairs[i].u = r.f32();
+        pairs[i].v = -r.f32();
+    }
+    mapcoord_count = n;
+}
+
+void QZ_Object3D::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+    if (chunk_id(f, offset) != ID_OBJECT_NODE)
+        message_and_exit("QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
+    pivot = {0, 0, 0};
+    const int64_t p = find_subchunk(f, offset, ID_PIVOT);
+    if (p >= 0) {
+        ChunkReader r(f, p, "QZ_Object3D::loadkeytrack_3DS");
+        pivot = r.swapped_vec3();
+        for (int32_t i = 0; i < vertex_count; ++i) vec3_sub(&positions[i], &pivot, &positions[i]);
+    }
+    int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) pos_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_ROT_TRACK)) >= 0) rot_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_SCALE_TRACK)) >= 0) scale_track.load_3DS(f, t);
+}
+
+// ---------------------------------------------------------------- cameras
+
+namespace {
+
+float lens_to_fov(float lens) {
+    struct Stock {
+        float lens, fov;
+    };
+    static constexpr Stock stock[] = {
+        {15, 115}, {20, 660.0f / 7.0f}, {24, 84}, {28, 840.0f / 11.0f}, {35, 63},
+        {50, 46},  {85, 28},            {135, 18}, {200, 12},
+    };
+    for (const Stock& s : stock)
+        if (lens == s.lens) return s.fov;
+    return 15.0f / lens * 160.0f;
+}
+
+}  // namespace
+
+void camera::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
+    if (chunk_id(f, offset) != ID_NAMED_OBJECT) message_and_exit("camera::load_settings_3DS: Tipo di chunk errato!");
+    {
+        ChunkReader r(f, offset, "camera::load_settings_3DS");
+        copy_name_into(&name, r.name());
+    }
+    const int64_t cam = find_subchunk(f, offset, ID_CAMERA);
+    if (cam < 0) return;
+    ChunkReader r(f, cam, "camera::load_settings_3DS");
+    position = r.swapped_vec3();
+    target = r.swapped_vec3();
+    roll = r.f32();
+    const float fov = lens_to_fov(r.f32());
+    half_fov = float(double(fov) * 0.008726646259971648);
+    tan_half_fov = std::tan(std::fabs(half_fov));
+}
+
+void camera::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+    if (chunk_id(f, offset) != ID_CAMERA_NODE) message_and_exit("camera::loadkeytrack_3DS: Tipo di chunk errato!");
+    int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) pos_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) roll_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_FOV_TRACK)) >= 0) fov_track.load_3DS(f, t);
+}
+
+void camera::loadkeytargettrack_3DS(const Buffer3DS* f, int64_t offset) {
+    if (chunk_id(f, offset) != ID_TARGET_NODE)
+        message_and_exit("camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
+    const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) target_track.load_3DS(f, t);
+}
+
+// ---------------------------------------------------------------- lights
+
+namespace {
+
+// Colour chunk under a light chunk, scaled to light values; absent: unchanged.
+void read_light_colour(const Buffer3DS* f, int64_t light, vec3* colour) {
+    const int64_t c = find_subchunk(f, light, ID_COLOR_F);
+    if (c < 0) return;
+    ChunkReader r(f, c, "loadscene_3DS");
+    const vec3 rgb = r.plain_vec3();
+    *colour = {rgb.x * kLightScale, rgb.y * kLightScale, rgb.z * kLightScale};
+}
+
+}  // namespace
+
+void omnilight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
+    sprite = nullptr;
+    sprite_width = 0;
+    sprite_height = 0;
+    {
+        ChunkReader r(f, offset, "loadscene_3DS");
+        copy_name_into(&name, r.name());
+    }
+    const int64_t light = find_subchunk(f, offset, ID_LIGHT);
+    if (light < 0) message_and_exit("Caricamento settaggi di luce omni errati !!!");
+    ChunkReader r(f, light, "loadscene_3DS");
+    position = r.swapped_vec3();
+    read_light_colour(f, light, &colour);
+}
+
+void omnilight::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+    int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) pos_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) colour_track.load_3DS(f, t);
+}
+
+void spotlight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
+    {
+        ChunkReader r(f, offset, "loadscene_3DS");
+        copy_name_into(&name, r.name());
+    }
+    const int64_t light = find_subchunk(f, offset, ID_LIGHT);
+    if (light < 0) message_and_exit("Caricamento settaggi di luce spot errati !!!");
+    {
+        ChunkReader r(f, light, "loadscene_3DS");
+        position = r.swapped_vec3();
+    }
+    read_light_colour(f, light, &colour);
+    const int64_t spot = find_subchunk(f, light, ID_SPOTLIGHT);
+    if (spot < 0) message_and_exit("Caricamento settaggi(2) di luce spot errati !!!");
+    ChunkReader r(f, spot, "loadscene_3DS");
+    target = r.swapped_vec3();
+    hotspot = r.f32();
+    falloff = r.f32();
+}
+
+void spotlight::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+    int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) pos_track.load_3DS(f, t);
+    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) colour_track.load_3DS(f, t);
+}
+
+void spotlight::loadkeytargettrack_3DS(const Buffer3DS* f, int64_t offset) {
+    const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
+    if (t >= 0) target_track.load_3DS(f, t);
+}

@@ -1,0 +1,60 @@
+// reader_3ds.h - reads a 3D Studio (.3DS) scene into a Scene.
+//
+//   loadscene_3DS(scene, "SCENA1.3DS");   // materials already in scene
+//
+// From the editor section come the triangle meshes, cameras, omni and spot
+// lights; from the keyframer section their tracks, pivots, parent numbers,
+// the "$$$DUMMY" objects and the frame count. Positions are stored with the
+// second and third axes exchanged (the file has its third axis up). Every
+// other chunk is passed over by its length.
+//
+// Every failure ends the program through message_and_exit: a missing chunk
+// that a reader needs, and any file that is not sound: chunk lengths below
+// 6 or running out of the chunk that holds them, data or names running out
+// of their chunk, table overflow, counts of 32768 and more, indices outside
+// their lists. Nothing is read outside the file and nothing written outside
+// an array. Programs that survive errors (a fatal handler that throws) may
+// call free_scene_file_data() afterwards: the file buffer itself is freed
+// on every path.
+//
+// The chunk primitives work on byte offsets into the file in memory;
+// -1 means "not found". next_chunk_with_id steps over whole chunks and,
+// past the end of the chunk it started in, goes on at each enclosing level
+// (never entering a chunk) up to the end of the file; callers that need a
+// result inside a chunk compare it with that chunk's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Scene;
+
+// A 3DS file in memory: size bytes of the file (up to the end of its main
+// chunk), followed by two zero bytes at data[size] and data[size + 1].
+struct Buffer3DS {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    const char* name = "";  // for messages
+};
+
+// Reads the file at path (through read_data_file) into scene.
+void loadscene_3DS(Scene* scene, const char* path);
+// The same on a file already in memory; name is used in messages.
+void loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name);
+
+// Kinds of a named object.
+constexpr int NAMED_MESH = 0;
+constexpr int NAMED_CAMERA = 1;
+constexpr int NAMED_OMNI = 2;
+constexpr int NAMED_SPOT = 3;
+
+uint16_t chunk_id(const Buffer3DS* file, int64_t offset);
+uint32_t chunk_length(const Buffer3DS* file, int64_t offset);
+int64_t chunk_own_size(const Buffer3DS* file, int64_t offset);
+// offset + 6 + own data size, or -1 when the chunk has no room for sub-chunks.
+int64_t first_subchunk(const Buffer3DS* file, int64_t offset);
+int64_t next_chunk_with_id(const Buffer3DS* file, int64_t offset, uint16_t id);
+// Also checks the lengths of all the chunk's sub-chunks.
+int64_t find_subchunk(const Buffer3DS* file, int64_t offset, uint16_t id);
+// NAMED_MESH, NAMED_CAMERA, NAMED_OMNI, NAMED_SPOT or -1.
+int named_object_kind(const Buffer3DS* file, int64_t offset);

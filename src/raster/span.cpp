@@ -1,0 +1,379 @@
+#include "raster/span.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "raster/fixed.h"
+#include "raster/raster_state.h"
+
+// One frame (clipping, depth test, stepping) and one pixel formula per
+// member, composed from small stages: the surface value m of a channel,
+// the light mix giving x, the level mix with the destination, and the rule
+// for the fourth byte. Each stage is written once; a member is a choice of
+// stages, so no inner loop tests a material setting.
+
+namespace {
+
+// Per-span constants, copied out of raster_state so that pixel stores do
+// not make the compiler reload them.
+struct SpanContext {
+    const uint8_t* add_clamp;   // min(i, 255)
+    const uint8_t* diff_clamp;  // at 255 + a - b: max(a - b, 0)
+    const uint8_t* level;       // T: floor(trasparency * k / 255)
+    const uint8_t* alpha;       // A: floor(alphamixfactor * k / 255)
+    const uint32_t* texture;
+    int32_t column_mask, row_mask, texture_shift;
+    const uint32_t* envmap;
+    int32_t envmap_shift;
+    uint32_t flat_colour;
+};
+
+SpanContext span_context(const RasterState& rs) {
+    return {rs.add_clamp_table, rs.diff_clamp_table, rs.level_table, rs.alpha_table,
+            rs.texture_pixels, rs.texture_column_mask, rs.texture_row_mask, rs.texture_shift,
+            rs.envmap_pixels, rs.envmap_shift, rs.flat_colour};
+}
+
+// The words one pixel's formula reads.
+struct PixelSources {
+    uint32_t texel = 0;       // T, from the texture
+    uint32_t envel = 0;       // E, from the environment map
+    uint32_t dest = 0;        // D, the target pixel before the write
+    int32_t colour[3] = {};   // r, g, b, 16.16
+};
+
+// The light of a channel: bits 16 to 23 of its 16.16 colour (0 to 253),
+// and bits 17 to 23 for the modulation. Taking bits keeps a colour that
+// rounding pushed just outside its range from reaching outside the
+// tables or into the next channel.
+inline int light_level(int32_t colour) { return (colour >> 16) & 255; }
+inline int light_half(int32_t colour) { return (colour >> 17) & 127; }
+
+// ---- Surface: m per channel from t, e and the channel's colour.
+
+struct SurfaceRgb {
+    static constexpr bool texture = false, envmap = false, colour = true;
+    static int value(const SpanContext&, int, int, int32_t colour) { return light_level(colour); }
+};
+
+struct SurfaceTex {
+    static constexpr bool texture = true, envmap = false, colour = false;
+    static int value(const SpanContext&, int t, int, int32_t) { return t; }
+};
+
+struct SurfaceEnv {
+    static constexpr bool texture = false, envmap = true, colour = false;
+    static int value(const SpanContext&, int, int e, int32_t) { return e; }
+};
+
+template <class MapsMix>
+struct SurfaceTexEnv {
+    static constexpr bool texture = true, envmap = true, colour = false;
+    static int value(const SpanContext& c, int t, int e, int32_t) { return MapsMix::mix(c, t, e); }
+};
+
+// ---- Maps mix of t and e.
+
+struct MapsAdd {
+    static int mix(const SpanContext& c, int t, int e) { return c.add_clamp[t + e]; }
+};
+struct MapsTexSubEnv {
+    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + t - e]; }
+};
+struct MapsEnvSubTex {
+    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + e - t]; }
+};
+struct MapsBlend50 {  // halves summed
+    static int mix(const SpanContext&, int t, int e) { return (t >> 1) + (e >> 1); }
+};
+struct MapsBlend50Sum {  // sum halved
+    static int mix(const SpanContext&, int t, int e) { return (t + e) >> 1; }
+};
+struct MapsAlphaBlend {  // t weighted by 1 - f, e by f
+    static int mix(const SpanContext& c, int t, int e) { return t + c.alpha[e] - c.alpha[t]; }
+};
+
+// ---- Light mix of m with the channel's light.
+
+struct LightNone {
+    static constexpr bool colour = false;
+    static int apply(const SpanContext&, int m, int32_t) { return m; }
+};
+struct LightAdd {
+    static constexpr bool colour = true;
+    static int apply(const SpanContext& c, int m, int32_t l) { return c.add_clamp[m + light_level(l)]; }
+};
+struct LightSub {
+    static constexpr bool colour = true;
+    static int apply(const SpanContext& c, int m, int32_t l) {
+        return c.diff_clamp[255 + m - light_level(l)];
+    }
+};
+struct Light50 {  // halves summed
+    static constexpr bool colour = true;
+    static int apply(const SpanContext&, int m, int32_t l) { return (m >> 1) + (light_level(l) >> 1); }
+};
+struct Light50Sum {  // sum halved
+    static constexpr bool colour = true;
+    static int apply(const SpanContext&, int m, int32_t l) { return (m + light_level(l)) >> 1; }
+};
+struct Light3ds {
+    static constexpr bool colour = true;
+    static int apply(const SpanContext&, int m, int32_t l) { return ((m >> 1) * light_half(l)) >> 6; }
+};
+struct Light3dsFull {  // full product
+    static constexpr bool colour = true;
+    static int apply(const SpanContext&, int m, int32_t l) { return (m * light_half(l)) >> 7; }
+};
+
+// ---- Level mix of x with the destination channel d.
+
+struct LevelNone {
+    static constexpr bool dest = false;
+    static int apply(const SpanContext&, int x, int) { return x; }
+};
+struct LevelT50 {
+    static constexpr bool dest = true;
+    static int apply(const SpanContext&, int x, int d) { return (x >> 1) + (d >> 1); }
+};
+struct LevelTlev {  // destination weighted by trasparency / 255
+    static constexpr bool dest = true;
+    static int apply(const SpanContext& c, int x, int d) { return x + c.level[d] - c.level[x]; }
+};
+struct LevelTlevSurface {  // surface weighted by trasparency / 255
+    static constexpr bool dest = true;
+    static int apply(const SpanContext& c, int x, int d) { return d + c.level[x] - c.level[d]; }
+};
+struct LevelGlow {  // added to the destination
+    static constexpr bool dest = true;
+    static int apply(const SpanContext& c, int x, int d) { return c.add_clamp[x + d]; }
+};
+
+// ---- The fourth byte of the stored pixel.
+
+struct FourthZero {
+    static uint32_t byte(const PixelSources&) { return 0; }
+};
+struct FourthTexel {
+    static uint32_t byte(const PixelSources& p) { return p.texel & 0xFF000000u; }
+};
+struct FourthEnvel {
+    static uint32_t byte(const PixelSources& p) { return p.envel & 0xFF000000u; }
+};
+
+// ---- Pixel formulas.
+
+// Each colour channel computed on its own: surface, light, level.
+template <class Surface, class Light, class Level, class Fourth>
+struct ChannelFormula {
+    static constexpr bool texture = Surface::texture;
+    static constexpr bool envmap = Surface::envmap;
+    static constexpr bool colour = Surface::colour || Light::colour;
+    static constexpr bool dest = Level::dest;
+
+    template <int Shift>
+    static uint32_t channel(const SpanContext& c, const PixelSources& p, int32_t colour) {
+        const int m = Surface::value(c, int(p.texel >> Shift) & 255, int(p.envel >> Shift) & 255,
+                                     colour);
+        const int x = Light::apply(c, m, colour);
+        const int result = Level::apply(c, x, int(p.dest >> Shift) & 255);
+        return uint32_t(result & 255) << Shift;
+    }
+
+    static uint32_t pixel(const SpanContext& c, const PixelSources& p) {
+        return channel<16>(c, p, p.colour[0]) | channel<8>(c, p, p.colour[1]) |
+               channel<0>(c, p, p.colour[2]) | Fourth::byte(p);
+    }
+};
+
+// The whole pixel is flat_colour.
+struct FlatFormula {
+    static constexpr bool texture = false, envmap = false, colour = false, dest = false;
+    static uint32_t pixel(const SpanContext& c, const PixelSources&) { return c.flat_colour; }
+};
+
+// ---- The frame.
+
+template <class F>
+constexpr bool uses_value(int q) {
+    return q <= VALUE_V ? F::texture : q <= VALUE_EV ? F::envmap : F::colour;
+}
+
+// The 16.16 values a formula reads, stepped per pixel (wrapping).
+template <class F>
+struct SpanValues {
+    uint32_t q[VALUE_COUNT] = {};
+    uint32_t dq[VALUE_COUNT] = {};
+
+    explicit SpanValues(const RasterEdges& e) {
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) {
+                q[k] = uint32_t(e.left_q[k]);
+                dq[k] = uint32_t(e.dqdx[k]);
+            }
+    }
+    void skip(uint32_t pixels) {
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) q[k] += pixels * dq[k];
+    }
+    void step() {
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) q[k] += dq[k];
+    }
+    int32_t integer(int k) const { return int32_t(q[k]) >> 16; }
+};
+
+template <class F>
+PixelSources fetch(const SpanContext& c, const SpanValues<F>& s, const uint32_t* dest) {
+    PixelSources p;
+    if constexpr (F::texture) {
+        // Repeats in both directions.
+        const int32_t row = s.integer(VALUE_V) & c.row_mask;
+        const int32_t column = s.integer(VALUE_U) & c.column_mask;
+        p.texel = c.texture[(row << c.texture_shift) + column];
+    }
+    if constexpr (F::envmap) {
+        // No masking: the pipeline keeps the coordinates inside the map.
+        const int32_t index = int32_t((uint32_t(s.integer(VALUE_EV)) << c.envmap_shift) +
+                                      uint32_t(s.integer(VALUE_EU)));
+        p.envel = c.envmap[index];
+    }
+    if constexpr (F::dest) p.dest = *dest;
+    if constexpr (F::colour) {
+        p.colour[0] = int32_t(s.q[VALUE_R]);
+        p.colour[1] = int32_t(s.q[VALUE_G]);
+        p.colour[2] = int32_t(s.q[VALUE_B]);
+    }
+    return p;
+}
+
+template <class F, bool WritesDepth>
+void paint_span() {
+    const RasterState& rs = raster_state;
+    const RasterEdges& e = rs.edges;
+    int32_t first = int32_t(uint32_t(e.left_x) + 0xFFFFu) >> 16;
+    int32_t end = int32_t(uint32_t(e.right_x) + 0xFFFFu) >> 16;
+
+    // The left edge's values stand for the first pixel as they are; only a
+    // run starting left of the target is advanced to column 0. w is carried
+    // in double and rounded to single with the bias for the test.
+    SpanValues<F> values(e);
+    const double dw = e.dwdx;
+    double w = e.left_w;
+    if (first < 0) {
+        values.skip(uint32_t(-first));
+        w += double(-first) * dw;
+        first = 0;
+    }
+    if (end >= rs.width) end = rs.width;
+    if (first >= end) return;
+
+    const SpanContext c = span_context(rs);
+    const double bias = rs.depth_bias;
+    int32_t* depth = rs.depth + e.row_offset;
+    uint32_t* out = rs.write_pixels + e.row_offset;
+    const uint32_t* in = rs.read_pixels + e.row_offset;
+    for (int32_t x = first; x < end; ++x) {
+        const int32_t z = std::bit_cast<int32_t>(single(w + bias));
+        if (z > depth[x]) {
+            if constexpr (WritesDepth) depth[x] = z;
+            out[x] = F::pixel(c, fetch<F>(c, values, in + x));
+        }
+        values.step();
+        w += dw;
+    }
+}
+
+constexpr bool kDepth = true;     // writes the depth of every pixel it paints
+constexpr bool kNoDepth = false;  // tests depth only
+
+template <class Surface, class Light, class Level, class Fourth, bool WritesDepth>
+void member() {
+    paint_span<ChannelFormula<Surface, Light, Level, Fourth>, WritesDepth>();
+}
+
+using Tex = SurfaceTex;
+using Env = SurfaceEnv;
+using TexEnvAdd = SurfaceTexEnv<MapsAdd>;
+using TexEnvTexSubEnv = SurfaceTexEnv<MapsTexSubEnv>;
+using TexEnvEnvSubTex = SurfaceTexEnv<MapsEnvSubTex>;
+using TexEnvBlend50 = SurfaceTexEnv<MapsBlend50>;
+using TexEnvBlend50Sum = SurfaceTexEnv<MapsBlend50Sum>;
+using TexEnvAlphaBlend = SurfaceTexEnv<MapsAlphaBlend>;
+
+}  // namespace
+
+// The member table: surface, light mix, level mix, fourth byte, depth write.
+
+void span_flat() { paint_span<FlatFormula, kDepth>(); }
+void span_rgb() { member<SurfaceRgb, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_tex_glow() { member<Tex, LightNone, LevelGlow, FourthTexel, kNoDepth>(); }
+
+void span_tex() { member<Tex, LightNone, LevelNone, FourthTexel, kDepth>(); }
+void span_tex_t50() { member<Tex, LightNone, LevelT50, FourthZero, kDepth>(); }
+void span_tex_tlev() { member<Tex, LightNone, LevelTlevSurface, FourthZero, kNoDepth>(); }
+void span_tex_ladd() { member<Tex, LightAdd, LevelNone, FourthTexel, kDepth>(); }
+void span_tex_lsub() { member<Tex, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_tex_l50() { member<Tex, Light50, LevelNone, FourthZero, kDepth>(); }
+void span_tex_l3ds() { member<Tex, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_tex_t50_ladd() { member<Tex, LightAdd, LevelT50, FourthZero, kNoDepth>(); }
+void span_tex_t50_lsub() { member<Tex, LightSub, LevelT50, FourthZero, kNoDepth>(); }
+void span_tex_t50_l50() { member<Tex, Light50, LevelT50, FourthZero, kNoDepth>(); }
+void span_tex_t50_l3ds() { member<Tex, Light3ds, LevelT50, FourthZero, kNoDepth>(); }
+void span_tex_tlev_ladd() { member<Tex, LightAdd, LevelTlev, FourthZero, kNoDepth>(); }
+void span_tex_tlev_lsub() { member<Tex, LightSub, LevelTlev, FourthZero, kNoDepth>(); }
+void span_tex_tlev_l50() { member<Tex, Light50Sum, LevelTlev, FourthZero, kNoDepth>(); }
+void span_tex_tlev_l3ds() { member<Tex, Light3ds, LevelTlev, FourthZero, kNoDepth>(); }
+
+void span_env() { member<Env, LightNone, LevelNone, FourthEnvel, kDepth>(); }
+void span_env_t50() { member<Env, LightNone, LevelT50, FourthZero, kDepth>(); }
+void span_env_tlev() { member<Env, LightNone, LevelTlevSurface, FourthZero, kNoDepth>(); }
+void span_env_ladd() { member<Env, LightAdd, LevelNone, FourthEnvel, kDepth>(); }
+void span_env_lsub() { member<Env, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_env_l50() { member<Env, Light50, LevelNone, FourthZero, kDepth>(); }
+void span_env_l3ds() { member<Env, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_env_t50_ladd() { member<Env, LightAdd, LevelT50, FourthZero, kNoDepth>(); }
+void span_env_t50_lsub() { member<Env, LightSub, LevelT50, FourthZero, kNoDepth>(); }
+void span_env_t50_l50() { member<Env, Light50, LevelT50, FourthZero, kNoDepth>(); }
+void span_env_t50_l3ds() { member<Env, Light3ds, LevelT50, FourthZero, kNoDepth>(); }
+void span_env_tlev_ladd() { member<Env, LightAdd, LevelTlev, FourthZero, kNoDepth>(); }
+void span_env_tlev_lsub() { member<Env, LightSub, LevelTlev, FourthZero, kNoDepth>(); }
+void span_env_tlev_l50() { member<Env, Light50Sum, LevelTlev, FourthZero, kNoDepth>(); }
+void span_env_tlev_l3ds() { member<Env, Light3ds, LevelTlev, FourthZero, kNoDepth>(); }
+
+void span_texenv_add() { member<TexEnvAdd, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_texsubenv() { member<TexEnvTexSubEnv, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_envsubtex() { member<TexEnvEnvSubTex, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_alphablend() { member<TexEnvAlphaBlend, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_blend50() { member<TexEnvBlend50, LightNone, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_add_t50() { member<TexEnvAdd, LightNone, LevelT50, FourthZero, kNoDepth>(); }
+void span_texenv_texsubenv_t50() { member<TexEnvTexSubEnv, LightNone, LevelT50, FourthZero, kNoDepth>(); }
+void span_texenv_envsubtex_t50() { member<TexEnvEnvSubTex, LightNone, LevelT50, FourthZero, kNoDepth>(); }
+void span_texenv_blend50_t50() { member<TexEnvBlend50, LightNone, LevelT50, FourthZero, kNoDepth>(); }
+void span_texenv_alphablend_t50() { member<TexEnvAlphaBlend, LightNone, LevelT50, FourthZero, kNoDepth>(); }
+void span_texenv_add_tlev() { member<TexEnvAdd, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
+void span_texenv_texsubenv_tlev() { member<TexEnvTexSubEnv, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
+void span_texenv_envsubtex_tlev() { member<TexEnvEnvSubTex, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
+void span_texenv_blend50_tlev() { member<TexEnvBlend50Sum, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
+void span_texenv_alphablend_tlev() { member<TexEnvAlphaBlend, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
+
+void span_texenv_add_ladd() { member<TexEnvAdd, LightAdd, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_texsubenv_ladd() { member<TexEnvTexSubEnv, LightAdd, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_envsubtex_ladd() { member<TexEnvEnvSubTex, LightAdd, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_alphablend_ladd() { member<TexEnvAlphaBlend, LightAdd, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_blend50_ladd() { member<TexEnvBlend50, LightAdd, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_add_lsub() { member<TexEnvAdd, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_texsubenv_lsub() { member<TexEnvTexSubEnv, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_envsubtex_lsub() { member<TexEnvEnvSubTex, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_alphablend_lsub() { member<TexEnvAlphaBlend, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_blend50_lsub() { member<TexEnvBlend50Sum, LightSub, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_add_l50() { member<TexEnvAdd, Light50Sum, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_texsubenv_l50() { member<TexEnvTexSubEnv, Light50Sum, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_envsubtex_l50() { member<TexEnvEnvSubTex, Light50Sum, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_alphablend_l50() { member<TexEnvAlphaBlend, Light50Sum, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_blend50_l50() { member<TexEnvBlend50, Light50, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_add_l3ds() { member<TexEnvAdd, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_texsubenv_l3ds() { member<TexEnvTexSubEnv, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_envsubtex_l3ds() { member<TexEnvEnvSubTex, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_alphablend_l3ds() { member<TexEnvAlphaBlend, Light3ds, LevelNone, FourthZero, kDepth>(); }
+void span_texenv_blend50_l3ds() { member<TexEnvBlend50Sum, Light3dsFull, LevelNone, FourthZero, kDepth>(); }

@@ -1,0 +1,175 @@
+// chunks_3ds.h - builds small 3DS files in memory for the reader tests.
+//
+//   Bytes file = chunk(0x4D4D, {}, {
+//       chunk(0x3D3D, {}, {named_mesh("Box", {{1, 2, 3}}, {})}),
+//   });
+//
+// chunk() writes the header with the length of its data and children.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+struct Bytes {
+    std::vector<uint8_t> b;
+
+    Bytes() = default;
+    Bytes(std::initializer_list<Bytes> parts) {
+        for (const Bytes& p : parts) b.insert(b.end(), p.b.begin(), p.b.end());
+    }
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
+    Bytes& f32(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return u32(bits);
+    }
+    Bytes& f32s(std::initializer_list<float> vs) {
+        for (float v : vs) f32(v);
+        return *this;
+    }
+    Bytes& str(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return u8(0);
+    }
+    Bytes& add(const Bytes& other) {
+        b.insert(b.end(), other.b.begin(), other.b.end());
+        return *this;
+    }
+    size_t size() const { return b.size(); }
+};
+
+inline Bytes chunk(uint16_t id, const Bytes& data, std::initializer_list<Bytes> children = {}) {
+    Bytes out;
+    uint32_t length = uint32_t(6 + data.size());
+    for (const Bytes& c : children) length += uint32_t(c.size());
+    out.u16(id).u32(length).add(data);
+    for (const Bytes& c : children) out.add(c);
+    return out;
+}
+
+// A chunk from a list of children built at run time.
+inline Bytes chunk_of(uint16_t id, const Bytes& data, const std::vector<Bytes>& children) {
+    Bytes out;
+    uint32_t length = uint32_t(6 + data.size());
+    for (const Bytes& c : children) length += uint32_t(c.size());
+    out.u16(id).u32(length).add(data);
+    for (const Bytes& c : children) out.add(c);
+    return out;
+}
+
+struct V3 {
+    float x, y, z;
+};
+struct Tri {
+    uint16_t a, b, c;
+};
+
+inline Bytes vertex_list(const std::vector<V3>& vs) {
+    Bytes d;
+    d.u16(uint16_t(vs.size()));
+    for (const V3& v : vs) d.f32s({v.x, v.y, v.z});
+    return chunk(0x4110, d);
+}
+
+// Face list with its material groups as children.
+inline Bytes face_list(const std::vector<Tri>& fs, const std::vector<Bytes>& groups = {}) {
+    Bytes d;
+    d.u16(uint16_t(fs.size()));
+    for (const Tri& f : fs) d.u16(f.a).u16(f.b).u16(f.c).u16(7);
+    return chunk_of(0x4120, d, groups);
+}
+
+inline Bytes face_group(const std::string& material, const std::vector<uint16_t>& faces) {
+    Bytes d;
+    d.str(material).u16(uint16_t(faces.size()));
+    for (uint16_t f : faces) d.u16(f);
+    return chunk(0x4130, d);
+}
+
+inline Bytes mapping(const std::vector<std::pair<float, float>>& uvs) {
+    Bytes d;
+    d.u16(uint16_t(uvs.size()));
+    for (const auto& uv : uvs) d.f32s({uv.first, uv.second});
+    return chunk(0x4140, d);
+}
+
+inline Bytes mesh_matrix(V3 a1, V3 a2, V3 a3, V3 origin) {
+    return chunk(0x4160, Bytes().f32s({a1.x, a1.y, a1.z, a2.x, a2.y, a2.z, a3.x, a3.y, a3.z, origin.x, origin.y,
+                                       origin.z}));
+}
+
+inline Bytes named(const std::string& name, std::initializer_list<Bytes> children) {
+    return chunk(0x4000, Bytes().str(name), children);
+}
+
+// A named object holding a triangle mesh of the given parts.
+inline Bytes named_mesh(const std::string& name, std::initializer_list<Bytes> mesh_parts) {
+    return named(name, {chunk(0x4100, {}, mesh_parts)});
+}
+
+inline Bytes camera_chunk(V3 pos, V3 target, float bank, float lens) {
+    return chunk(0x4700, Bytes().f32s({pos.x, pos.y, pos.z, target.x, target.y, target.z, bank, lens}));
+}
+
+inline Bytes colour_chunk(float r, float g, float b) { return chunk(0x0010, Bytes().f32s({r, g, b})); }
+
+inline Bytes light_chunk(V3 pos, std::initializer_list<Bytes> children) {
+    return chunk(0x4600, Bytes().f32s({pos.x, pos.y, pos.z}), children);
+}
+
+inline Bytes spot_chunk(V3 target, float hotspot, float falloff) {
+    return chunk(0x4610, Bytes().f32s({target.x, target.y, target.z, hotspot, falloff}));
+}
+
+inline Bytes frame_segment(int32_t first, int32_t last) { return chunk(0xB008, Bytes().i32(first).i32(last)); }
+
+inline Bytes node_header(const std::string& name, int16_t parent) {
+    return chunk(0xB010, Bytes().str(name).u16(0).u16(0).u16(uint16_t(parent)));
+}
+
+// One key: frame, spline flags, the given spline floats, then the value.
+struct Key {
+    int32_t frame;
+    uint16_t spline_flags;
+    std::vector<float> spline;
+    std::vector<float> value;
+};
+
+inline Bytes track(uint16_t id, const std::vector<Key>& keys, uint16_t flags = 0) {
+    Bytes d;
+    d.u16(flags).u32(0).u32(0).i32(int32_t(keys.size()));
+    for (const Key& k : keys) {
+        d.i32(k.frame).u16(k.spline_flags);
+        for (float s : k.spline) d.f32(s);
+        for (float v : k.value) d.f32(v);
+    }
+    return chunk(id, d);
+}
+
+// A key of a vector track with no spline values.
+inline Key vkey(int32_t frame, V3 v) { return {frame, 0, {}, {v.x, v.y, v.z}}; }
+
+inline Bytes node(uint16_t id, const std::string& name, int16_t parent, std::initializer_list<Bytes> parts) {
+    Bytes d;
+    std::vector<Bytes> children{node_header(name, parent)};
+    for (const Bytes& p : parts) children.push_back(p);
+    return chunk_of(id, d, children);
+}
+
+inline Bytes main_chunk(std::initializer_list<Bytes> sections) { return chunk(0x4D4D, {}, sections); }
+inline Bytes editor(std::initializer_list<Bytes> objects) { return chunk(0x3D3D, {}, objects); }
+inline Bytes editor_of(const std::vector<Bytes>& objects) { return chunk_of(0x3D3D, {}, objects); }
+inline Bytes keyframer(std::initializer_list<Bytes> nodes) { return chunk(0xB000, {}, nodes); }
+inline Bytes keyframer_of(const std::vector<Bytes>& nodes) { return chunk_of(0xB000, {}, nodes); }
+
+// The smallest mesh: one vertex, no faces.
+inline Bytes tiny_mesh(const std::string& name) { return named_mesh(name, {vertex_list({{0, 0, 0}}), face_list({})}); }

@@ -1,0 +1,87 @@
+// mg-inspect on 3DS scenes: the text and JSON reports and the reader's refusals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string kTool = std::string(MG_BINARY_DIR) + "/mg-inspect";
+const std::string kScenes = std::string(MG_FIXTURES_DIR) + "/3ds/";
+
+struct InspectRun {
+    int status = -1;
+    std::string out;
+};
+
+InspectRun inspect(const std::string& arguments) {
+    InspectRun r;
+    FILE* p = ::popen((kTool + " " + arguments + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(MgInspect3DS, TextReportOfAHierarchyWithACamera) {
+    const InspectRun r = inspect(kScenes + "CameraRollAnimWithChildObject.3ds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* line : {
+             "  kind: scene\n  type: 3ds\n  frame_count: 301\n  object_count: 2\n",
+             "  object[1].name: Box02\n  object[1].kind: mesh\n  object[1].vertices: 26\n  object[1].faces: 12\n"
+             "  object[1].mapcoords: 26\n  object[1].face_materials: no material (12)\n  object[1].node_id: 2\n"
+             "  object[1].parent_id: 1\n  object[1].parent: (node 1: no object)\n",
+             "  object[1].pos_keys: 119\n  object[1].rot_keys: 2\n  object[1].scale_keys: 1\n",
+             "  camera_count: 1\n  camera[0].name: Camera01\n",
+             "  camera[0].fov: 45\n  camera[0].roll: 0\n  camera[0].pos_keys: 1\n  camera[0].target_keys: 2\n"
+             "  camera[0].fov_keys: 1\n  camera[0].roll_keys: 2\n  omni_count: 0\n  spot_count: 0\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+}
+
+TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
+    const InspectRun r = inspect("--json " + kScenes + "test1.3ds " + kScenes + "fels.3ds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const size_t second_line = r.out.find('\n') + 1;
+    ASSERT_NE(second_line, std::string::npos);
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + kScenes + "test1.3ds\",\"kind\":\"scene\",\"type\":\"3ds\","
+                          "\"frame_count\":101,\"object_count\":9,\"object[0].name\":\"Box01\"",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\"object[0].face_materials\":\"2 - Default (12)\""), std::string::npos) << r.out;
+    // fels.3ds has no keyframer: one frame, tracks never given.
+    EXPECT_NE(r.out.find("\"frame_count\":1,\"object_count\":1,\"object[0].name\":\"Default\"", second_line),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"object[0].pos_keys\":-1", second_line), std::string::npos);
+}
+
+TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {
+    char path[] = "/tmp/mg-inspect-3ds-XXXXXX.3ds";
+    const int fd = ::mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    // A main chunk that claims 100 bytes in a file of 12.
+    const unsigned char bytes[] = {0x4D, 0x4D, 100, 0, 0, 0, 0x3D, 0x3D, 6, 0, 0, 0};
+    ASSERT_EQ(::write(fd, bytes, sizeof bytes), ssize_t(sizeof bytes));
+    ::close(fd);
+    const InspectRun r = inspect(std::string("--json ") + path + " " + kScenes + "RotatingCube.3DS");
+    ::unlink(path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(std::string("\"error\":\"loadscene_3DS: ") + path +
+                         ", offset 0: chunk 0x4D4D lungo 100 byte esce dal file di 12 byte!\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"object[0].rot_keys\":182"), std::string::npos) << r.out;  // the next file still read
+
+    const InspectRun ppm = inspect("--ppm /tmp/x.ppm " + kScenes + "RotatingCube.3DS");
+    EXPECT_EQ(ppm.status, 1);
+    EXPECT_NE(ppm.out.find("--ppm works on pictures only"), std::string::npos) << ppm.out;
+}
+
+}  // namespace
