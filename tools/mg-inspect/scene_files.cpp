@@ -15,6 +15,7 @@
 #include "assets/side_text.h"
 #include "display/image.h"
 #include "platform/data_file.h"
+#include "raster/routine_names.h"
 #include "scene/scene.h"
 
 namespace {
@@ -51,13 +52,25 @@ std::string number(float value) {
     return text;
 }
 
-std::string vector_text(const vec3& v) { return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")"; }
+std::string vector_text(const vec3& v) {
+    char text[100];
+    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", v.x, v.y, v.z);
+    return text;
+}
 
 std::string picture_text(const Image* image) {
     if (!image) return "none";
-    if (!image->data) return "empty \"" + std::string(image->name) + "\"";
-    return "\"" + std::string(image->name) + "\" " + std::to_string(image->width) + "x" +
-           std::to_string(image->height) + " format " + std::to_string(image->format);
+    char text[100];
+    if (!image->data) std::snprintf(text, sizeof text, "empty \"%s\"", image->name);
+    else std::snprintf(text, sizeof text, "\"%s\" %dx%d format %d", image->name, image->width, image->height, image->format);
+    return text;
+}
+
+std::string lower_case(const char* text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
 }
 
 std::string name_text(const char* name) { return name ? name : "(none)"; }
@@ -94,8 +107,10 @@ void add_material(Report* r, const std::string& key, const Material& m) {
     r->add(key + ".bucket_size", m.bucket_size);
     r->add(key + ".trasparency_table", m.trasparency_table ? "set" : "none");
     r->add(key + ".alpha_table", m.alpha_table ? "set" : "none");
-    r->add(key + ".triangle_routine", m.triangle_routine ? "set" : "none");
-    r->add(key + ".span_routine", m.span_routine ? "set" : "none");
+    const char* triangle = triangle_routine_name(m.triangle_routine);
+    const char* span = span_routine_name(m.span_routine);
+    r->add(key + ".triangle_routine", m.triangle_routine ? (triangle ? triangle : "?") : "none");
+    r->add(key + ".span_routine", m.span_routine ? (span ? span : "?") : "none");
     r->add(key + ".texture_index", m.texture_index);
     r->add(key + ".envmap_index", m.envmap_index);
     r->add(key + ".texture", picture_text(m.texture));
@@ -105,10 +120,10 @@ void add_material(Report* r, const std::string& key, const Material& m) {
 void add_materials(Report* r, const Scene* s, int builtins) {
     r->add("material_count", s->material_count);
     for (int i = 0; s->materials && i < s->material_count + builtins; ++i)
-        add_material(r, "material[" + std::to_string(i) + "]", s->materials[i]);
+        add_material(r, std::string("material[") + std::to_string(i) + "]", s->materials[i]);
     r->add("texture_count", s->texture_count);
     for (int i = 0; s->textures && i < s->texture_count; ++i)
-        r->add("texture[" + std::to_string(i) + "]", picture_text(&s->textures[i]));
+        r->add(std::string("texture[") + std::to_string(i) + "]", picture_text(&s->textures[i]));
 }
 
 const char* material_name_in(const Scene* s, const Material* m) {
@@ -123,7 +138,7 @@ void add_scene(Report* r, const Scene* s) {
     r->add("object_count", s->object_count);
     for (int i = 0; i < s->object_count; ++i) {
         const QZ_Object3D* o = s->objects[i];
-        const std::string key = "object[" + std::to_string(i) + "]";
+        const std::string key = std::string("object[") + std::to_string(i) + "]";
         r->add(key + ".name", name_text(o->name));
         r->add(key + ".kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
         r->add(key + ".vertices", o->vertex_count);
@@ -134,9 +149,9 @@ void add_scene(Report* r, const Scene* s) {
         r->add(key + ".default_material", material_name_in(s, o->default_material));
         r->add(key + ".position", vector_text(o->position));
         r->add(key + ".pivot", vector_text(o->pivot));
-        r->add(key + ".keys", "pos " + std::to_string(o->pos_track.count) + ", rot " +
-                                  std::to_string(o->rot_track.count) + ", scale " +
-                                  std::to_string(o->scale_track.count));
+        r->add(key + ".pos_keys", o->pos_track.count);
+        r->add(key + ".rot_keys", o->rot_track.count);
+        r->add(key + ".scale_keys", o->scale_track.count);
         // Faces per material, in order of first use.
         std::vector<std::pair<const Material*, int>> uses;
         for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
@@ -148,8 +163,9 @@ void add_scene(Report* r, const Scene* s) {
         }
         std::string face_materials;
         for (const auto& [m, count] : uses)
-            face_materials += (face_materials.empty() ? "" : ", ") + std::string(material_name_in(s, m)) + " " +
-                              std::to_string(count);
+            face_materials += (face_materials.empty() ? "" : ", ") +
+                              std::string(m ? material_name_in(s, m) : "no material") + " (" +
+                              std::to_string(count) + ")";
         if (!uses.empty()) r->add(key + ".face_materials", face_materials);
         if (o->sprite || o->kind == OBJECT_DUMMY) {
             r->add(key + ".sprite", picture_text(o->sprite));
@@ -159,32 +175,34 @@ void add_scene(Report* r, const Scene* s) {
     r->add("camera_count", s->camera_count);
     for (int i = 0; i < s->camera_count; ++i) {
         const struct camera& c = s->cameras[i];
-        const std::string key = "camera[" + std::to_string(i) + "]";
+        const std::string key = std::string("camera[") + std::to_string(i) + "]";
         r->add(key + ".name", name_text(c.name));
-        r->add(key + ".near_far", number(c.near) + ", " + number(c.far));
+        r->add(key + ".near", number(c.near));
+        r->add(key + ".far", number(c.far));
         r->add(key + ".half_fov", number(c.half_fov));
         r->add(key + ".tan_half_fov", number(c.tan_half_fov));
         r->add(key + ".roll", number(c.roll));
         r->add(key + ".position", vector_text(c.position));
         r->add(key + ".target", vector_text(c.target));
-        r->add(key + ".keys", "pos " + std::to_string(c.pos_track.count) + ", target " +
-                                  std::to_string(c.target_track.count) + ", roll " +
-                                  std::to_string(c.roll_track.count) + ", fov " + std::to_string(c.fov_track.count));
+        r->add(key + ".pos_keys", c.pos_track.count);
+        r->add(key + ".target_keys", c.target_track.count);
+        r->add(key + ".fov_keys", c.fov_track.count);
+        r->add(key + ".roll_keys", c.roll_track.count);
     }
     r->add("omni_count", s->omni_count);
     for (int i = 0; i < s->omni_count; ++i) {
         const omnilight& l = s->omnis[i];
-        const std::string key = "omni[" + std::to_string(i) + "]";
+        const std::string key = std::string("omni[") + std::to_string(i) + "]";
         r->add(key + ".name", name_text(l.name));
         r->add(key + ".colour", vector_text(l.colour));
         r->add(key + ".position", vector_text(l.position));
-        r->add(key + ".keys", "colour " + std::to_string(l.colour_track.count) + ", pos " +
-                                  std::to_string(l.pos_track.count));
+        r->add(key + ".pos_keys", l.pos_track.count);
+        r->add(key + ".colour_keys", l.colour_track.count);
         r->add(key + ".sprite", picture_text(l.sprite));
         r->add(key + ".scale", number(l.scale_x) + ", " + number(l.scale_y));
     }
     r->add("spot_count", s->spot_count);
-    for (int i = 0; i < s->spot_count; ++i) r->add("spot[" + std::to_string(i) + "].name", name_text(s->spots[i].name));
+    for (int i = 0; i < s->spot_count; ++i) r->add(std::string("spot[") + std::to_string(i) + "].name", name_text(s->spots[i].name));
 }
 
 // The blocks and statements of a side file's text, as the readers see them.
@@ -201,7 +219,7 @@ void add_blocks(Report* r, const char* text) {
             statement_value(s, value);
             statements += (statements.empty() ? "" : "; ") + std::string(key) + " = \"" + value + "\"";
         }
-        r->add("block[" + std::to_string(index) + "]", std::string(word) + " \"" + name + "\" { " + statements + " }");
+        r->add(std::string("block[") + std::to_string(index) + "]", std::string(word) + " \"" + name + "\" { " + statements + " }");
     }
     r->add("block_count", index);
 }
@@ -224,6 +242,7 @@ bool inspect_q3d(const std::string& path, Report* report, std::string* error) {
     const auto scene = std::make_unique<Scene>();
     read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
     report->file = path;
+    report->add("kind", "scene");
     report->add("type", "q3d");
     report->add("bytes", int64_t(bytes.size()));
     add_scene(report, scene.get());
@@ -241,7 +260,8 @@ bool inspect_side_file(const std::string& path, Report* report, std::string* err
     char extension[4];
     name_extension(in_dir.base().c_str(), extension);
     report->file = path;
-    report->add("type", std::string("side file ") + extension);
+    report->add("kind", "side file");
+    report->add("type", lower_case(extension));
     report->add("text_length", int64_t(std::strlen(text.get())));
     add_blocks(report, text.get());
     if (std::strcmp(extension, "QZM") == 0) {
@@ -264,8 +284,9 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
     load_scene(scene.get(), base.c_str());
     const Scene* s = scene.get();
     report->file = base_path;
-    report->add("type", "scene");
-    report->add("format", s->format == 0 ? "0 (3DS)" : "1 (Q3D)");
+    report->add("kind", "scene");
+    report->add("type", s->format == 0 ? "3ds" : "q3d");
+    report->add("format", s->format);
     report->add("zsorting", s->zsorting);
     add_materials(report, s, 2);
     add_scene(report, s);
