@@ -131,6 +131,8 @@ void walk_tokens(const char* text) {
 }  // namespace
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// Undefined behaviour is a finding, not a note in the log.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_fatal_handler(throw_refusal);

@@ -419,6 +419,7 @@ void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
     scene->camera_count = 0;
     scene->omni_count = 0;
     scene->spot_count = 0;
+    scene->frame_count = 1;  // a file without a frame segment has one frame
     MaterialNumbers table;
     const uint8_t* end = bytes + length;
     const uint8_t* at = bytes;

@@ -10,7 +10,8 @@
 // over. Positions, targets, origins, pivots and vector keys are stored
 // with y and z exchanged, except a dummy's origin and pivot. Mesh vertices
 // are stored relative to the pivot; the axes go to `world`, the vertices
-// are not transformed by them.
+// are not transformed by them. A file without a frame record (type 0)
+// gives a frame count of 1.
 //
 // A file may end without an end record: the walk stops at the last whole
 // record. So it does at a record whose size runs past the end of the file

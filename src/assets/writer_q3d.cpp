@@ -315,7 +315,8 @@ void write_mesh(const Scene* scene, const QZ_Object3D* o, Q3DWriter* w) {
 }  // namespace
 
 void write_scene_Q3D(const Scene* scene, Q3DWriter* w) {
-    q3d_write_frames(w, 0, scene->frame_count - 1);
+    // Wraps like the reader's last - first + 1 on absurd counts.
+    q3d_write_frames(w, 0, static_cast<int32_t>(int64_t(scene->frame_count) - 1));
     std::vector<int32_t> numbers;
     std::vector<const char*> names;
     for (int32_t i = 0; scene->materials && i < scene->material_count; ++i) {

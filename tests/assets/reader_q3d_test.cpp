@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -56,6 +57,16 @@ TEST(ReaderQ3D, EmptySceneOfHundredFrames) {
     EXPECT_EQ(scene->camera_count, 0);
     EXPECT_EQ(scene->omni_count, 0);
     EXPECT_EQ(scene->spot_count, 0);
+}
+
+TEST(ReaderQ3D, WithoutFrameRecordOneFrame) {
+    Q3DWriter w;
+    q3d_write_camera(&w, "Cam", 1, 100, 1, 0, {0, 0, 0}, {0, 0, 1});
+    q3d_write_end(&w, 1);
+    TestScene scene;
+    scene->frame_count = 77;
+    scene.read(w);
+    EXPECT_EQ(scene->frame_count, 1);
 }
 
 TEST(ReaderQ3D, EndMarkZeroDoesNotEndTheWalk) {
@@ -693,6 +704,18 @@ TEST(WriterQ3D, SceneRoundTrip) {
     Q3DWriter again;
     write_scene_Q3D(second.scene.get(), &again);
     EXPECT_EQ(written.bytes, again.bytes);
+}
+
+TEST(WriterQ3D, AbsurdFrameCountsWrapBothWays) {
+    for (int32_t frames : {INT32_MIN, INT32_MAX, 0, -5}) {
+        TestScene scene;
+        scene->frame_count = frames;
+        Q3DWriter w;
+        write_scene_Q3D(scene.scene.get(), &w);
+        TestScene back;
+        back.read(w);
+        EXPECT_EQ(back->frame_count, frames);
+    }
 }
 
 TEST(WriterQ3D, FaceMaterialsWithoutMappingPairs) {
