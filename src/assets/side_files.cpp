@@ -64,11 +64,6 @@ void for_each_statement(const char* block, Handle handle) {
     }
 }
 
-struct TextOwner {
-    explicit TextOwner(char* t) : text(t) {}
-    std::unique_ptr<char[]> text;
-};
-
 // Points a material's texture or environment map at the list entry for
 // file, loading the file into a new place when the list lacks it.
 void set_material_picture(Scene* scene, const char* file, int32_t* index, Image** picture) {
@@ -208,16 +203,16 @@ void dummy_sprites_from_text(Scene* scene, const char* text) {
 }
 
 void allocQZM(Scene* scene, const char* path) {
-    const TextOwner text(read_side_file(path));
-    materials_from_text(scene, text.text.get());
+    const std::unique_ptr<char[]> text(read_side_file(path));
+    materials_from_text(scene, text.get());
 }
 
 void allocQZL(Scene* scene, const char* path) {
-    const TextOwner text(read_side_file(path));
-    light_sprites_from_text(scene, text.text.get());
+    const std::unique_ptr<char[]> text(read_side_file(path));
+    light_sprites_from_text(scene, text.get());
 }
 
 void allocQZD(Scene* scene, const char* path) {
-    const TextOwner text(read_side_file(path));
-    dummy_sprites_from_text(scene, text.text.get());
+    const std::unique_ptr<char[]> text(read_side_file(path));
+    dummy_sprites_from_text(scene, text.get());
 }

@@ -132,6 +132,23 @@ TEST(MaterialsFile, CommentsAndUnquotedValues) {
     EXPECT_EQ(misquoted->materials[0].alphamixfactor, 0);
 }
 
+TEST(MaterialsFile, BlocksCutByTheEndOfTheText) {
+    // No closing brace or semicolon: the statement is still read.
+    auto open_block = scene_with_materials("material \"A\" { trasparency = \"5\"");
+    ASSERT_EQ(open_block->material_count, 1);
+    EXPECT_EQ(open_block->materials[0].trasparency, 5);
+    // No brace at all: a material with its name and no statements.
+    auto no_body = scene_with_materials("material \"B\" trasparency = \"5\";");
+    ASSERT_EQ(no_body->material_count, 1);
+    EXPECT_STREQ(no_body->materials[0].name, "B");
+    EXPECT_EQ(no_body->materials[0].trasparency, 0);
+    // An unclosed name runs to the end of the text.
+    auto open_name = scene_with_materials("material \"C {");
+    ASSERT_EQ(open_name->material_count, 1);
+    EXPECT_STREQ(open_name->materials[0].name, "C {");
+    EXPECT_EQ(scene_with_materials("")->material_count, 0);
+}
+
 class SideFilesWithPictures : public ::testing::Test {
 protected:
     void SetUp() override {
