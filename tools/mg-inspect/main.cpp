@@ -17,6 +17,7 @@
 #include "pictures.h"
 #include "report.h"
 #include "runtime/message.h"
+#include "scene_files.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ const char kUsage[] =
     "position, target, field of view and roll in degrees and key counts; per\n"
     "omni and spot light position, colour (0 to 1) and key counts. Positions\n"
     "are in the engine's axes (second axis up).\n"
+    "\n"
+    "Scenes (.q3d): the same records as the Q3D reader stores them, read\n"
+    "without materials. Side files (.qzm, .qzl, .qzd): every block and\n"
+    "statement as the readers see the text; a materials file also gives every\n"
+    "field of every material and the textures it loaded. A name without an\n"
+    "extension is a scene's base name (data/SCENA1): the scene is loaded as\n"
+    "the show loads it (materials file, the built-ins FLAT and RGB, the 3DS or\n"
+    "else the Q3D file, the lights and dummies files) and reported whole.\n"
     "\n"
     "  --json      one JSON object per file on a line of its own\n"
     "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
@@ -100,6 +109,20 @@ bool inspect_scene_3ds(const std::string& path, const Options& o, Report* r, std
     }
     return inspect_3ds(path, r, e);
 }
+bool refuse_ppm(const Options& o, std::string* e) {
+    if (o.ppm_path.empty()) return false;
+    *e = "--ppm works on pictures only";
+    return true;
+}
+bool inspect_scene_q3d(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return !refuse_ppm(o, e) && inspect_q3d(path, r, e);
+}
+bool inspect_side(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return !refuse_ppm(o, e) && inspect_side_file(path, r, e);
+}
+bool inspect_by_base_name(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return !refuse_ppm(o, e) && inspect_scene(path, r, e);
+}
 
 struct AssetKind {
     const char* extension;  // compared ignoring case
@@ -111,14 +134,20 @@ const AssetKind kKinds[] = {
     {".jpeg", inspect_jpeg},
     {".pcx", inspect_pcx},
     {".3ds", inspect_scene_3ds},
+    {".q3d", inspect_scene_q3d},
+    {".qzm", inspect_side},
+    {".qzl", inspect_side},
+    {".qzd", inspect_side},
 };
+
+const AssetKind kSceneByBaseName = {"", inspect_by_base_name};
 
 const AssetKind* kind_of(const std::string& path) {
     for (const AssetKind& k : kKinds) {
         const size_t n = std::strlen(k.extension);
         if (path.size() > n && ::strcasecmp(path.c_str() + path.size() - n, k.extension) == 0) return &k;
     }
-    return nullptr;
+    return is_scene_base_name(path) ? &kSceneByBaseName : nullptr;
 }
 
 // The engine's errors end in message_and_exit; here they fail one file.
@@ -147,7 +176,7 @@ int main(int argc, char** argv) {
         std::string error;
         bool ok = false;
         if (!kind) {
-            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds)";
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
         } else {
             g_current_file = path.c_str();
             try {

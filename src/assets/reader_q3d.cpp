@@ -1,0 +1,451 @@
+#include "assets/reader_q3d.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/writer_q3d.h"
+#include "platform/data_file.h"
+#include "runtime/message.h"
+#include "scene/scene.h"
+
+namespace {
+
+// The material number table of one file.
+struct MaterialNumbers {
+    int32_t count = 0;
+    int32_t numbers[kQ3DMaterialNumbers] = {};
+    char names[kQ3DMaterialNumbers][kQ3DMaterialNameLength + 1] = {};
+};
+
+// Reads the data of one record. Reads are bounded by the end of the file,
+// not by the record's size: the size only says where the next record is.
+struct RecordReader {
+    const uint8_t* at;
+    const uint8_t* end;
+    int32_t type;
+    const char* name;
+};
+
+[[noreturn]] void fail(const RecordReader* r, const char* what) {
+    char text[240];
+    std::snprintf(text, sizeof text, "loadscene_Q3D: record %d \"%.60s\": %s", r->type, r->name, what);
+    message_and_exit(text);
+}
+
+[[noreturn]] void past_end(const RecordReader* r) { fail(r, "runs past the end of the file"); }
+
+int32_t load_int(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+
+int32_t take_int(RecordReader* r) {
+    if (r->end - r->at < 4) past_end(r);
+    const int32_t value = load_int(r->at);
+    r->at += 4;
+    return value;
+}
+
+float take_float(RecordReader* r) {
+    const int32_t bits = take_int(r);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+uint8_t take_byte(RecordReader* r) {
+    if (r->at == r->end) past_end(r);
+    return *r->at++;
+}
+
+vec3 take_vec3(RecordReader* r) {
+    vec3 v;
+    v.x = take_float(r);
+    v.y = take_float(r);
+    v.z = take_float(r);
+    return v;
+}
+
+vec3 take_swapped(RecordReader* r) {
+    vec3 v = take_vec3(r);
+    vec3_swap_yz(&v);
+    return v;
+}
+
+const char* take_string(RecordReader* r) {
+    const void* zero = std::memchr(r->at, 0, size_t(r->end - r->at));
+    if (!zero) past_end(r);
+    const char* text = reinterpret_cast<const char*>(r->at);
+    r->at = static_cast<const uint8_t*>(zero) + 1;
+    return text;
+}
+
+// A count of entries of entry_size bytes that all lie inside the file.
+int32_t take_count(RecordReader* r, int entry_size) {
+    const int32_t count = take_int(r);
+    if (count < 0) fail(r, "negative count");
+    if (int64_t(count) * entry_size > r->end - r->at) past_end(r);
+    return count;
+}
+
+void refuse_more(int32_t count, int32_t capacity, const char* what) {
+    if (count < capacity) return;
+    char text[100];
+    std::snprintf(text, sizeof text, "loadscene_Q3D: more than %d %s", capacity, what);
+    message_and_exit(text);
+}
+
+// The mesh that records of types 2 to 5 name, or null.
+QZ_Object3D* named_mesh(const Scene* scene, const RecordReader* r) {
+    const int i = object_index(scene, r->name);
+    if (i < 0) return nullptr;
+    QZ_Object3D* object = scene->objects[i];
+    return object->kind == OBJECT_MESH ? object : nullptr;
+}
+
+QZ_Object3D* named_object(const Scene* scene, const RecordReader* r) {
+    const int i = object_index(scene, r->name);
+    return i < 0 ? nullptr : scene->objects[i];
+}
+
+QZ_Object3D* new_object(Scene* scene, int32_t kind, const char* name) {
+    refuse_more(scene->object_count, kMaxObjects, "objects");
+    QZ_Object3D* object = new QZ_Object3D;
+    object->kind = kind;
+    object->materials = scene->materials;
+    object->material_count = scene->material_count;
+    object->name = copy_name(name);
+    scene->objects[scene->object_count] = object;
+    return object;
+}
+
+void read_mesh(Scene* scene, RecordReader* r) {
+    QZ_Object3D* object = new_object(scene, OBJECT_MESH, r->name);
+    if (take_int(r) != 0) object->parent_name = copy_name(take_string(r));
+    if (take_int(r) != 0) object->default_material = find_material(scene, take_string(r));
+    mat4_identity(&object->world);
+    for (int row = 0; row < 3; ++row) {
+        const vec3 axis = take_vec3(r);
+        object->world.m[row][0] = axis.x;
+        object->world.m[row][1] = axis.y;
+        object->world.m[row][2] = axis.z;
+    }
+    mat4_swap_yz(&object->world);
+    object->position = take_swapped(r);
+    object->pivot = take_swapped(r);
+    ++scene->object_count;
+}
+
+void read_vertices(Scene* scene, RecordReader* r) {
+    QZ_Object3D* object = named_mesh(scene, r);
+    if (!object) return;
+    const int32_t count = take_count(r, 12);
+    // Earlier arrays stay: faces may point into them.
+    allocate_vertices(object, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const vec3 p = take_swapped(r);
+        vec3_sub(&p, &object->pivot, &object->positions[i]);
+    }
+}
+
+void read_faces(Scene* scene, RecordReader* r) {
+    QZ_Object3D* object = named_mesh(scene, r);
+    if (!object) return;
+    const int32_t count = take_count(r, 12);
+    delete[] object->faces;
+    object->faces = nullptr;
+    object->face_count = 0;
+    allocate_faces(object, count);
+    for (int32_t j = 0; j < count; ++j) {
+        vertex* corners[3];
+        for (vertex*& corner : corners) {
+            const int32_t index = take_int(r);
+            if (index < 0 || index >= object->vertex_count) {
+                char what[120];
+                std::snprintf(what, sizeof what, "face %d names vertex %d of %d", j, index,
+                              object->vertex_count);
+                fail(r, what);
+            }
+            corner = &object->vertices[index];
+        }
+        object->faces[j].a = corners[0];
+        object->faces[j].b = corners[1];
+        object->faces[j].c = corners[2];
+    }
+}
+
+void read_mapcoords(Scene* scene, RecordReader* r) {
+    QZ_Object3D* object = named_mesh(scene, r);
+    if (!object) return;
+    const int32_t count = take_count(r, 8);
+    // Earlier pairs stay: faces may point into them.
+    object->mapcoords = new mapcoord[size_t(count)];
+    object->mapcoord_count = count;
+    for (int32_t i = 0; i < count; ++i) {
+        object->mapcoords[i].u = take_float(r);
+        object->mapcoords[i].v = -take_float(r);
+    }
+}
+
+const char* material_name_of(const MaterialNumbers* table, int32_t number) {
+    for (int32_t i = 0; i < table->count; ++i)
+        if (table->numbers[i] == number) return table->names[i];
+    return "";
+}
+
+void read_face_mapping(Scene* scene, RecordReader* r, const MaterialNumbers* table) {
+    QZ_Object3D* object = named_mesh(scene, r);
+    if (!object) return;
+    const int32_t count = take_count(r, 16);
+    if (count > object->face_count) {
+        char what[120];
+        std::snprintf(what, sizeof what, "%d face mapping entries for %d faces", count,
+                      object->face_count);
+        fail(r, what);
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        mapcoord* pairs[3];
+        for (mapcoord*& pair : pairs) {
+            const int32_t index = take_int(r);
+            if (index < 0 || index >= object->mapcoord_count) {
+                char what[120];
+                std::snprintf(what, sizeof what, "face %d names mapping pair %d of %d", j, index,
+                              object->mapcoord_count);
+                fail(r, what);
+            }
+            pair = &object->mapcoords[index];
+        }
+        face& f = object->faces[j];
+        f.uva = pairs[0];
+        f.uvb = pairs[1];
+        f.uvc = pairs[2];
+        f.material = find_material(scene, material_name_of(table, take_int(r)));
+    }
+}
+
+void read_dummy(Scene* scene, RecordReader* r) {
+    QZ_Object3D* object = new_object(scene, OBJECT_DUMMY, r->name);
+    take_int(r);  // not examined
+    object->parent_name = copy_name(take_string(r));
+    object->position = take_vec3(r);
+    object->pivot = take_vec3(r);
+    // Room for the sprite quad, filled at scene set-up.
+    object->vertices = new vertex[4];
+    object->screen = new screen_vertex[4]();
+    for (int i = 0; i < 4; ++i) object->vertices[i].screen = &object->screen[i];
+    object->vertex_count = 4;
+    object->mapcoords = new mapcoord[4];
+    object->mapcoord_count = 4;
+    object->faces = new face[2];
+    object->face_count = 2;
+    ++scene->object_count;
+}
+
+void read_camera(Scene* scene, RecordReader* r) {
+    refuse_more(scene->camera_count, kMaxCameras, "cameras");
+    struct camera& c = scene->cameras[scene->camera_count];
+    delete[] c.name;
+    c.name = copy_name(r->name);
+    c.near = take_float(r);
+    c.far = take_float(r);
+    const float fov = take_float(r);
+    c.roll = take_float(r);
+    c.position = take_swapped(r);
+    c.target = take_swapped(r);
+    c.half_fov = fov * 0.5f;
+    c.tan_half_fov = std::tan(std::fabs(c.half_fov));
+    ++scene->camera_count;
+}
+
+void read_omni(Scene* scene, RecordReader* r) {
+    refuse_more(scene->omni_count, kMaxOmnis, "omni lights");
+    omnilight& light = scene->omnis[scene->omni_count];
+    light.sprite = nullptr;
+    light.sprite_width = 0;
+    light.sprite_height = 0;
+    delete[] light.name;
+    light.name = copy_name(r->name);
+    const vec3 rgb = take_vec3(r);
+    vec3_scale(&rgb, kLightScale, &light.colour);
+    light.position = take_swapped(r);
+    ++scene->omni_count;
+}
+
+// The format byte and the key count of a track; keys of key_size bytes
+// each without spline values, spline_size more with them.
+bool track_head(RecordReader* r, int key_size, int32_t* count) {
+    const bool spline = take_byte(r) == Q3D_KEYS_TCB;
+    *count = take_count(r, key_size + (spline ? 20 : 0));
+    return spline;
+}
+
+template <typename Key>
+void take_spline_values(RecordReader* r, bool spline, Key* key) {
+    if (!spline) return;
+    key->tension = take_float(r);
+    key->continuity = take_float(r);
+    key->bias = take_float(r);
+    key->ease_to = take_float(r);
+    key->ease_from = take_float(r);
+}
+
+void read_vector_track(RecordReader* r, keytrack* track) {
+    int32_t count;
+    const bool spline = track_head(r, 16, &count);
+    tcbkey* keys = new tcbkey[size_t(count)];
+    for (int32_t i = 0; i < count; ++i) {
+        keys[i].frame = take_int(r);
+        keys[i].value = take_swapped(r);
+        take_spline_values(r, spline, &keys[i]);
+    }
+    delete[] track->keys;
+    track->keys = keys;
+    track->count = count;
+    track->flags = 0;
+}
+
+void read_rotation_track(RecordReader* r, rottrack* track) {
+    int32_t count;
+    const bool spline = track_head(r, 20, &count);
+    rotkey* keys = new rotkey[size_t(count)];
+    float total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        keys[i].frame = take_int(r);
+        const vec3 axis = take_swapped(r);
+        const float angle = take_float(r);
+        keys[i].rotation = {axis.x, axis.y, axis.z, angle};
+        total += angle;
+        keys[i].total_angle = total;
+        take_spline_values(r, spline, &keys[i]);
+    }
+    delete[] track->keys;
+    track->keys = keys;
+    track->count = count;
+    track->flags = 0;
+}
+
+void read_scalar_track(RecordReader* r, scalartrack* track, float sign) {
+    int32_t count;
+    const bool spline = track_head(r, 8, &count);
+    scalarkey* keys = new scalarkey[size_t(count)];
+    for (int32_t i = 0; i < count; ++i) {
+        keys[i].frame = take_int(r);
+        keys[i].value = take_float(r) * sign;
+        take_spline_values(r, spline, &keys[i]);
+    }
+    delete[] track->keys;
+    track->keys = keys;
+    track->count = count;
+    track->flags = 0;
+}
+
+void read_material_table(RecordReader* r, MaterialNumbers* table) {
+    table->count = 0;
+    for (;;) {
+        const int32_t number = take_int(r);
+        if (number < 0) return;
+        const char* name = take_string(r);
+        refuse_more(table->count, kQ3DMaterialNumbers, "material numbers");
+        table->numbers[table->count] = number;
+        std::snprintf(table->names[table->count], sizeof table->names[0], "%s", name);
+        ++table->count;
+    }
+}
+
+// Handles one record; true when it ends the walk.
+bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
+    switch (r->type) {
+    case Q3D_FRAMES: {
+        const int64_t first = take_int(r);
+        const int64_t last = take_int(r);
+        scene->frame_count = static_cast<int32_t>(last - first + 1);  // wraps on absurd segments
+        return false;
+    }
+    case Q3D_MESH: read_mesh(scene, r); return false;
+    case Q3D_VERTICES: read_vertices(scene, r); return false;
+    case Q3D_FACES: read_faces(scene, r); return false;
+    case Q3D_MAPCOORDS: read_mapcoords(scene, r); return false;
+    case Q3D_FACE_MAPPING: read_face_mapping(scene, r, table); return false;
+    case Q3D_DUMMY: read_dummy(scene, r); return false;
+    case Q3D_CAMERA: read_camera(scene, r); return false;
+    case Q3D_OMNI: read_omni(scene, r); return false;
+    case Q3D_POS_TRACK:
+    case Q3D_ROT_TRACK:
+    case Q3D_SCALE_TRACK: {
+        QZ_Object3D* object = named_object(scene, r);
+        if (!object) return false;
+        if (r->type == Q3D_POS_TRACK) read_vector_track(r, &object->pos_track);
+        if (r->type == Q3D_ROT_TRACK) read_rotation_track(r, &object->rot_track);
+        if (r->type == Q3D_SCALE_TRACK) read_vector_track(r, &object->scale_track);
+        return false;
+    }
+    case Q3D_FOV_TRACK:
+    case Q3D_ROLL_TRACK:
+    case Q3D_CAMERA_POS_TRACK:
+    case Q3D_CAMERA_TARGET_TRACK: {
+        const int i = camera_index(scene, r->name);
+        if (i < 0) return false;
+        struct camera& c = scene->cameras[i];
+        if (r->type == Q3D_FOV_TRACK) read_scalar_track(r, &c.fov_track, 1.0f);
+        if (r->type == Q3D_ROLL_TRACK) read_scalar_track(r, &c.roll_track, -1.0f);
+        if (r->type == Q3D_CAMERA_POS_TRACK) read_vector_track(r, &c.pos_track);
+        if (r->type == Q3D_CAMERA_TARGET_TRACK) read_vector_track(r, &c.target_track);
+        return false;
+    }
+    case Q3D_COLOUR_TRACK:
+    case Q3D_OMNI_POS_TRACK: {
+        const int i = omni_index(scene, r->name);
+        if (i < 0) return false;
+        read_vector_track(r, r->type == Q3D_COLOUR_TRACK ? &scene->omnis[i].colour_track
+                                                         : &scene->omnis[i].pos_track);
+        return false;
+    }
+    case Q3D_MATERIAL_TABLE: read_material_table(r, table); return false;
+    case Q3D_END:
+        // An end mark that the file cannot hold ends the walk anyway.
+        if (r->end - r->at < 4) return true;
+        return take_int(r) != 0;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+    scene->object_count = 0;
+    scene->camera_count = 0;
+    scene->omni_count = 0;
+    scene->spot_count = 0;
+    scene->frame_count = 1;  // a file without a frame segment has one frame
+    MaterialNumbers table;
+    const uint8_t* end = bytes + length;
+    const uint8_t* at = bytes;
+    // Only whole records are read: a header or data that the file cannot
+    // hold ends the walk like an end record.
+    while (end - at >= 4) {
+        RecordReader r;
+        r.type = load_int(at);
+        at += 4;
+        const void* zero = std::memchr(at, 0, size_t(end - at));
+        if (!zero) break;
+        r.name = reinterpret_cast<const char*>(at);
+        at = static_cast<const uint8_t*>(zero) + 1;
+        if (end - at < 4) break;
+        const int32_t size = load_int(at);
+        at += 4;
+        if (size < 0 || size > end - at) break;
+        r.at = at;
+        r.end = end;
+        if (read_record(scene, &r, &table)) break;
+        at += size;
+    }
+}
+
+void loadscene_Q3D(Scene* scene, const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!read_data_file(path, &bytes)) bytes.clear();  // the front has checked it exists
+    read_scene_Q3D(scene, bytes.data(), bytes.size());
+}

@@ -1,0 +1,43 @@
+// reader_q3d.h - reads a Q3D scene file (the engine's own record format)
+// into a Scene.
+//
+//   loadscene_Q3D(scene, "SCENA2.Q3D");   // the caller knows the file exists
+//
+// The file is a flat sequence of records (type, name, data size, data);
+// writer_q3d.h lists the types. Records that name an object, camera or
+// light attach to the first one of that name created before them; records
+// naming nothing known, and types the reader does not know, are passed
+// over. Positions, targets, origins, pivots and vector keys are stored
+// with y and z exchanged, except a dummy's origin and pivot. Mesh vertices
+// are stored relative to the pivot; the axes go to `world`, the vertices
+// are not transformed by them. A file without a frame record (type 0)
+// gives a frame count of 1.
+//
+// A file may end without an end record: the walk stops at the last whole
+// record. So it does at a record whose size runs past the end of the file
+// (or is negative). Everything read inside a record stays inside the file;
+// what cannot be read sound ends the program with a "loadscene_Q3D: ..."
+// message:
+//   - data of a record (counts, strings, keys) running past the end of
+//     the file, or a negative count;
+//   - more than 1000 objects, 20 cameras, 10 omni lights, or 100 numbers
+//     in one material table;
+//   - face corners outside the vertex list, mapping references outside
+//     the mapping coordinates, more face mapping entries than faces.
+// Records of types 2 to 5 that name a dummy are passed over: a dummy keeps
+// the quad the reader gave it. Material names in the material table are
+// cut to 31 characters (a material's own name has at most 29).
+//
+// read_scene_Q3D does the same from bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Scene;
+
+constexpr int kQ3DMaterialNumbers = 100;
+constexpr int kQ3DMaterialNameLength = 31;
+
+void loadscene_Q3D(Scene* scene, const char* path);
+void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);

@@ -1,0 +1,50 @@
+// side_files.h - the three side files of a scene, read into its Scene.
+//
+//   allocQZM(scene, "SCENA1.QZM");   // before the scene file: materials, textures
+//   loadscene_Q3D(scene, ...);       // or loadscene_3DS
+//   allocQZL(scene, "SCENA1.QZL");   // omni light sprites and their scales
+//   allocQZD(scene, "SCENA1.QZD");   // object (dummy) sprites and their scales
+//
+// Materials file: blocks `material "NAME" { key = "value"; ... }` in file
+// order give scene->materials (material_count of them) with the defaults of
+// a new Material, then the keys:
+//   zsorting        "ON" -> scene zsorting 1, anything else 0
+//   trasparency     "BLEND50" -> 256, else a number clamped to 0..255
+//   alphamixfactor  a number clamped to 0..255
+//   mapsmixtype     ADD 0, TEXSUBENV 1, ENVSUBTEX 2, BLEND50 256, ALPHABLEND 257
+//   lightmixtype    ADD 0, SUB 5, BLEND50 256, NONE 6, BLEND3DS 7
+//   texture, envmap a picture file (PCX or JPG by its extension)
+// Values compared with words ignore case; keys and block words do not.
+// An unknown value of mapsmixtype or lightmixtype leaves the field alone.
+// The texture list has one place per texture/envmap statement; a file
+// already in the list (same name, case-sensitive; the last such place) is
+// shared and its statement's place stays empty. Other extensions load
+// nothing: the place keeps an empty Image and is still used.
+//
+// Lights file: blocks `light "OMNI"` set scale_x, scale_y (floats) and
+// texture (a sprite of the light's own). Dummies file: blocks `dummy
+// "OBJECT"` set the same on objects; a texture that a dummy (kind 4) already
+// has as its sprite is shared with it. Blocks naming nothing are passed over.
+//
+// Failures end the program: "allocQZM : File QZM non trovato" (a side
+// file that cannot be opened, whichever kind), "PCX loader error: file not
+// found!", "JPG loader error: file not found!", and the side-text messages
+// for names and values longer than 29 characters.
+//
+// The *_text forms read a text already made by side_text_from_bytes (the
+// fuzz target and the inspector use them); they do not free it.
+#pragma once
+
+struct Scene;
+
+void allocQZM(Scene* scene, const char* path);
+void allocQZL(Scene* scene, const char* path);
+void allocQZD(Scene* scene, const char* path);
+
+void materials_from_text(Scene* scene, const char* text);
+void light_sprites_from_text(Scene* scene, const char* text);
+void dummy_sprites_from_text(Scene* scene, const char* text);
+
+// Loads a picture named in a side file into image by its extension (JPG or
+// PCX, any case); other extensions leave it empty.
+void load_side_picture(struct Image* image, const char* file);

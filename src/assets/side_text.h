@@ -1,0 +1,63 @@
+// side_text.h - the text format shared by the scene side files (.QZM
+// materials, .QZL light sprites, .QZD dummy sprites), and the token
+// routines that read it.
+//
+// A side file is first turned into a text: quoted strings are kept as
+// written, line comments (two slashes to the line end) and block comments
+// (slash asterisk up to the next slash) are dropped, runs of spaces
+// collapse to one, line ends and zero bytes are dropped. A space that
+// follows a space hands the character after the run on as an ordinary
+// character: a double quote or slash there opens nothing. The text then
+// reads as blocks and statements:
+//
+//   material "STEEL" { texture = "steel.jpg"; trasparency = "128"; }
+//
+//   char* text = read_side_file("SCENA1.QZM");     // new[]; delete[] it
+//   for (const char* b = skip_blanks(text); b; b = next_block(b)) {
+//       char word[kSideWordCapacity];
+//       block_word(b, word);                       // "material"
+//       for (const char* s = first_statement(block_body(b)); s;
+//            s = next_statement(s)) { statement_key(s, key); ... }
+//   }
+//
+// Positions are pointers into the text; "none" is null, and every routine
+// takes null and answers none (or an empty word). No scan passes the end
+// of the text. Block words and keys longer than 29 characters are cut to
+// 29 (no keyword is that long, so a cut word still matches nothing); names
+// and values longer than 29 characters end the program with a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kSideWordCapacity = 30;  // 29 characters and the terminator
+
+// The text of a side file's bytes, ending with two zero bytes; new[].
+char* side_text_from_bytes(const uint8_t* bytes, size_t length);
+
+// Reads a side file into its text (new[]); a file that cannot be opened
+// ends the program with "allocQZM : File QZM non trovato".
+char* read_side_file(const char* path);
+
+const char* skip_blanks(const char* pos);      // first non-space, none at the end
+const char* next_block(const char* pos);       // past the next "}" and spaces
+const char* block_body(const char* pos);       // past the next "{"
+const char* first_statement(const char* pos);  // first non-space; none on "}"
+const char* next_statement(const char* pos);   // past the next ";" and spaces; none on "}"
+
+// Words copied into out (kSideWordCapacity characters).
+void block_word(const char* pos, char* out);       // up to a space or double quote
+void block_name(const char* pos, char* out);       // the next quoted text
+void statement_key(const char* pos, char* out);    // up to a space or "="
+void statement_value(const char* pos, char* out);  // the next quoted text
+
+// The (at most) three characters after the first dot, upper-cased; empty
+// without a dot. out holds 4 characters.
+void name_extension(const char* name, char* out);
+
+// Values: upper-cased copies (at most 29 characters), and numbers read from them as the C
+// library's decimal conversions read them (0 when there are no digits).
+void side_value_upper(const char* value, char* out);
+int32_t side_value_int(const char* value);  // saturates at the int32 range
+float side_value_float(const char* value);
+int32_t side_clamp_level(int32_t value);     // into 0..255

@@ -1,0 +1,298 @@
+#include "scene_files.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "assets/material.h"
+#include "assets/reader_q3d.h"
+#include "assets/scene_file.h"
+#include "assets/side_files.h"
+#include "assets/side_text.h"
+#include "display/image.h"
+#include "platform/data_file.h"
+#include "raster/paint_select.h"
+#include "raster/routine_names.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Works in the file's directory for its lifetime: side files and scenes
+// name their pictures and companions relative to it.
+class InDirectoryOf {
+public:
+    explicit InDirectoryOf(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        base_ = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (slash == std::string::npos) return;
+        char here[4096];
+        if (!::getcwd(here, sizeof here)) return;
+        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+        if (::chdir(dir.c_str()) == 0) previous_ = here;
+        else base_ = path;
+    }
+    ~InDirectoryOf() {
+        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::perror("mg-inspect: chdir");
+    }
+    InDirectoryOf(const InDirectoryOf&) = delete;
+    InDirectoryOf& operator=(const InDirectoryOf&) = delete;
+    const std::string& base() const { return base_; }
+
+private:
+    std::string base_;
+    std::string previous_;
+};
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+std::string vector_text(const vec3& v) {
+    char text[100];
+    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", v.x, v.y, v.z);
+    return text;
+}
+
+std::string picture_text(const Image* image) {
+    if (!image) return "none";
+    char text[100];
+    if (!image->data) std::snprintf(text, sizeof text, "empty \"%s\"", image->name);
+    else std::snprintf(text, sizeof text, "\"%s\" %dx%d format %d", image->name, image->width, image->height, image->format);
+    return text;
+}
+
+std::string lower_case(const char* text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string name_text(const char* name) { return name ? name : "(none)"; }
+
+const char* mapsmix_word(int32_t value) {
+    switch (value) {
+        case MAPSMIX_ADD: return "ADD";
+        case MAPSMIX_TEXSUBENV: return "TEXSUBENV";
+        case MAPSMIX_ENVSUBTEX: return "ENVSUBTEX";
+        case MAPSMIX_BLEND50: return "BLEND50";
+        case MAPSMIX_ALPHABLEND: return "ALPHABLEND";
+        default: return "?";
+    }
+}
+
+const char* lightmix_word(int32_t value) {
+    switch (value) {
+        case LIGHTMIX_ADD: return "ADD";
+        case LIGHTMIX_SUB: return "SUB";
+        case LIGHTMIX_NONE: return "NONE";
+        case LIGHTMIX_BLEND3DS: return "BLEND3DS";
+        case LIGHTMIX_BLEND50: return "BLEND50";
+        default: return "?";
+    }
+}
+
+void add_material(Report* r, const std::string& key, const Material& m) {
+    r->add(key + ".name", name_text(m.name));
+    r->add(key + ".trasparency", m.trasparency);
+    r->add(key + ".mapsmixtype", std::to_string(m.mapsmixtype) + " " + mapsmix_word(m.mapsmixtype));
+    r->add(key + ".alphamixfactor", m.alphamixfactor);
+    r->add(key + ".lightmixtype", std::to_string(m.lightmixtype) + " " + lightmix_word(m.lightmixtype));
+    r->add(key + ".paint_flags", int64_t(m.paint_flags));
+    r->add(key + ".bucket_size", m.bucket_size);
+    r->add(key + ".trasparency_table", m.trasparency_table ? "set" : "none");
+    r->add(key + ".alpha_table", m.alpha_table ? "set" : "none");
+    const char* triangle = triangle_routine_name(m.triangle_routine);
+    const char* span = span_routine_name(m.span_routine);
+    r->add(key + ".triangle_routine", m.triangle_routine ? (triangle ? triangle : "?") : "none");
+    r->add(key + ".span_routine", m.span_routine ? (span ? span : "?") : "none");
+    r->add(key + ".texture_index", m.texture_index);
+    r->add(key + ".envmap_index", m.envmap_index);
+    r->add(key + ".texture", picture_text(m.texture));
+    r->add(key + ".envmap", picture_text(m.envmap));
+}
+
+void add_materials(Report* r, const Scene* s, int builtins) {
+    r->add("material_count", s->material_count);
+    for (int i = 0; s->materials && i < s->material_count + builtins; ++i)
+        add_material(r, std::string("material[") + std::to_string(i) + "]", s->materials[i]);
+    r->add("texture_count", s->texture_count);
+    for (int i = 0; s->textures && i < s->texture_count; ++i)
+        r->add(std::string("texture[") + std::to_string(i) + "]", picture_text(&s->textures[i]));
+}
+
+const char* material_name_in(const Scene* s, const Material* m) {
+    if (!m) return "(none)";
+    if (s->materials && m >= s->materials && m < s->materials + s->material_count + 2)
+        return m->name ? m->name : "(unnamed)";
+    return "(outside the list)";
+}
+
+void add_scene(Report* r, const Scene* s) {
+    r->add("frame_count", s->frame_count);
+    r->add("object_count", s->object_count);
+    for (int i = 0; i < s->object_count; ++i) {
+        const QZ_Object3D* o = s->objects[i];
+        const std::string key = std::string("object[") + std::to_string(i) + "]";
+        r->add(key + ".name", name_text(o->name));
+        r->add(key + ".kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
+        r->add(key + ".vertices", o->vertex_count);
+        r->add(key + ".faces", o->face_count);
+        r->add(key + ".mapcoords", o->mapcoord_count);
+        r->add(key + ".parent_name", name_text(o->parent_name));
+        if (o->parent_id != -1) r->add(key + ".parent_id", o->parent_id);
+        r->add(key + ".default_material", material_name_in(s, o->default_material));
+        r->add(key + ".position", vector_text(o->position));
+        r->add(key + ".pivot", vector_text(o->pivot));
+        r->add(key + ".pos_keys", o->pos_track.count);
+        r->add(key + ".rot_keys", o->rot_track.count);
+        r->add(key + ".scale_keys", o->scale_track.count);
+        // Faces per material, in order of first use.
+        std::vector<std::pair<const Material*, int>> uses;
+        for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
+            const Material* m = o->faces[f].material;
+            auto it = uses.begin();
+            while (it != uses.end() && it->first != m) ++it;
+            if (it == uses.end()) uses.push_back({m, 1});
+            else ++it->second;
+        }
+        std::string face_materials;
+        for (const auto& [m, count] : uses)
+            face_materials += (face_materials.empty() ? "" : ", ") +
+                              std::string(m ? material_name_in(s, m) : "no material") + " (" +
+                              std::to_string(count) + ")";
+        if (!uses.empty()) r->add(key + ".face_materials", face_materials);
+        if (o->sprite || o->kind == OBJECT_DUMMY) {
+            r->add(key + ".sprite", picture_text(o->sprite));
+            r->add(key + ".scale", number(o->scale_x) + ", " + number(o->scale_y));
+        }
+    }
+    r->add("camera_count", s->camera_count);
+    for (int i = 0; i < s->camera_count; ++i) {
+        const struct camera& c = s->cameras[i];
+        const std::string key = std::string("camera[") + std::to_string(i) + "]";
+        r->add(key + ".name", name_text(c.name));
+        r->add(key + ".near", number(c.near));
+        r->add(key + ".far", number(c.far));
+        r->add(key + ".half_fov", number(c.half_fov));
+        r->add(key + ".tan_half_fov", number(c.tan_half_fov));
+        r->add(key + ".roll", number(c.roll));
+        r->add(key + ".position", vector_text(c.position));
+        r->add(key + ".target", vector_text(c.target));
+        r->add(key + ".pos_keys", c.pos_track.count);
+        r->add(key + ".target_keys", c.target_track.count);
+        r->add(key + ".fov_keys", c.fov_track.count);
+        r->add(key + ".roll_keys", c.roll_track.count);
+    }
+    r->add("omni_count", s->omni_count);
+    for (int i = 0; i < s->omni_count; ++i) {
+        const omnilight& l = s->omnis[i];
+        const std::string key = std::string("omni[") + std::to_string(i) + "]";
+        r->add(key + ".name", name_text(l.name));
+        r->add(key + ".colour", vector_text(l.colour));
+        r->add(key + ".position", vector_text(l.position));
+        r->add(key + ".pos_keys", l.pos_track.count);
+        r->add(key + ".colour_keys", l.colour_track.count);
+        r->add(key + ".sprite", picture_text(l.sprite));
+        r->add(key + ".scale", number(l.scale_x) + ", " + number(l.scale_y));
+    }
+    r->add("spot_count", s->spot_count);
+    for (int i = 0; i < s->spot_count; ++i) r->add(std::string("spot[") + std::to_string(i) + "].name", name_text(s->spots[i].name));
+}
+
+// The blocks and statements of a side file's text, as the readers see them.
+void add_blocks(Report* r, const char* text) {
+    int index = 0;
+    for (const char* b = skip_blanks(text); b; b = next_block(b), ++index) {
+        char word[kSideWordCapacity], name[kSideWordCapacity];
+        block_word(b, word);
+        block_name(b, name);
+        std::string statements;
+        for (const char* s = first_statement(block_body(b)); s; s = next_statement(s)) {
+            char key[kSideWordCapacity], value[kSideWordCapacity];
+            statement_key(s, key);
+            statement_value(s, value);
+            statements += (statements.empty() ? "" : "; ") + std::string(key) + " = \"" + value + "\"";
+        }
+        r->add(std::string("block[") + std::to_string(index) + "]", std::string(word) + " \"" + name + "\" { " + statements + " }");
+    }
+    r->add("block_count", index);
+}
+
+}  // namespace
+
+bool is_scene_base_name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return !base.empty() && base.find('.') == std::string::npos;
+}
+
+bool inspect_q3d(const std::string& path, Report* report, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!read_data_file(path.c_str(), &bytes)) {
+        *error = "cannot open the file";
+        return false;
+    }
+    // What the scene's records own is left to the end of the program.
+    const auto scene = std::make_unique<Scene>();
+    read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
+    report->file = path;
+    report->add("kind", "scene");
+    report->add("type", "q3d");
+    report->add("bytes", int64_t(bytes.size()));
+    add_scene(report, scene.get());
+    return true;
+}
+
+bool inspect_side_file(const std::string& path, Report* report, std::string* error) {
+    const InDirectoryOf in_dir(path);
+    std::vector<uint8_t> bytes;
+    if (!read_data_file(in_dir.base().c_str(), &bytes)) {
+        *error = "cannot open the file";
+        return false;
+    }
+    std::unique_ptr<char[]> text(side_text_from_bytes(bytes.data(), bytes.size()));
+    char extension[4];
+    name_extension(in_dir.base().c_str(), extension);
+    report->file = path;
+    report->add("kind", "side file");
+    report->add("type", lower_case(extension));
+    report->add("text_length", int64_t(std::strlen(text.get())));
+    add_blocks(report, text.get());
+    if (std::strcmp(extension, "QZM") == 0) {
+        const auto scene = std::make_unique<Scene>();
+        materials_from_text(scene.get(), text.get());
+        report->add("zsorting", scene->zsorting);
+        add_materials(report, scene.get(), 0);
+    }
+    return true;
+}
+
+bool inspect_scene(const std::string& base_path, Report* report, std::string* error) {
+    const InDirectoryOf in_dir(base_path);
+    const std::string& base = in_dir.base();
+    if (base.size() > size_t(kSceneBaseNameLength)) {
+        *error = "a base name has at most 15 characters";
+        return false;
+    }
+    const auto scene = std::make_unique<Scene>();
+    load_scene(scene.get(), base.c_str());
+    // The paint routines each file material gets at set-up.
+    for (int i = 0; i < scene->material_count; ++i)
+        select_paint(&scene->materials[i], scene->omni_count + scene->spot_count);
+    const Scene* s = scene.get();
+    report->file = base_path;
+    report->add("kind", "scene");
+    report->add("type", s->format == 0 ? "3ds" : "q3d");
+    report->add("format", s->format);
+    report->add("zsorting", s->zsorting);
+    add_materials(report, s, 2);
+    add_scene(report, s);
+    return true;
+}
