@@ -15,6 +15,7 @@
 
 #include "inspect_3ds.h"
 #include "pictures.h"
+#include "render.h"
 #include "report.h"
 #include "runtime/message.h"
 #include "scene_files.h"
@@ -23,6 +24,7 @@ namespace {
 
 const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
+    "       mg-inspect [--json] --png OUT [--frame N] SCENE\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -46,9 +48,19 @@ const char kUsage[] =
     "the show loads it (materials file, the built-ins FLAT and RGB, the 3DS or\n"
     "else the Q3D file, the lights and dummies files) and reported whole.\n"
     "\n"
+    "Rendering: with --png the SCENE (a .3ds or .q3d file, or a base name\n"
+    "loaded as the show loads it) is set up as the show sets it up and frame N\n"
+    "(default 0, from 0 to the frame count - 1) is drawn through the scene's\n"
+    "cameras into a 320x240 PNG over black. A scene without a camera is seen\n"
+    "through a camera of the inspector's own that frames every mesh; faces of\n"
+    "the built-in FLAT material are white. Reports the frame, the camera and\n"
+    "the number of pixels painted.\n"
+    "\n"
     "  --json      one JSON object per file on a line of its own\n"
     "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
     "              takes exactly one FILE\n"
+    "  --png OUT   render SCENE into OUT (see Rendering)\n"
+    "  --frame N   the frame to render (default 0)\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -59,6 +71,8 @@ const char kUsage[] =
 struct Options {
     OutputStyle style = OutputStyle::text;
     std::string ppm_path;
+    std::string png_path;
+    int frame = 0;
     std::vector<std::string> files;
 };
 
@@ -84,12 +98,24 @@ Options parse(int argc, char** argv) {
         } else if (a == "--ppm") {
             if (i + 1 >= argc) usage_error("--ppm needs an output file");
             o.ppm_path = argv[++i];
+        } else if (a == "--png") {
+            if (i + 1 >= argc) usage_error("--png needs an output file");
+            o.png_path = argv[++i];
+        } else if (a == "--frame") {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || end == argv[i + 1] || *end || n < 0 || n > 1000000)
+                usage_error("--frame needs a frame number from 0");
+            o.frame = int(n);
+            ++i;
         } else {
             usage_error("unknown option " + a);
         }
     }
     if (o.files.empty()) usage_error("no input file");
     if (!o.ppm_path.empty() && o.files.size() != 1) usage_error("--ppm takes exactly one input file");
+    if (!o.png_path.empty() && (o.files.size() != 1 || !o.ppm_path.empty()))
+        usage_error("--png takes exactly one scene and no --ppm");
     return o;
 }
 
@@ -175,7 +201,15 @@ int main(int argc, char** argv) {
         Report report;
         std::string error;
         bool ok = false;
-        if (!kind) {
+        if (!options.png_path.empty()) {
+            g_current_file = path.c_str();
+            try {
+                ok = render_scene_png(path, options.frame, options.png_path, &report, &error);
+            } catch (const std::exception& refused) {
+                error = refused.what();
+            }
+            g_current_file = nullptr;
+        } else if (!kind) {
             error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
         } else {
             g_current_file = path.c_str();

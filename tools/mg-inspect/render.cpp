@@ -1,0 +1,157 @@
+#include "render.h"
+
+#include <png.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "assets/reader_3ds.h"
+#include "assets/reader_q3d.h"
+#include "assets/scene_file.h"
+#include "assets/side_files.h"
+#include "display/canvas.h"
+#include "platform/data_file.h"
+#include "raster/raster_state.h"
+#include "scene/framing.h"
+#include "scene/scene_effect.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// Enters the scene's directory while its files are read.
+class InSceneDirectory {
+public:
+    explicit InSceneDirectory(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (slash == std::string::npos) return;
+        char here[4096];
+        if (!::getcwd(here, sizeof here)) return;
+        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+        if (::chdir(dir.c_str()) == 0)
+            previous_ = here;
+        else
+            name_ = path;  // the reader reports that it cannot open it
+    }
+    ~InSceneDirectory() {
+        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::perror("mg-inspect: chdir");
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::string previous_;
+};
+
+bool has_extension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+bool present(const std::string& name) { return !resolve_data_file(name.c_str()).empty(); }
+
+// The scene file itself in place of the front's "BASE.3DS or BASE.Q3D",
+// which also lets names longer than the front's 15 characters through.
+void load_scene_file(Scene* scene, const std::string& name, bool is_3ds) {
+    const std::string base = name.substr(0, name.size() - 4);
+    scene->zsorting = 0;
+    if (present(base + ".QZM")) allocQZM(scene, (base + ".QZM").c_str());
+    append_builtin_materials(scene);
+    scene->format = is_3ds ? 0 : 1;
+    if (is_3ds)
+        loadscene_3DS(scene, name.c_str());
+    else
+        loadscene_Q3D(scene, name.c_str());
+    if (present(base + ".QZL")) allocQZL(scene, (base + ".QZL").c_str());
+    if (present(base + ".QZD")) allocQZD(scene, (base + ".QZD").c_str());
+}
+
+}  // namespace
+
+bool write_png(const Canvas* canvas, const std::string& path, std::string* error) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(canvas->width) * 3);
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        *error = "cannot write the PNG " + path;
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(canvas->width), png_uint_32(canvas->height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < canvas->height; ++y) {
+        const uint32_t* px = canvas->pixels + canvas->rows[y];
+        for (int x = 0; x < canvas->width; ++x) {
+            row[size_t(x) * 3 + 0] = png_byte(px[x] >> 16);
+            row[size_t(x) * 3 + 1] = png_byte(px[x] >> 8);
+            row[size_t(x) * 3 + 2] = png_byte(px[x]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
+                      std::string* error) {
+    // Scenes live as long as the program, as in the show.
+    SceneEffect* effect = new SceneEffect;
+    Canvas* picture = new Canvas;
+    canvas_allocate(picture, kWidth, kHeight);
+    canvas_clear(picture, 0);
+    {
+        InSceneDirectory in_directory(scene_path);
+        const std::string& name = in_directory.name();
+        const bool is_3ds = has_extension(name, ".3ds");
+        if (is_3ds || has_extension(name, ".q3d"))
+            load_scene_file(effect, name, is_3ds);
+        else
+            load_scene(effect, name.c_str());
+    }
+    const int frame_count = effect->frame_count > 0 ? effect->frame_count : 1;
+    if (frame < 0 || frame > frame_count - 1) {
+        *error = "frame " + std::to_string(frame) + " outside the scene's frames 0 to " +
+                 std::to_string(frame_count - 1);
+        return false;
+    }
+    effect->set_target(picture);
+    effect->set_window(0.0, 1.0);
+    struct camera* framing = effect->camera_count == 0 ? add_framing_camera(effect) : nullptr;
+    effect->setup(1);
+    if (framing) frame_scene(effect, framing, float(frame));
+    raster_state.flat_colour = 0x00FFFFFF;
+    effect->do_frame(frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0);
+    if (!write_png(picture, png_path, error)) return false;
+
+    int painted = 0;
+    for (int i = 0; i < picture->size; ++i)
+        if (picture->pixels[i] & 0x00FFFFFF) ++painted;
+    report->file = scene_path;
+    report->add("kind", "render");
+    report->add("frame", frame);
+    report->add("frame_count", frame_count);
+    report->add("camera", effect->camera && effect->camera->name ? effect->camera->name : "(unnamed)");
+    report->add("own_camera", framing ? 1 : 0);
+    report->add("objects", effect->object_count);
+    report->add("painted_pixels", painted);
+    report->add("png", png_path);
+    return true;
+}

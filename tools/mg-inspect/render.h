@@ -1,0 +1,30 @@
+// render.h - the inspector's pictures of scenes: one frame into a PNG.
+//
+//   Report r;
+//   std::string error;
+//   if (!render_scene_png("data/SCENA1", 120, "scena1.png", &r, &error)) ...
+//
+// The scene is a base name (loaded with load_scene, as the show loads it)
+// or a .3ds or .q3d file (loaded the same way from that file: the
+// materials file of the same base name when present, the built-ins, the
+// file, the lights and dummies files when present). Its files are read in
+// their own directory. The frame is drawn as the scene effect draws it,
+// into a 320x240 picture over black, through the scene's own cameras; a
+// scene without a camera is seen through the framing camera of
+// scene/framing.h. Faces of the built-in FLAT material are painted white
+// (the show paints them black until it first clips a face, white after).
+// The report gives the frame, the frame count, the camera, the number of
+// pixels painted and the PNG's path.
+#pragma once
+
+#include <string>
+
+#include "report.h"
+
+struct Canvas;
+
+bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
+                      std::string* error);
+
+// 8-bit RGB PNG of the canvas's pixels 0x00RRGGBB.
+bool write_png(const Canvas* canvas, const std::string& path, std::string* error);
