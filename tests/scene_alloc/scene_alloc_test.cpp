@@ -12,6 +12,17 @@
 #include "scene/scene_effect.h"
 #include "support/scene_builder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MG_COUNT_MALLOC 0  // the sanitizer owns malloc; count operator new only
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MG_COUNT_MALLOC 0
+#endif
+#endif
+#ifndef MG_COUNT_MALLOC
+#define MG_COUNT_MALLOC 1
+#endif
+
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* block, size_t size);
@@ -20,6 +31,7 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
+#if MG_COUNT_MALLOC
 extern "C" void* malloc(size_t size) {
     ++g_allocations;
     return __libc_malloc(size);
@@ -32,6 +44,7 @@ extern "C" void* realloc(void* block, size_t size) {
     ++g_allocations;
     return __libc_realloc(block, size);
 }
+#endif
 
 void* operator new(size_t size) {
     ++g_allocations;
