@@ -48,7 +48,7 @@ extern "C" void* realloc(void* block, size_t size) {
 
 void* operator new(size_t size) {
     ++g_allocations;
-    if (void* p = __libc_malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t size) { return operator new(size); }
