@@ -75,6 +75,9 @@ TEST_F(InspectSceneFiles, WholeSceneByBaseName) {
     expect_lines(r, {
                         "  kind: scene\n  type: q3d\n  format: 1\n  zsorting: 0\n  material_count: 1\n",
                         "  material[0].name: STEEL\n  material[0].trasparency: 256\n",
+                        // Chosen as at set-up: textured, half blend, lit by the one omni light.
+                        "  material[0].paint_flags: 22\n",
+                        "  material[0].triangle_routine: tri_tex_rgb\n  material[0].span_routine: span_tex_t50_l50\n",
                         "  material[0].texture_index: 0\n  material[0].envmap_index: -1\n"
                         "  material[0].texture: \"wall.pcx\" 33x17 format 2\n  material[0].envmap: none\n",
                         "  material[1].name: FLAT\n",

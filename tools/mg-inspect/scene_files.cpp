@@ -15,6 +15,7 @@
 #include "assets/side_text.h"
 #include "display/image.h"
 #include "platform/data_file.h"
+#include "raster/paint_select.h"
 #include "raster/routine_names.h"
 #include "scene/scene.h"
 
@@ -282,6 +283,9 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
     }
     const auto scene = std::make_unique<Scene>();
     load_scene(scene.get(), base.c_str());
+    // The paint routines each file material gets at set-up.
+    for (int i = 0; i < scene->material_count; ++i)
+        select_paint(&scene->materials[i], scene->omni_count + scene->spot_count);
     const Scene* s = scene.get();
     report->file = base_path;
     report->add("kind", "scene");
