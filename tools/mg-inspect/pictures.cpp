@@ -5,34 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "in_directory.h"
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
 
 namespace {
-
-// Enters the file's directory for the load and comes back.
-class InFileDirectory {
-public:
-    explicit InFileDirectory(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        base_ = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (slash == std::string::npos) return;
-        char here[4096];
-        if (!::getcwd(here, sizeof here)) return;
-        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-        if (::chdir(dir.c_str()) == 0) previous_ = here;
-        else base_ = path;  // let the loader report it cannot open it
-    }
-    ~InFileDirectory() {
-        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::perror("mg-inspect: chdir");
-    }
-    const std::string& base() const { return base_; }
-
-private:
-    std::string base_;
-    std::string previous_;
-};
 
 bool write_ppm(const Image& picture, const std::string& path, std::string* error) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -79,7 +57,7 @@ bool inspect_picture(const std::string& path, PictureType type, const std::strin
     Image picture;
     int status;
     {
-        InFileDirectory in(path);
+        const InDirectoryOf in(path);
         status = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), 2)
                                            : load_pcx(&picture, in.base().c_str(), 2);
     }

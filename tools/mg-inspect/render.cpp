@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "in_directory.h"
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
@@ -22,31 +23,6 @@
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-// Enters the scene's directory while its files are read.
-class InSceneDirectory {
-public:
-    explicit InSceneDirectory(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        name_ = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (slash == std::string::npos) return;
-        char here[4096];
-        if (!::getcwd(here, sizeof here)) return;
-        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-        if (::chdir(dir.c_str()) == 0)
-            previous_ = here;
-        else
-            name_ = path;  // the reader reports that it cannot open it
-    }
-    ~InSceneDirectory() {
-        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::perror("mg-inspect: chdir");
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
-    std::string previous_;
-};
 
 bool has_extension(const std::string& name, const char* extension) {
     const size_t n = std::strlen(extension);
@@ -118,8 +94,8 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
     canvas_allocate(picture, kWidth, kHeight);
     canvas_clear(picture, 0);
     {
-        InSceneDirectory in_directory(scene_path);
-        const std::string& name = in_directory.name();
+        const InDirectoryOf in_directory(scene_path);
+        const std::string& name = in_directory.base();
         const bool is_3ds = has_extension(name, ".3ds");
         if (is_3ds || has_extension(name, ".q3d"))
             load_scene_file(effect, name, is_3ds);

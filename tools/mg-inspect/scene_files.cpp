@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "in_directory.h"
 #include "assets/material.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
@@ -20,32 +21,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-// Works in the file's directory for its lifetime: side files and scenes
-// name their pictures and companions relative to it.
-class InDirectoryOf {
-public:
-    explicit InDirectoryOf(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        base_ = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (slash == std::string::npos) return;
-        char here[4096];
-        if (!::getcwd(here, sizeof here)) return;
-        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-        if (::chdir(dir.c_str()) == 0) previous_ = here;
-        else base_ = path;
-    }
-    ~InDirectoryOf() {
-        if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) std::perror("mg-inspect: chdir");
-    }
-    InDirectoryOf(const InDirectoryOf&) = delete;
-    InDirectoryOf& operator=(const InDirectoryOf&) = delete;
-    const std::string& base() const { return base_; }
-
-private:
-    std::string base_;
-    std::string previous_;
-};
 
 std::string number(float value) {
     char text[32];
