@@ -44,6 +44,23 @@ play_and_press() {
 }
 
 play_and_press Escape '^[0-9]*\.[0-9] fps$'
+
+# With a module in the working directory the show plays it (no complaint).
+if command -v python3 >/dev/null; then
+  python3 - <<'PY'
+import struct
+title = b"tiny".ljust(20, b"\0")
+sample = b"square".ljust(22, b"\0") + struct.pack(">HBBHH", 32, 0, 64, 0, 32)
+others = (b"\0" * 22 + struct.pack(">HBBHH", 0, 0, 0, 0, 1)) * 30
+order = bytes([1, 127]) + bytes(128) + b"M.K."
+rows = b"".join(struct.pack(">HBB", 428 if r % 2 else 320, 0x10, 0) + bytes(12) for r in range(64))
+wave = bytes([0x60] * 32 + [0xA0] * 32)
+open("&glimmer.mo3", "wb").write(title + sample + others + order + rows + wave)
+PY
+  play_and_press F12 '^[0-9]*\.[0-9] fps$'
+  if grep -q '^music:' err.txt; then echo "FAIL music: $(grep '^music:' err.txt)"; failures=$((failures + 1)); else echo "ok   module played"; fi
+  rm -f "&glimmer.mo3"
+fi
 play_and_press F12 '^[0-9]*\.[0-9] fps$'
 play_and_press F5 '^pos: 0\.[0-9]{8}$'
 
