@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,23 @@ std::string scene_directory(const char* name) {
 }
 
 void write_text(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(MgInspectRender, HeadlightShadesFacesWithoutMaterials) {
+    // fels.3ds has no lights and no materials file: flat white without the
+    // light, many grey levels with it.
+    const std::string flat = kOut + "fels_flat.png", lit = kOut + "fels_lit.png";
+    ASSERT_EQ(run("--png " + flat + " " + kScenes + "fels.3ds").status, 0);
+    const RenderRun r = run("--json --light --png " + lit + " " + kScenes + "fels.3ds");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(json_number(r.out, "headlight"), 1);
+    const std::vector<uint32_t> plain = png_pixels(flat), shaded = png_pixels(lit);
+    ASSERT_EQ(shaded.size(), 320u * 240u);
+    EXPECT_EQ(coloured_pixels(plain), 0);
+    std::vector<bool> levels(256);
+    for (uint32_t p : shaded) levels[p & 0xFF] = true;
+    EXPECT_GT(std::count(levels.begin(), levels.end(), true), 50);
+    EXPECT_GT(coloured_pixels(shaded), 10000);
+}
 
 TEST(MgInspectRender, TexturedSceneByBaseName) {
     const std::string dir = scene_directory("textured");

@@ -24,7 +24,7 @@ namespace {
 
 const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
-    "       mg-inspect [--json] --png OUT [--frame N] SCENE\n"
+    "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -61,6 +61,8 @@ const char kUsage[] =
     "              takes exactly one FILE\n"
     "  --png OUT   render SCENE into OUT (see Rendering)\n"
     "  --frame N   the frame to render (default 0)\n"
+    "  --light     with --png: add a white omni light at the camera's eye, so\n"
+    "              faces without a material of their own are lit (built-in RGB)\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -73,6 +75,7 @@ struct Options {
     std::string ppm_path;
     std::string png_path;
     int frame = 0;
+    bool light = false;
     std::vector<std::string> files;
 };
 
@@ -101,6 +104,8 @@ Options parse(int argc, char** argv) {
         } else if (a == "--png") {
             if (i + 1 >= argc) usage_error("--png needs an output file");
             o.png_path = argv[++i];
+        } else if (a == "--light") {
+            o.light = true;
         } else if (a == "--frame") {
             char* end = nullptr;
             const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
         if (!options.png_path.empty()) {
             g_current_file = path.c_str();
             try {
-                ok = render_scene_png(path, options.frame, options.png_path, &report, &error);
+                ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
             } catch (const std::exception& refused) {
                 error = refused.what();
             }

@@ -18,6 +18,8 @@
 #include "platform/data_file.h"
 #include "raster/raster_state.h"
 #include "scene/framing.h"
+#include "scene/scene.h"
+#include "scene/zbuffer.h"
 #include "scene/scene_effect.h"
 
 namespace {
@@ -87,7 +89,7 @@ bool write_png(const Canvas* canvas, const std::string& path, std::string* error
 }
 
 bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
-                      std::string* error) {
+                      std::string* error, bool headlight) {
     // Scenes live as long as the program, as in the show.
     SceneEffect* effect = new SceneEffect;
     Canvas* picture = new Canvas;
@@ -111,10 +113,30 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
     effect->set_target(picture);
     effect->set_window(0.0, 1.0);
     struct camera* framing = effect->camera_count == 0 ? add_framing_camera(effect) : nullptr;
+    omnilight* light = nullptr;
+    if (headlight) {
+        if (effect->omni_count >= kMaxOmnis) {
+            *error = "--light needs a free omni light and the scene has " + std::to_string(kMaxOmnis);
+            return false;
+        }
+        // Added before the set-up, so faces without a material of their own
+        // are lit (the built-in RGB) rather than flat.
+        light = &effect->omnis[effect->omni_count++];
+        light->name = copy_name("inspector light");
+        light->colour = vec3{kLightScale, kLightScale, kLightScale};
+    }
     effect->setup(1);
     if (framing) frame_scene(effect, framing, float(frame));
     raster_state.flat_colour = 0x00FFFFFF;
-    effect->do_frame(frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0);
+    const double p = frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0;
+    effect->do_frame(p);
+    if (light) {
+        // Now that the frame's camera is known, light the frame from its eye.
+        light->position = effect->camera->position;
+        canvas_clear(picture, 0);
+        effect->zbuffer->clear(-1.0f);
+        effect->do_frame(p);
+    }
     if (!write_png(picture, png_path, error)) return false;
 
     int painted = 0;
@@ -126,6 +148,7 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
     report->add("frame_count", frame_count);
     report->add("camera", effect->camera && effect->camera->name ? effect->camera->name : "(unnamed)");
     report->add("own_camera", framing ? 1 : 0);
+    report->add("headlight", light ? 1 : 0);
     report->add("objects", effect->object_count);
     report->add("painted_pixels", painted);
     report->add("png", png_path);

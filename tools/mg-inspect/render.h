@@ -23,8 +23,11 @@
 
 struct Canvas;
 
+// headlight adds a white omni light at the frame's camera eye (the scene
+// must have a free omni light): faces without a material of their own are
+// then painted with the built-in RGB and show their shape.
 bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
-                      std::string* error);
+                      std::string* error, bool headlight = false);
 
 // 8-bit RGB PNG of the canvas's pixels 0x00RRGGBB.
 bool write_png(const Canvas* canvas, const std::string& path, std::string* error);
