@@ -6,17 +6,15 @@ namespace {
 
 // One loop per arithmetic; the byte rule is the policy.
 struct SubSaturate {
-    static uint8_t apply(uint8_t a, uint8_t b) { return a > b ? uint8_t(a - b) : uint8_t(0); }
+    // max(a - b, 0) = 255 - min(255 - a + b, 255), byte by byte.
+    static uint64_t apply(uint64_t a, uint64_t b) { return ~packed_add_saturate_word(~a, b); }
 #if MG_HAVE_SSE2
     static __m128i apply(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
 #endif
 };
 
 struct AddSaturate {
-    static uint8_t apply(uint8_t a, uint8_t b) {
-        const int s = a + b;
-        return s > 255 ? uint8_t(255) : uint8_t(s);
-    }
+    static uint64_t apply(uint64_t a, uint64_t b) { return packed_add_saturate_word(a, b); }
 #if MG_HAVE_SSE2
     static __m128i apply(__m128i a, __m128i b) { return _mm_adds_epu8(a, b); }
 #endif
@@ -24,9 +22,12 @@ struct AddSaturate {
 
 template <class Op>
 void run_plain(uint8_t* bytes, size_t pairs, uint64_t constant) {
-    uint8_t c[8];
-    std::memcpy(c, &constant, 8);
-    for (size_t i = 0; i < pairs * 8; ++i) bytes[i] = Op::apply(bytes[i], c[i & 7]);
+    for (size_t i = 0; i < pairs; ++i) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i * 8, 8);
+        word = Op::apply(word, constant);
+        std::memcpy(bytes + i * 8, &word, 8);
+    }
 }
 
 #if MG_HAVE_SSE2
