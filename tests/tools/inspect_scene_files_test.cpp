@@ -11,26 +11,12 @@
 
 #include "assets/writer_q3d.h"
 
+#include "tool_run.h"
+
 namespace {
 
-const std::string kTool = std::string(MG_BINARY_DIR) + "/mg-inspect";
-
-struct InspectRun {
-    int status = -1;
-    std::string out;
-};
-
-InspectRun inspect(const std::string& arguments) {
-    InspectRun r;
-    FILE* p = ::popen((kTool + " " + arguments + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using InspectRun = ToolRun;
+InspectRun inspect(const std::string& arguments) { return run_inspector(arguments); }
 
 class InspectSceneFiles : public ::testing::Test {
 protected:

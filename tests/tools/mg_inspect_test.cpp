@@ -8,28 +8,13 @@
 
 #include <unistd.h>
 
+#include "tool_run.h"
+
 namespace {
 
-const std::string kTool = std::string(MG_BINARY_DIR) + "/mg-inspect";
 const std::string kFixtures = MG_FIXTURES_DIR;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;  // standard output, then standard error
-};
-
-ToolRun run(const std::string& arguments, bool with_errors = true) {
-    ToolRun r;
-    const std::string command = kTool + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun run(const std::string& arguments, bool with_errors = true) { return run_inspector(arguments, with_errors); }
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
     std::vector<uint8_t> bytes;

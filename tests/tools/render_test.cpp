@@ -16,28 +16,15 @@
 
 #include "assets/writer_q3d.h"
 
+#include "tool_run.h"
+
 namespace {
 
-const std::string kTool = std::string(MG_BINARY_DIR) + "/mg-inspect";
 const std::string kScenes = std::string(MG_FIXTURES_DIR) + "/3ds/";
 const std::string kOut = std::string(MG_BINARY_DIR) + "/render_test_";
 
-struct RenderRun {
-    int status = -1;
-    std::string out;
-};
-
-RenderRun run(const std::string& arguments) {
-    RenderRun r;
-    FILE* p = ::popen((kTool + " " + arguments + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, got);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using RenderRun = ToolRun;
+RenderRun run(const std::string& arguments) { return run_inspector(arguments); }
 
 std::string file_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
