@@ -91,6 +91,19 @@ auto hermite(const Key& a, const Key& b, float t) {
     return h1 * a.value + h2 * b.value + h3 * a.out_tangent + h4 * b.in_tangent;
 }
 
+// The value at frame of a vector or scalar track; out is left alone when
+// the search finds nothing.
+template <class Key, class Value>
+void evaluate_spline(const Key* keys, int32_t count, float frame, Value* out) {
+    int32_t i;
+    float t;
+    switch (search(keys, count, frame, &i, &t)) {
+    case Found::nothing: return;
+    case Found::key: *out = keys[i].value; return;
+    case Found::segment: *out = hermite(keys[i - 1], keys[i], t); return;
+    }
+}
+
 }  // namespace
 
 float ease(float t, float a, float b) {
@@ -111,15 +124,7 @@ float ease(float t, float a, float b) {
 
 void keytrack::prepare() { compute_tangents(keys, count); }
 
-void keytrack::evaluate(float frame, vec3* out) const {
-    int32_t i;
-    float t;
-    switch (search(keys, count, frame, &i, &t)) {
-    case Found::nothing: return;
-    case Found::key: *out = keys[i].value; return;
-    case Found::segment: *out = hermite(keys[i - 1], keys[i], t); return;
-    }
-}
+void keytrack::evaluate(float frame, vec3* out) const { evaluate_spline(keys, count, frame, out); }
 
 void scalartrack::prepare() {
     if (keys == nullptr) return;
@@ -127,15 +132,7 @@ void scalartrack::prepare() {
     compute_tangents(keys, count);
 }
 
-void scalartrack::evaluate(float frame, float* out) const {
-    int32_t i;
-    float t;
-    switch (search(keys, count, frame, &i, &t)) {
-    case Found::nothing: return;
-    case Found::key: *out = keys[i].value; return;
-    case Found::segment: *out = hermite(keys[i - 1], keys[i], t); return;
-    }
-}
+void scalartrack::evaluate(float frame, float* out) const { evaluate_spline(keys, count, frame, out); }
 
 void rottrack::prepare() {
     if (keys == nullptr) return;
