@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +289,51 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, Fixture3DS,
                                            "RotatingCube.3DS", "TargetCameraAnim.3ds",
                                            "cube_with_diffuse_texture.3DS", "cubes_with_alpha.3DS", "fels.3ds",
                                            "test1.3ds"));
+
+// Every vertex of every object as loaded, bit for bit: FNV-1a over the
+// bits of the stored positions in table order.
+uint64_t vertex_digest(const Scene* scene) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        const QZ_Object3D* o = scene->objects[i];
+        for (int32_t v = 0; v < o->vertex_count; ++v) {
+            uint32_t bits[3];
+            std::memcpy(bits, &o->positions[v], sizeof bits);
+            for (uint32_t word : bits)
+                for (int k = 0; k < 4; ++k) {
+                    h ^= (word >> (8 * k)) & 0xFF;
+                    h *= 1099511628211ull;
+                }
+        }
+    }
+    return h;
+}
+
+// The files whose mesh matrices have orthonormal axes keep the vertex
+// numbers they had when the reader projected vertices on the axes.
+TEST(RealFiles3DS, OrthonormalMeshMatricesKeepTheirVertexNumbers) {
+    struct Case {
+        const char* file;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"CameraRollAnim.3ds", 0xc83a45a0ae1cbc65ull},
+        {"CameraRollAnimWithChildObject.3ds", 0x98e4161a44572b79ull},
+        {"RotatingCube.3DS", 0x3124e9311ea09f61ull},
+        {"TargetCameraAnim.3ds", 0xc83a45a0ae1cbc65ull},
+        {"cube_with_diffuse_texture.3DS", 0x19d417619d8881b3ull},
+        {"cubes_with_alpha.3DS", 0x99db335a0f2817e3ull},
+        {"fels.3ds", 0x398453c8bf3b7307ull},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(MG_FIXTURES_DIR "/3ds/") + c.file;
+        Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+        ASSERT_TRUE(peer) << path;
+        LoadedScene loaded(peer.get());
+        loadscene_3DS(loaded.scene.get(), path.c_str());
+        EXPECT_EQ(vertex_digest(loaded.scene.get()), c.digest) << c.file;
+    }
+}
 
 // A scene with what the real files lack: omni and spot lights with tracks,
 // a camera with a stock lens, dummies, a pivot and a child of a dummy.
