@@ -5,8 +5,10 @@
 #include <lib3ds/file.h>
 #include <lib3ds/light.h>
 #include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/vector.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -91,6 +93,19 @@ bool has_keyframer(const std::string& path) {
 
 QZ_Object3D* our_object(Scene* scene, const char* name) { return find_object(scene, name); }
 
+// A written file in a temporary path, removed at the end.
+struct TempFile {
+    char path[32] = "/tmp/mg_reader_3ds_XXXXXX";
+    explicit TempFile(const Bytes& file) {
+        const int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, file.b.data(), file.size()), ssize_t(file.size()));
+        close(fd);
+    }
+    ~TempFile() { unlink(path); }
+};
+
+
 // Compares everything both readers take from a file.
 void compare_with_lib3ds(const std::string& path) {
     SCOPED_TRACE(path);
@@ -121,14 +136,19 @@ void compare_with_lib3ds(const std::string& path) {
         const Lib3dsNode* n = object_node(m->name);
         float pivot[3] = {0, 0, 0};
         if (n) std::memcpy(pivot, n->data.object.pivot, sizeof pivot);
-        // Vertices: into the mesh's own frame by its matrix (rows: three
-        // axes and the origin), then moved by the pivot, axes exchanged.
+        // Vertices: into the mesh's own frame by lib3ds's inverse of the
+        // mesh matrix (three axes and the origin), then moved by the pivot,
+        // axes exchanged. A matrix that mirrors makes lib3ds mirror the
+        // mesh's own first axis as well; the engine keeps the plain inverse.
         const float(*a)[4] = m->matrix;
+        Lib3dsMatrix inverse;
+        lib3ds_matrix_copy(inverse, m->matrix);
+        const float mirror = lib3ds_matrix_det(m->matrix) < 0 ? -1.0f : 1.0f;
+        ASSERT_TRUE(lib3ds_matrix_inv(inverse));
         for (uint32_t i = 0; i < m->points; ++i) {
-            const float* p = m->pointL[i].pos;
-            const float d[3] = {p[0] - a[3][0], p[1] - a[3][1], p[2] - a[3][2]};
             float q[3];
-            for (int axis = 0; axis < 3; ++axis) q[axis] = a[axis][0] * d[0] + a[axis][1] * d[1] + a[axis][2] * d[2];
+            lib3ds_vector_transform(q, inverse, m->pointL[i].pos);
+            q[0] *= mirror;
             expect_vec_near(o->positions[i], q[0] - pivot[0], q[2] - pivot[2], q[1] - pivot[1], "vertex");
         }
         expect_vec_near(o->position, a[3][0], a[3][2], a[3][1], "origin");
@@ -371,17 +391,12 @@ TEST(HandMade3DS, LightsAndDummiesMatchLib3ds) {
             node(0xB004, "Cam", -1, {chunk(0xB030, Bytes().u16(6)), track(0xB020, {vkey(0, {0, 0, 0})})}),
         }),
     });
-    char path[] = "/tmp/mg_reader_3ds_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.b.data(), file.size()), ssize_t(file.size()));
-    close(fd);
-    compare_with_lib3ds(path);
+    const TempFile written(file);
+    compare_with_lib3ds(written.path);
 
     // What lib3ds does not show: the dummy and its child.
     Scene* scene = new Scene;
-    loadscene_3DS(scene, path);
-    unlink(path);
+    loadscene_3DS(scene, written.path);
     ASSERT_EQ(scene->object_count, 2);
     const QZ_Object3D* dummy = scene->objects[1];
     EXPECT_EQ(dummy->kind, OBJECT_DUMMY);
@@ -398,6 +413,57 @@ TEST(HandMade3DS, LightsAndDummiesMatchLib3ds) {
     EXPECT_EQ(scene->objects[1]->parent, dummy);
     free_scene_file_data(scene);
     delete scene;
+}
+
+// Mesh matrices as modellers write them: the vertices come into the mesh's
+// own frame by the inverse, as lib3ds inverts them; a pivot and a node
+// with its tracks on one of them.
+TEST(HandMade3DS, ScaledShearedAndMirroredMeshMatricesMatchLib3ds) {
+    struct Case {
+        const char* name;
+        V3 a1, a2, a3, origin;
+    };
+    const float c = 0.8660254f, s = 0.5f;  // 30 degrees about the third axis
+    const Case cases[] = {
+        {"Uniform", {0.1f * c, 0.1f * s, 0}, {-0.1f * s, 0.1f * c, 0}, {0, 0, 0.1f}, {4, -2, 7}},
+        {"Stretched", {2, 0, 0}, {0, 0.5f, 0}, {0, 0, 3}, {-1, 1, 0}},
+        {"Sheared", {1, 0, 0}, {0.4f, 1, 0}, {0.2f, -0.3f, 1.5f}, {0, 0, 10}},
+        {"Mirrored", {-0.25f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.25f}, {3, 3, 3}},
+    };
+    std::vector<Bytes> objects;
+    for (const Case& k : cases) {
+        // Corners of a box placed by the matrix, so the mesh's own numbers
+        // come out near +-1 and 2.
+        std::vector<V3> vertices;
+        for (const V3& local : {V3{1, 1, 2}, V3{-1, 1, 2}, V3{1, -1, 0}, V3{-1, -1, 0}}) {
+            vertices.push_back({k.origin.x + local.x * k.a1.x + local.y * k.a2.x + local.z * k.a3.x,
+                                k.origin.y + local.x * k.a1.y + local.y * k.a2.y + local.z * k.a3.y,
+                                k.origin.z + local.x * k.a1.z + local.y * k.a2.z + local.z * k.a3.z});
+        }
+        objects.push_back(named_mesh(k.name, {vertex_list(vertices), face_list({{0, 1, 2}, {1, 3, 2}}),
+                                              mesh_matrix(k.a1, k.a2, k.a3, k.origin)}));
+    }
+    const Bytes file = main_chunk({
+        editor_of(objects),
+        keyframer({frame_segment(0, 10),
+                   node(0xB002, "Sheared", -1,
+                        {chunk(0xB013, Bytes().f32s({0.5f, 0.25f, 1})), track(0xB020, {vkey(0, {0, 0, 10})}),
+                         track(0xB022, {vkey(0, {1, 1, 1.5f})})})}),
+    });
+    const TempFile written(file);
+    compare_with_lib3ds(written.path);
+
+    // The box corners themselves, axes exchanged.
+    Scene scene;
+    loadscene_3DS(&scene, written.path);
+    ASSERT_EQ(scene.object_count, 4);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) continue;  // moved by its pivot
+        SCOPED_TRACE(cases[i].name);
+        expect_vec_near(scene.objects[i]->positions[0], 1, 2, 1, "corner 0");
+        expect_vec_near(scene.objects[i]->positions[3], -1, 0, -1, "corner 3");
+    }
+    free_scene_file_data(&scene);
 }
 
 }  // namespace
