@@ -22,6 +22,8 @@
 #include "assets/chunks_3ds.h"
 #include "assets/reader_3ds.h"
 #include "scene/scene.h"
+#include "scene/scene_effect.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -464,6 +466,99 @@ TEST(HandMade3DS, ScaledShearedAndMirroredMeshMatricesMatchLib3ds) {
         expect_vec_near(scene.objects[i]->positions[3], -1, 0, -1, "corner 3");
     }
     free_scene_file_data(&scene);
+}
+
+// ---------------------------------------------------------------- cameras
+
+// The engine's view of a camera against lib3ds's camera matrix for an
+// eye, target and roll in the file's axes: on points around the target,
+// the engine's camera space (right, up, forward) must be lib3ds's
+// (right, forward, up).
+void expect_view_of_lib3ds(const camera& ours, const float eye[3], const float target[3], float roll_degrees) {
+    Lib3dsMatrix m;
+    Lib3dsVector e = {eye[0], eye[1], eye[2]}, t = {target[0], target[1], target[2]};
+    lib3ds_matrix_camera(m, e, t, roll_degrees * 0.017453292f);
+    const float offsets[][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {3, -7, 5}};
+    for (const auto& o : offsets) {
+        Lib3dsVector p = {t[0] + o[0], t[1] + o[1], t[2] + o[2]};
+        float q[3];
+        lib3ds_vector_transform(q, m, p);
+        const vec3 world = {p[0], p[2], p[1]};
+        vec3 v;
+        mat4_transform(&ours.view, &world, &v);
+        expect_vec_near(v, q[0], q[2], q[1], "camera space");
+    }
+}
+
+// A 3DS file set up as the show sets it up.
+struct SetUp3DS {
+    TestScene s;
+    explicit SetUp3DS(const char* path) {
+        s.materials(0);
+        loadscene_3DS(s.scene(), path);
+        s.effect->format = 0;
+        s.effect->setup(1);
+    }
+};
+
+// The roll track of a modeller's camera: lib3ds gives -32.2, -64.4 and
+// -77.3 degrees at frames 50, 100 and 200 of CameraRollAnim.3ds.
+TEST(RealFiles3DS, CameraRollsAsLib3dsEvaluatesIt) {
+    for (const char* file : {"CameraRollAnim.3ds", "CameraRollAnimWithChildObject.3ds", "TargetCameraAnim.3ds"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(MG_FIXTURES_DIR "/3ds/") + file;
+        Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+        ASSERT_TRUE(peer);
+        SetUp3DS ours(path.c_str());
+        const char* name = peer->cameras->name;
+        for (float frame : {0.0f, 25.0f, 50.0f, 100.0f, 120.0f, 200.0f}) {
+            SCOPED_TRACE(frame);
+            lib3ds_file_eval(peer.get(), frame);
+            const Lib3dsNode* eye = lib3ds_file_node_by_name(peer.get(), name, LIB3DS_CAMERA_NODE);
+            const Lib3dsNode* target = lib3ds_file_node_by_name(peer.get(), name, LIB3DS_TARGET_NODE);
+            ASSERT_TRUE(eye && target);
+            choose_camera(ours.s.scene(), frame);
+            const camera& c = *ours.s.effect->camera;
+            ours.s.effect->camera->update(frame);
+            // The roll alone: eye and target as the engine has them (its
+            // splines and lib3ds's differ slightly on a moving camera).
+            const float e[3] = {c.position.x, c.position.z, c.position.y};
+            const float t[3] = {c.target.x, c.target.z, c.target.y};
+            expect_view_of_lib3ds(c, e, t, eye->data.camera.roll);
+        }
+    }
+}
+
+// A bank in the camera chunk without a roll track is degrees, turned the
+// way lib3ds turns it; so is a roll track's single key at frame 0.
+TEST(HandMade3DS, CameraBankTurnsByItsDegreesAsInLib3ds) {
+    struct Case {
+        const char* name;
+        float bank;
+    };
+    const Case cases[] = {{"Level", 0}, {"Bank30", 30}, {"BankMinus45", -45}, {"Bank200", 200}};
+    std::vector<Bytes> objects;
+    for (const Case& k : cases) objects.push_back(named(k.name, {camera_chunk({-20, -90, 30}, {5, 10, 0}, k.bank, 35)}));
+    objects.push_back(named("Keyed", {camera_chunk({40, 0, 10}, {0, 0, 0}, 0, 35)}));
+    objects.push_back(named_mesh("Box", {vertex_list({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), face_list({{0, 1, 2}})}));
+    const Bytes file = main_chunk({
+        editor_of(objects),
+        keyframer({frame_segment(0, 10),
+                   node(0xB003, "Keyed", -1, {track(0xB020, {vkey(0, {40, 0, 10})}), track(0xB024, {{0, 0, {}, {30}}})}),
+                   node(0xB004, "Keyed", -1, {track(0xB020, {vkey(0, {0, 0, 0})})})}),
+    });
+    const TempFile written(file);
+    Lib3dsPtr peer(lib3ds_file_load(written.path));
+    ASSERT_TRUE(peer);
+    SetUp3DS ours(written.path);
+    lib3ds_file_eval(peer.get(), 0);
+    for (Lib3dsCamera* c = peer->cameras; c; c = c->next) {
+        SCOPED_TRACE(c->name);
+        camera& mine = ours.s.effect->cameras[camera_index(ours.s.scene(), c->name)];
+        mine.update(0);
+        const Lib3dsNode* n = lib3ds_file_node_by_name(peer.get(), c->name, LIB3DS_CAMERA_NODE);
+        expect_view_of_lib3ds(mine, c->position, c->target, n ? n->data.camera.roll : c->roll);
+    }
 }
 
 }  // namespace
