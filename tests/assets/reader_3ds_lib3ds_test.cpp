@@ -538,13 +538,15 @@ TEST(HandMade3DS, CameraBankTurnsByItsDegreesAsInLib3ds) {
     };
     const Case cases[] = {{"Level", 0}, {"Bank30", 30}, {"BankMinus45", -45}, {"Bank200", 200}};
     std::vector<Bytes> objects;
-    for (const Case& k : cases) objects.push_back(named(k.name, {camera_chunk({-20, -90, 30}, {5, 10, 0}, k.bank, 35)}));
+    for (const Case& k : cases)
+        objects.push_back(named(k.name, {camera_chunk({-20, -90, 30}, {5, 10, 0}, k.bank, 35)}));
     objects.push_back(named("Keyed", {camera_chunk({40, 0, 10}, {0, 0, 0}, 0, 35)}));
     objects.push_back(named_mesh("Box", {vertex_list({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), face_list({{0, 1, 2}})}));
     const Bytes file = main_chunk({
         editor_of(objects),
         keyframer({frame_segment(0, 10),
-                   node(0xB003, "Keyed", -1, {track(0xB020, {vkey(0, {40, 0, 10})}), track(0xB024, {{0, 0, {}, {30}}})}),
+                   node(0xB003, "Keyed", -1,
+                        {track(0xB020, {vkey(0, {40, 0, 10})}), track(0xB024, {{0, 0, {}, {30}}})}),
                    node(0xB004, "Keyed", -1, {track(0xB020, {vkey(0, {0, 0, 0})})})}),
     });
     const TempFile written(file);
