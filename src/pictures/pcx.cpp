@@ -103,6 +103,14 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
     const int y_min = read_u16(bytes + 6);
     const int x_max = read_u16(bytes + 8);
     const int y_max = read_u16(bytes + 10);
+    // Only 8-bit run-length rows are decoded; anything else would come out
+    // as noise while looking like a good picture.
+    const int encoding = bytes[2];
+    const int bits_per_pixel = bytes[3];
+    if (encoding != 1)
+        refuse(name, "encoding " + std::to_string(encoding) + "; only run-length encoding (1) is read");
+    if (bits_per_pixel != 8)
+        refuse(name, std::to_string(bits_per_pixel) + " bits per pixel; only 8 is read");
     const int planes = bytes[65];
     if (planes != 1 && planes != 3)
         refuse(name, std::to_string(planes) + " planes; only 1 and 3 are read");

@@ -194,11 +194,22 @@ TEST(Pcx, HugeHeightOnATinyFileIsCutNotRead) {
 }
 
 TEST(PcxDeathTest, HeadersThatCannotBeReadAreRefused) {
+    // A good 2x1 picture with one header byte changed.
+    const auto changed = [](int offset, uint8_t value) {
+        std::vector<uint8_t> file = make_pcx(0, 0, 1, 0, 3, {1, 2, 3, 4, 5, 6});
+        file[offset] = value;
+        return file;
+    };
     const struct {
         const char* what;
         std::vector<uint8_t> file;
         const char* message;
     } cases[] = {
+        {"no encoding", changed(2, 0), "t.pcx: encoding 0; only run-length encoding \\(1\\) is read"},
+        {"encoding 2", changed(2, 2), "encoding 2; only run-length"},
+        {"1 bit per pixel", changed(3, 1), "t.pcx: 1 bits per pixel; only 8 is read"},
+        {"4 bits per pixel", changed(3, 4), "4 bits per pixel"},
+        {"24 bits per pixel", changed(3, 24), "24 bits per pixel"},
         {"no planes", make_pcx(0, 0, 1, 1, 0, {1, 2, 3, 4}), "t.pcx: 0 planes; only 1 and 3 are read"},
         {"two planes", make_pcx(0, 0, 1, 1, 2, {1, 2, 3, 4}), "2 planes"},
         {"four planes", make_pcx(0, 0, 1, 1, 4, {1, 2, 3, 4}), "4 planes"},

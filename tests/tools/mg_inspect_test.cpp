@@ -101,6 +101,8 @@ TEST(MgInspect, NamesInOtherCaseAreFound) {
 TEST(MgInspect, BadFilesFailOneByOne) {
     TempDir dir;
     std::vector<uint8_t> four_planes(200, 0);
+    four_planes[2] = 1;  // run-length encoded
+    four_planes[3] = 8;  // bits per pixel
     four_planes[65] = 4;
     FILE* f = std::fopen((dir.path + "/four.pcx").c_str(), "wb");
     ASSERT_NE(f, nullptr);
