@@ -139,7 +139,9 @@ void materials_from_text(Scene* scene, const char* text) {
             if (std::strcmp(key, "texture") == 0 || std::strcmp(key, "envmap") == 0) ++pictures;
         });
     });
-    scene->materials = new Material[size_t(blocks)];
+    // Room for the built-ins as well, so that a list refused part way can be
+    // freed like a complete one (free_scene).
+    scene->materials = new Material[size_t(blocks) + 2];
     scene->textures = new Image[size_t(pictures)];
     scene->material_count = 0;
     scene->texture_count = 0;

@@ -56,7 +56,7 @@ TEST(Jpeg, FixturesDecodeToTheReferencePixels) {
         EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
         ASSERT_NE(image_canvas(&picture), nullptr);
         EXPECT_EQ(picture.canvas.rows[picture.height - 1], (picture.height - 1) * picture.width);
-        release_image(&picture);
+        image_release(&picture);
     }
 }
 
@@ -83,7 +83,7 @@ TEST(Jpeg, SizesLog2FieldsAndRowTable) {
     EXPECT_NEAR(p[1], 100, 1);
     EXPECT_NEAR(p[2], 200, 1);
     EXPECT_EQ(p[3], 0);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
@@ -98,7 +98,7 @@ TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
         const uint32_t pixel = reinterpret_cast<const uint32_t*>(picture.data)[i];
         ASSERT_EQ(pixel, 0x5A5A5Au) << i;  // a flat grey comes back exactly
     }
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Jpeg, MissingFileLeavesTheImageUntouched) {
@@ -119,7 +119,7 @@ TEST(Jpeg, NameInOtherCaseFindsTheFileAndIsKeptAsPassed) {
     Ppm reference;
     ASSERT_TRUE(read_ppm("IMAGE1.ppm", &reference));
     EXPECT_EQ(count_pixel_differences(picture, reference), 0);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 namespace {
@@ -201,7 +201,7 @@ TEST(Jpeg, CorruptBytesKeepThePictureAndWarnOnce) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "JPG loader warning: stray.jpg: Corrupt JPEG data: 4 extraneous bytes before marker 0xe0\n");
     EXPECT_EQ(count_pixel_differences(picture, reference), 0);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {

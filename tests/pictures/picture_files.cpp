@@ -73,10 +73,3 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     std::fclose(f);
     return bytes;
 }
-
-void release_image(Image* image) {
-    delete[] image->data;
-    delete[] image->palette;
-    delete[] image->canvas.rows;
-    *image = Image{};
-}

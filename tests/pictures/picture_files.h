@@ -51,6 +51,3 @@ private:
 
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_bytes(const std::string& path);  // empty when it cannot be read
-
-// Frees what a loader gave the Image and makes it empty again.
-void release_image(Image* image);
