@@ -169,7 +169,12 @@ void light_sprites_from_text(Scene* scene, const char* text) {
             if (std::strcmp(key, "texture") != 0) return;
             char file[kSideWordCapacity];
             statement_value(statement, file);
-            light.sprite = new Image;  // lights never share a sprite
+            // Lights never share a sprite: a later statement's picture
+            // takes the place of the earlier one, which nothing else holds.
+            if (light.sprite)
+                image_release(light.sprite);
+            else
+                light.sprite = new Image;
             load_side_picture(light.sprite, file);
         });
     });
