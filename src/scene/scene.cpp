@@ -228,13 +228,7 @@ void free_scene(Scene* scene) {
     free_scene_file_data(scene);
 
     if (scene->materials) {
-        for (int32_t i = 0; i < scene->material_count + 2; ++i) {
-            Material& m = scene->materials[i];
-            delete[] m.name;
-            delete[] m.trasparency_table;
-            delete[] m.alpha_table;
-            delete[] m.bucket;
-        }
+        for (int32_t i = 0; i < scene->material_count + 2; ++i) material_release(&scene->materials[i]);
         delete[] scene->materials;
     }
     scene->materials = nullptr;

@@ -54,7 +54,7 @@ protected:
         dir->copy_fixture("jpeg/IMAGE1.jpg", "efx.jpg");
     }
     std::unique_ptr<SceneFilesDirectory> dir;
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::unique_ptr<FreedScene> scene = std::make_unique<FreedScene>();
 };
 
 void expect_builtins(const Scene* s) {
@@ -128,7 +128,6 @@ TEST_F(SceneFront, OnlyQ3DAndTheOrderOfReading) {
     ASSERT_NE(scene->objects[1]->sprite, nullptr);
     EXPECT_STREQ(scene->objects[1]->sprite->name, "wall.pcx");
     EXPECT_EQ(scene->camera_count, 2);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, WithoutMaterialsFileOnlyTheBuiltIns) {
@@ -146,7 +145,6 @@ TEST_F(SceneFront, WithoutMaterialsFileOnlyTheBuiltIns) {
     for (int i = 0; i < scene->object_count; ++i)
         for (int f = 0; f < scene->objects[i]->face_count; ++f)
             EXPECT_EQ(scene->objects[i]->faces[f].material, nullptr);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, BaseNameOfFifteenCharacters) {
@@ -156,7 +154,6 @@ TEST_F(SceneFront, BaseNameOfFifteenCharacters) {
     EXPECT_EQ(load_scene(scene.get(), base.c_str()), 1);
     EXPECT_EQ(scene->format, 1);
     EXPECT_EQ(scene->material_count, 1);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, FileNamesInAnotherCase) {
@@ -165,7 +162,6 @@ TEST_F(SceneFront, FileNamesInAnotherCase) {
     load_scene(scene.get(), "SCENA3");
     EXPECT_EQ(scene->format, 1);
     EXPECT_EQ(scene->material_count, 1);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, Refusals) {
@@ -208,7 +204,6 @@ TEST_F(SceneFront, FindImageOrder) {
     // Names compare exactly.
     EXPECT_EQ(find_image(scene.get(), "EFX.JPG"), nullptr);
     EXPECT_EQ(find_image(scene.get(), "nothing.jpg"), nullptr);
-    free_scene_file_data(scene.get());
 }
 
 }  // namespace
