@@ -65,3 +65,7 @@ struct Material {
 
 // Replaces the material's name with a copy of name.
 void material_set_name(Material* material, const char* name);
+
+// Frees what the material owns (name, level tables, bucket) and gives it
+// the settings of a new material. Its pictures belong to the scene.
+void material_release(Material* material);

@@ -139,7 +139,9 @@ void materials_from_text(Scene* scene, const char* text) {
             if (std::strcmp(key, "texture") == 0 || std::strcmp(key, "envmap") == 0) ++pictures;
         });
     });
-    scene->materials = new Material[size_t(blocks)];
+    // Room for the built-ins as well, so that a list refused part way can be
+    // freed like a complete one (free_scene).
+    scene->materials = new Material[size_t(blocks) + 2];
     scene->textures = new Image[size_t(pictures)];
     scene->material_count = 0;
     scene->texture_count = 0;
@@ -167,7 +169,12 @@ void light_sprites_from_text(Scene* scene, const char* text) {
             if (std::strcmp(key, "texture") != 0) return;
             char file[kSideWordCapacity];
             statement_value(statement, file);
-            light.sprite = new Image;  // lights never share a sprite
+            // Lights never share a sprite: a later statement's picture
+            // takes the place of the earlier one, which nothing else holds.
+            if (light.sprite)
+                image_release(light.sprite);
+            else
+                light.sprite = new Image;
             load_side_picture(light.sprite, file);
         });
     });

@@ -28,6 +28,12 @@ void canvas_allocate(Canvas* canvas, int width, int height) {
     canvas_build_rows(canvas);
 }
 
+void canvas_release(Canvas* canvas) {
+    delete[] canvas->base;
+    delete[] canvas->rows;
+    *canvas = Canvas{};
+}
+
 void canvas_clear(Canvas* canvas, int grey) {
     const uint32_t value = static_cast<uint32_t>(grey & 255) * 0x010101u;
     uint32_t* p = canvas->pixels;

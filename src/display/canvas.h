@@ -35,3 +35,7 @@ void canvas_clear(Canvas* canvas, int grey);
 
 // Builds the row table for a canvas whose width and height are set.
 void canvas_build_rows(Canvas* canvas);
+
+// Frees what canvas_allocate gave the canvas (the pixel block, if it owns
+// one, and the row table) and makes it empty again.
+void canvas_release(Canvas* canvas);

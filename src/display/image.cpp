@@ -42,3 +42,10 @@ void image_attach_pixels(Image* image, const char* name, int width, int height,
     c.height = height;
     canvas_build_rows(&c);
 }
+
+void image_release(Image* image) {
+    delete[] image->data;
+    delete[] image->palette;
+    delete[] image->canvas.rows;
+    *image = Image{};
+}

@@ -43,3 +43,8 @@ Canvas* image_canvas(Image* image);
 // builds the canvas view. The name must be at most 35 characters.
 void image_attach_pixels(Image* image, const char* name, int width, int height,
                          uint8_t format, uint8_t* data);
+
+// Frees what a loader gave the Image (pixels, palette, row table) and makes
+// it empty again. The show keeps its pictures to the end; tools and tests
+// that load many release them.
+void image_release(Image* image);

@@ -1,12 +1,15 @@
 #include "pictures/jpeg.h"
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>  // the message codes
 
 #include "display/image.h"
 #include "platform/data_file.h"
@@ -26,9 +29,71 @@ void store_row(const JSAMPLE* samples, int width, uint8_t* out) {
     }
 }
 
-[[noreturn]] void refuse(const char* path, const char* what) {
-    const std::string text = std::string("JPG loader error: ") + path + ": " + what;
-    message_and_exit(text.c_str());
+// libjpeg's error manager with a way back into load_jpeg: a fatal error (or
+// data that ends early) jumps out of the library so that the decoder and the
+// file are released before the loader reports the failure.
+struct JpegErrors {
+    jpeg_error_mgr library;  // first: libjpeg hands back a pointer to it
+    std::jmp_buf escape;
+    const char* path;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void leave_with_message(j_common_ptr decoder) {
+    auto* errors = reinterpret_cast<JpegErrors*>(decoder->err);
+    (*decoder->err->format_message)(decoder, errors->message);
+    std::longjmp(errors->escape, 1);
+}
+
+// Warnings (level -1) about corrupt data keep the picture: many good files
+// carry such bytes. The first is shown with the file's name, the rest only
+// counted. Data that ends early is not a warning here: libjpeg would fill
+// the rest of the picture with grey and call it a success.
+void on_message(j_common_ptr decoder, int level) {
+    if (level >= 0) return;  // trace output
+    if (decoder->err->msg_code == JWRN_JPEG_EOF) leave_with_message(decoder);
+    if (decoder->err->num_warnings++ > 0) return;
+    char text[JMSG_LENGTH_MAX];
+    (*decoder->err->format_message)(decoder, text);
+    const auto* errors = reinterpret_cast<const JpegErrors*>(decoder->err);
+    std::fprintf(stderr, "JPG loader warning: %s: %s\n", errors->path, text);
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    uint8_t* pixels = nullptr;  // owned by the caller once set
+};
+
+// Header to last scan line. Returns null, or why the picture is refused.
+// libjpeg's own errors leave through errors->escape, so nothing here may
+// need a destructor.
+const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
+    jpeg_stdio_src(decoder, file);
+    jpeg_read_header(decoder, TRUE);
+    // Left alone, a grayscale file comes out with one sample per pixel.
+    if (decoder->jpeg_color_space == JCS_GRAYSCALE) decoder->out_color_space = JCS_RGB;
+    jpeg_start_decompress(decoder);
+
+    const int width = static_cast<int>(decoder->output_width);
+    const int height = static_cast<int>(decoder->output_height);
+    if (decoder->output_components != 3) return "only colour and grayscale pictures are read";
+    if (static_cast<int64_t>(width) * height > std::numeric_limits<int>::max() / 4)
+        return "picture too large";
+
+    out->width = width;
+    out->height = height;
+    out->pixels = new uint8_t[static_cast<size_t>(width) * height * 4]();
+    JSAMPARRAY row = (*decoder->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(decoder), JPOOL_IMAGE,
+                                                  decoder->output_width * 3, 1);
+    uint8_t* at = out->pixels;
+    while (decoder->output_scanline < decoder->output_height) {
+        if (jpeg_read_scanlines(decoder, row, 1) != 1) break;  // a stdio source never suspends
+        store_row(row[0], width, at);
+        at += static_cast<size_t>(width) * 4;
+    }
+    jpeg_finish_decompress(decoder);
+    return nullptr;
 }
 
 }  // namespace
@@ -39,37 +104,30 @@ int load_jpeg(Image* image, const char* path, int format) {
     if (!file) return -1;
 
     jpeg_decompress_struct decoder;
-    jpeg_error_mgr errors;
-    decoder.err = jpeg_std_error(&errors);
+    JpegErrors errors;
+    decoder.err = jpeg_std_error(&errors.library);
+    errors.library.error_exit = leave_with_message;
+    errors.library.emit_message = on_message;
+    errors.path = path;
+    errors.message[0] = '\0';
+    Decoded decoded;
+    const char* refusal = nullptr;
     jpeg_create_decompress(&decoder);
-    jpeg_stdio_src(&decoder, file);
-    jpeg_read_header(&decoder, TRUE);
-    // Left alone, a grayscale file comes out with one sample per pixel.
-    if (decoder.jpeg_color_space == JCS_GRAYSCALE) decoder.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&decoder);
-
-    const int width = static_cast<int>(decoder.output_width);
-    const int height = static_cast<int>(decoder.output_height);
-    if (decoder.output_components != 3) refuse(path, "only colour and grayscale pictures are read");
-    if (static_cast<int64_t>(width) * height > std::numeric_limits<int>::max() / 4)
-        refuse(path, "picture too large");
-
-    auto* data = new uint8_t[static_cast<size_t>(width) * height * 4]();
-    image_attach_pixels(image, path, width, height, IMAGE_CANVAS32, data);
-    delete[] image->palette;
-    image->palette = nullptr;
-
-    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder),
-                                                 JPOOL_IMAGE, decoder.output_width * 3, 1);
-    uint8_t* out = data;
-    while (decoder.output_scanline < decoder.output_height) {
-        if (jpeg_read_scanlines(&decoder, row, 1) != 1) break;  // a stdio source never suspends
-        store_row(row[0], width, out);
-        out += static_cast<size_t>(width) * 4;
-    }
-
-    jpeg_finish_decompress(&decoder);
+    if (setjmp(errors.escape) == 0)
+        refusal = decode(&decoder, file, &decoded);
+    else
+        refusal = errors.message;
     jpeg_destroy_decompress(&decoder);
     std::fclose(file);
+
+    std::unique_ptr<uint8_t[]> pixels(decoded.pixels);
+    if (refusal) {
+        const std::string text = std::string("JPG loader error: ") + path + ": " + refusal;
+        message_and_exit(text.c_str());
+    }
+    image_attach_pixels(image, path, decoded.width, decoded.height, IMAGE_CANVAS32, pixels.get());
+    pixels.release();
+    delete[] image->palette;
+    image->palette = nullptr;
     return 0;
 }

@@ -11,9 +11,13 @@
 //
 // The format argument is accepted for symmetry with load_pcx() and not
 // used: the result is always format 2, pixels 0x00RRGGBB with the fourth
-// byte 0. Grayscale files are converted to RGB by the library. Damaged data
-// ends the process through libjpeg's standard error handler (message on
-// standard error, exit code 1).
+// byte 0. Grayscale files are converted to RGB by the library.
+//
+// Data the library cannot decode, and data that ends before the picture
+// does, end the load through message_and_exit with "JPG loader error: NAME:"
+// and libjpeg's own message; the decoder and the file are released first,
+// and the Image is untouched. Other corrupt-data warnings keep the picture:
+// the first is printed on standard error with the file's name.
 #pragma once
 
 struct Image;

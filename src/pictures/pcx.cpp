@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,15 @@ struct PaletteRows {  // indices looked up in the file's palette, 0..255
     }
 };
 
+// A zeroed pixel block handed to the image; freed again when the image
+// refuses it (a name too long).
+uint8_t* attach_new_pixels(Image* image, const char* name, int width, int height, uint8_t format,
+                           size_t bytes) {
+    std::unique_ptr<uint8_t[]> data(new uint8_t[bytes]());
+    image_attach_pixels(image, name, width, height, format, data.get());
+    return data.release();
+}
+
 template <class Rows>
 void decode_rows(ByteSource in, int height, int planes, const Rows& rows) {
     uint8_t row[kPcxRowCapacity];
@@ -103,6 +113,14 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
     const int y_min = read_u16(bytes + 6);
     const int x_max = read_u16(bytes + 8);
     const int y_max = read_u16(bytes + 10);
+    // Only 8-bit run-length rows are decoded; anything else would come out
+    // as noise while looking like a good picture.
+    const int encoding = bytes[2];
+    const int bits_per_pixel = bytes[3];
+    if (encoding != 1)
+        refuse(name, "encoding " + std::to_string(encoding) + "; only run-length encoding (1) is read");
+    if (bits_per_pixel != 8)
+        refuse(name, std::to_string(bits_per_pixel) + " bits per pixel; only 8 is read");
     const int planes = bytes[65];
     if (planes != 1 && planes != 3)
         refuse(name, std::to_string(planes) + " planes; only 1 and 3 are read");
@@ -117,8 +135,7 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
     const size_t pixels = static_cast<size_t>(width) * height;
     const ByteSource rows_source{bytes + kPcxHeaderSize, bytes + length};
     if (planes == 3) {
-        auto* data = new uint8_t[pixels * 4]();
-        image_attach_pixels(image, name, width, height, IMAGE_CANVAS32, data);
+        uint8_t* data = attach_new_pixels(image, name, width, height, IMAGE_CANVAS32, pixels * 4);
         delete[] image->palette;
         image->palette = nullptr;
         decode_rows(rows_source, height, planes, TrueColourRows{data, width});
@@ -127,8 +144,8 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
 
     const uint8_t* file_palette = bytes + length - kPcxPaletteSize;
     const bool expand = format == IMAGE_CANVAS32;
-    auto* data = new uint8_t[expand ? pixels * 4 : pixels]();
-    image_attach_pixels(image, name, width, height, expand ? IMAGE_CANVAS32 : IMAGE_INDEXED8, data);
+    uint8_t* data = attach_new_pixels(image, name, width, height, expand ? IMAGE_CANVAS32 : IMAGE_INDEXED8,
+                                      expand ? pixels * 4 : pixels);
     delete[] image->palette;
     image->palette = new uint8_t[kPcxPaletteSize];
     for (int i = 0; i < kPcxPaletteSize; ++i) image->palette[i] = file_palette[i] >> 2;

@@ -21,9 +21,10 @@
 // The header's coordinates give the size; rows are taken as exactly
 // `width` bytes per plane. A file that ends early gives a cut picture:
 // decoding stops, and pixels not decoded are 0. Headers the loader cannot
-// read (a plane count other than 1 or 3, x_max below x_min or y_max below
-// y_min, rows wider than 1024 pixels, no room for the palette) end the
-// process with a "PCX loader error: NAME: ..." message.
+// read (an encoding byte other than 1, bits per pixel other than 8, a plane
+// count other than 1 or 3, x_max below x_min or y_max below y_min, rows
+// wider than 1024 pixels, no room for the palette) end the process with a
+// "PCX loader error: NAME: ..." message.
 //
 // decode_pcx does the same from bytes already in memory (the fuzz target
 // and the inspector use it); `name` is stored as the picture's name.

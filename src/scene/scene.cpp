@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+
+#include "display/image.h"
 
 #include "runtime/message.h"
 
@@ -208,4 +211,33 @@ void free_scene_file_data(Scene* scene) {
     }
     scene->spot_count = 0;
     scene->camera = nullptr;
+}
+
+void free_scene(Scene* scene) {
+    // Dummies may share one sprite; each is freed once.
+    std::set<Image*> sprites;
+    for (const omnilight& light : scene->omnis)
+        if (light.sprite) sprites.insert(light.sprite);
+    for (int32_t i = 0; i <= std::clamp(scene->object_count, 0, kMaxObjects - 1); ++i)
+        if (scene->objects[i] && scene->objects[i]->sprite) sprites.insert(scene->objects[i]->sprite);
+    for (Image* sprite : sprites) {
+        image_release(sprite);
+        delete sprite;
+    }
+    for (omnilight& light : scene->omnis) light.sprite = nullptr;
+    free_scene_file_data(scene);
+
+    if (scene->materials) {
+        for (int32_t i = 0; i < scene->material_count + 2; ++i) material_release(&scene->materials[i]);
+        delete[] scene->materials;
+    }
+    scene->materials = nullptr;
+    scene->material_count = 0;
+    if (scene->textures)
+        for (int32_t i = 0; i < scene->texture_count; ++i) image_release(&scene->textures[i]);
+    delete[] scene->textures;
+    scene->textures = nullptr;
+    scene->texture_count = 0;
+    delete[] scene->sorted_faces;
+    scene->sorted_faces = nullptr;
 }

@@ -267,3 +267,12 @@ int depth(const QZ_Object3D* object);
 // to their constructed state. Materials and textures are left alone.
 // Also frees an object stored at objects[object_count] by a read that failed.
 void free_scene_file_data(Scene* scene);
+
+// Frees all that loading and setting up gave the scene, also after a load
+// that was refused part way: the file data as above, the sprites of lights
+// and dummies, the textures, the materials (names, level tables, buckets)
+// and the sorted list. A scene's material list always has room for the two
+// built-ins past material_count, appended or not. The depth buffer is left
+// to the caller: scenes share it. The show keeps its scenes to the end;
+// tools and tests that load scenes free them with this.
+void free_scene(Scene* scene);

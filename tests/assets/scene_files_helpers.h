@@ -3,10 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct Scene;
+#include "scene/scene.h"
+
+// A scene freed whole at the end of its scope (free_scene): the show keeps
+// its scenes, a test does not.
+struct FreedScene : Scene {
+    FreedScene() = default;
+    ~FreedScene() { free_scene(this); }
+    FreedScene(const FreedScene&) = delete;
+    FreedScene& operator=(const FreedScene&) = delete;
+};
 
 // A fresh directory under the test temporary folder that the process
 // works in for the helper's lifetime; removed with its content afterwards.

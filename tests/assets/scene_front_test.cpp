@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "assets/material.h"
@@ -13,6 +14,7 @@
 #include "display/image.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "runtime/message.h"
 #include "scene/scene.h"
 
 namespace {
@@ -54,7 +56,7 @@ protected:
         dir->copy_fixture("jpeg/IMAGE1.jpg", "efx.jpg");
     }
     std::unique_ptr<SceneFilesDirectory> dir;
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    std::unique_ptr<FreedScene> scene = std::make_unique<FreedScene>();
 };
 
 void expect_builtins(const Scene* s) {
@@ -128,7 +130,6 @@ TEST_F(SceneFront, OnlyQ3DAndTheOrderOfReading) {
     ASSERT_NE(scene->objects[1]->sprite, nullptr);
     EXPECT_STREQ(scene->objects[1]->sprite->name, "wall.pcx");
     EXPECT_EQ(scene->camera_count, 2);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, WithoutMaterialsFileOnlyTheBuiltIns) {
@@ -146,7 +147,6 @@ TEST_F(SceneFront, WithoutMaterialsFileOnlyTheBuiltIns) {
     for (int i = 0; i < scene->object_count; ++i)
         for (int f = 0; f < scene->objects[i]->face_count; ++f)
             EXPECT_EQ(scene->objects[i]->faces[f].material, nullptr);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, BaseNameOfFifteenCharacters) {
@@ -156,7 +156,6 @@ TEST_F(SceneFront, BaseNameOfFifteenCharacters) {
     EXPECT_EQ(load_scene(scene.get(), base.c_str()), 1);
     EXPECT_EQ(scene->format, 1);
     EXPECT_EQ(scene->material_count, 1);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, FileNamesInAnotherCase) {
@@ -165,7 +164,6 @@ TEST_F(SceneFront, FileNamesInAnotherCase) {
     load_scene(scene.get(), "SCENA3");
     EXPECT_EQ(scene->format, 1);
     EXPECT_EQ(scene->material_count, 1);
-    free_scene_file_data(scene.get());
 }
 
 TEST_F(SceneFront, Refusals) {
@@ -182,6 +180,36 @@ TEST_F(SceneFront, Refusals) {
     dir->write(long_base + ".Q3D", small_q3d());
     EXPECT_EXIT(load_scene(scene.get(), long_base.c_str()), ::testing::ExitedWithCode(1),
                 "load_scene: base name longer than 15 characters: SSSSSSSSSSSSSSSS");
+}
+
+[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
+
+TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
+    // Refused in the materials file after a picture, and in the dummies
+    // file after the scene, the light sprites and a dummy sprite were read.
+    // Leak and address checks of the sanitizer build watch the rest.
+    dir->write("SCENA5.QZM",
+               "material \"A\" { texture = \"wall.pcx\"; }\n"
+               "material \"B\" { envmap = \"efx.jpg\"; texture = \"gone.jpg\"; }\n");
+    dir->write("SCENA5.Q3D", small_q3d());
+    dir->write("SCENA6.QZM", "material \"GLASS\" { texture = \"efx.jpg\"; }\n");
+    dir->write("SCENA6.Q3D", small_q3d());
+    dir->write("SCENA6.QZL", "light \"Sun\" { texture = \"glow.pcx\"; texture = \"wall.pcx\"; }");
+    dir->write("SCENA6.QZD",
+               "dummy \"Spark\" { texture = \"wall.pcx\"; }\n"
+               "dummy \"Box\" { texture = \"gone.pcx\"; }\n");
+    const FatalHandler previous = set_fatal_handler(throw_message);
+    for (const char* base : {"SCENA5", "SCENA6"}) {
+        EXPECT_THROW(load_scene(scene.get(), base), std::runtime_error) << base;
+        free_scene(scene.get());
+        EXPECT_EQ(scene->materials, nullptr) << base;
+        EXPECT_EQ(scene->textures, nullptr) << base;
+        EXPECT_EQ(scene->texture_count, 0) << base;
+        EXPECT_EQ(scene->object_count, 0) << base;
+        EXPECT_EQ(scene->objects[0], nullptr) << base;
+        EXPECT_EQ(scene->omnis[0].sprite, nullptr) << base;
+    }
+    set_fatal_handler(previous);
 }
 
 TEST_F(SceneFront, FindImageOrder) {
@@ -208,7 +236,6 @@ TEST_F(SceneFront, FindImageOrder) {
     // Names compare exactly.
     EXPECT_EQ(find_image(scene.get(), "EFX.JPG"), nullptr);
     EXPECT_EQ(find_image(scene.get(), "nothing.jpg"), nullptr);
-    free_scene_file_data(scene.get());
 }
 
 }  // namespace

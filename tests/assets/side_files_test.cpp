@@ -17,8 +17,8 @@
 namespace {
 
 // A scene whose materials come from the given materials file text.
-std::unique_ptr<Scene> scene_with_materials(const std::string& file) {
-    auto scene = std::make_unique<Scene>();
+std::unique_ptr<FreedScene> scene_with_materials(const std::string& file) {
+    auto scene = std::make_unique<FreedScene>();
     std::unique_ptr<char[]> text(side_text_of(file));
     materials_from_text(scene.get(), text.get());
     return scene;
@@ -27,7 +27,9 @@ std::unique_ptr<Scene> scene_with_materials(const std::string& file) {
 Material one_material(const std::string& statements) {
     auto scene = scene_with_materials("material \"M\" {" + statements + "}");
     EXPECT_EQ(scene->material_count, 1);
-    return scene->materials[0];
+    Material copy = scene->materials[0];
+    copy.name = nullptr;  // freed with the scene
+    return copy;
 }
 
 TEST(MaterialsFile, KeywordValues) {
@@ -216,7 +218,7 @@ TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
                 ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
     EXPECT_EXIT(scene_with_materials("material \"A\" { envmap = \"gone.Jpg\"; }"),
                 ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
-    Scene scene;
+    FreedScene scene;
     EXPECT_EXIT(allocQZM(&scene, "NOPE.QZM"), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
     EXPECT_EXIT(allocQZL(&scene, "NOPE.QZL"), ::testing::ExitedWithCode(1),
@@ -227,7 +229,7 @@ TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
 
 TEST_F(SideFilesWithPictures, ReadsFromAFile) {
     dir_->write("S.QZM", "material \"A\" {\r\n  texture = \"wall.pcx\";\r\n}\r\n");
-    Scene scene;
+    FreedScene scene;
     allocQZM(&scene, "S.QZM");
     ASSERT_EQ(scene.material_count, 1);
     EXPECT_EQ(scene.materials[0].texture, &scene.textures[0]);
@@ -235,7 +237,7 @@ TEST_F(SideFilesWithPictures, ReadsFromAFile) {
 }
 
 TEST_F(SideFilesWithPictures, LightSprites) {
-    Scene scene;
+    FreedScene scene;
     scene.omni_count = 2;
     scene.omnis[0].name = copy_name("L1");
     scene.omnis[1].name = copy_name("L2");
@@ -262,7 +264,7 @@ TEST_F(SideFilesWithPictures, LightSprites) {
 }
 
 TEST_F(SideFilesWithPictures, DummySpritesShareBetweenDummiesOnly) {
-    Scene scene;
+    FreedScene scene;
     const char* names[] = {"D1", "M", "D2", "$$$DUMMY", "D3"};
     const int32_t kinds[] = {OBJECT_DUMMY, OBJECT_MESH, OBJECT_DUMMY, OBJECT_DUMMY, OBJECT_DUMMY};
     for (int i = 0; i < 5; ++i) {
@@ -291,11 +293,10 @@ TEST_F(SideFilesWithPictures, DummySpritesShareBetweenDummiesOnly) {
     EXPECT_EQ(o[3]->sprite, nullptr);  // "$$$DUMMY" is never found
     ASSERT_NE(o[4]->sprite, nullptr);  // an empty picture for an unknown extension
     EXPECT_EQ(o[4]->sprite->data, nullptr);
-    free_scene_file_data(&scene);
 }
 
 TEST_F(SideFilesWithPictures, SpriteFilesThatAreMissing) {
-    Scene scene;
+    FreedScene scene;
     scene.omni_count = 1;
     scene.omnis[0].name = copy_name("L1");
     scene.objects[0] = new QZ_Object3D;
@@ -306,7 +307,6 @@ TEST_F(SideFilesWithPictures, SpriteFilesThatAreMissing) {
     dir_->write("S.QZD", "dummy \"D1\" { texture = \"gone.pcx\"; }");
     EXPECT_EXIT(allocQZL(&scene, "S.QZL"), ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
     EXPECT_EXIT(allocQZD(&scene, "S.QZD"), ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
-    free_scene_file_data(&scene);
 }
 
 }  // namespace

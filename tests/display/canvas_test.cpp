@@ -14,6 +14,11 @@ TEST(Canvas, AllocateSetsEveryViewAndTheRowTable) {
     EXPECT_EQ(c.bits, static_cast<void*>(c.pixels));
     EXPECT_EQ(c.rows[0], 0);
     EXPECT_EQ(c.rows[2], 10);
+    canvas_release(&c);
+    EXPECT_EQ(c.base, nullptr);
+    EXPECT_EQ(c.pixels, nullptr);
+    EXPECT_EQ(c.rows, nullptr);
+    EXPECT_EQ(c.size, 0);
 }
 
 TEST(Canvas, ClearUsesOnlyTheLowEightBitsOfTheGrey) {
@@ -25,6 +30,7 @@ TEST(Canvas, ClearUsesOnlyTheLowEightBitsOfTheGrey) {
     for (int i = 0; i < c.size; ++i) EXPECT_EQ(c.pixels[i], 0u);
     canvas_clear(&c, 0x140);
     EXPECT_EQ(c.pixels[5], 0x404040u);
+    canvas_release(&c);
 }
 
 TEST(Canvas, BadSizesAreRefused) {
@@ -61,6 +67,10 @@ TEST(Image, AttachedPixelsMakeACompleteView) {
     EXPECT_EQ(view->rows[1], 256);
     EXPECT_EQ(view->bytes, img.data);
     EXPECT_EQ(view->base, nullptr);  // a view owns no block
+    image_release(&img);
+    EXPECT_EQ(img.data, nullptr);
+    EXPECT_EQ(img.name[0], '\0');
+    EXPECT_EQ(image_canvas(&img), nullptr);
 }
 
 TEST(Image, NamesOfMoreThan35CharactersAreRefused) {
@@ -70,4 +80,5 @@ TEST(Image, NamesOfMoreThan35CharactersAreRefused) {
                 ::testing::ExitedWithCode(1), "longer than 35");
     image_attach_pixels(&img, name36 + 1, 1, 1, IMAGE_CANVAS32, new uint8_t[4]);
     EXPECT_STREQ(img.name, name36 + 1);
+    image_release(&img);
 }

@@ -42,8 +42,10 @@ private:
 bool same_pixels(const uint8_t* pixels, size_t count) {
     Image reference;
     if (load_jpeg(&reference, kPicture, IMAGE_CANVAS32) != 0) return false;
-    return count == static_cast<size_t>(reference.size) &&
-           std::memcmp(pixels, reference.data, count * 4) == 0;
+    const bool same = count == static_cast<size_t>(reference.size) &&
+                      std::memcmp(pixels, reference.data, count * 4) == 0;
+    image_release(&reference);
+    return same;
 }
 
 }  // namespace
@@ -66,6 +68,11 @@ TEST(EffectPictures, EachEffectKeepsTheDecodedPixels) {
     water.load_texture(kPicture);
     EXPECT_EQ(water.texel_count, 400u * 300u);
     EXPECT_TRUE(same_pixels(reinterpret_cast<uint8_t*>(water.texels), water.texel_count));
+
+    // The show keeps its effects; a test frees what they loaded.
+    image_release(&tunnel.texture);
+    image_release(&wave.picture);
+    delete[] water.texels;
 }
 
 TEST(EffectPicturesDeath, MissingFilesEndWithTheEffectsMessages) {

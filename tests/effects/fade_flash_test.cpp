@@ -7,15 +7,15 @@
 #include "display/canvas.h"
 #include "effects/fade_flash.h"
 #include "effects/packed.h"
+#include "support/test_canvas.h"
 
 namespace {
 
-Canvas filled(int width, int height, uint32_t value) {
-    Canvas c;
-    canvas_allocate(&c, width, height);
-    for (int i = 0; i < c.size; ++i) c.pixels[i] = value;
-    return c;
-}
+struct Filled : TestCanvas {
+    Filled(int width, int height, uint32_t value) : TestCanvas(width, height) {
+        for (int i = 0; i < size; ++i) pixels[i] = value;
+    }
+};
 
 }  // namespace
 
@@ -27,14 +27,14 @@ TEST(Fade, LevelGrowsLinearlyOverTheWindow) {
 }
 
 TEST(Fade, SubtractsTheLevelFromEveryByteFlooredAtZero) {
-    Canvas c = filled(4, 2, 0x00FF8040);
+    Filled c(4, 2, 0x00FF8040);
     FadeEffect fade;
     fade.set_window(0.0, 1.0);
     fade.set_target(&c);
     fade.do_frame(128.0 / 255.0 + 1e-9);  // level 128
     for (int i = 0; i < c.size; ++i) EXPECT_EQ(c.pixels[i], 0x007F0000u);
 
-    Canvas d = filled(4, 2, 0xFFFFFFFF);
+    Filled d(4, 2, 0xFFFFFFFF);
     fade.set_target(&d);
     fade.do_frame(1.0);  // the end: black, fourth byte included
     for (int i = 0; i < d.size; ++i) EXPECT_EQ(d.pixels[i], 0u);
@@ -52,7 +52,7 @@ TEST(Flash, PulseValuesAcrossTheWindow) {
 }
 
 TEST(Flash, AddsToColourBytesOnlyCappedAt255) {
-    Canvas c = filled(2, 1, 0x00102030);
+    Filled c(2, 1, 0x00102030);
     c.pixels[1] = 0xAB000000;
     FlashEffect flash;
     flash.set_window(0.2, 0.6);
@@ -63,7 +63,7 @@ TEST(Flash, AddsToColourBytesOnlyCappedAt255) {
 }
 
 TEST(FadeAndFlash, OddPixelCountsKeepTheLastPixelAndTinyTargetsAreLeftAlone) {
-    Canvas odd = filled(3, 1, 0x00808080);
+    Filled odd(3, 1, 0x00808080);
     FlashEffect flash;
     flash.set_window(0.0, 1.0);
     flash.set_target(&odd);
@@ -71,7 +71,7 @@ TEST(FadeAndFlash, OddPixelCountsKeepTheLastPixelAndTinyTargetsAreLeftAlone) {
     EXPECT_EQ(odd.pixels[0], 0x00FFFFFFu);
     EXPECT_EQ(odd.pixels[2], 0x00808080u);
 
-    Canvas one = filled(1, 1, 0x00808080);
+    Filled one(1, 1, 0x00808080);
     FadeEffect fade;
     fade.set_target(&one);
     fade.do_frame(1.0);

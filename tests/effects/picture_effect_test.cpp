@@ -48,6 +48,15 @@ struct GuardedTarget {
 // Picture pixel (c, r) holds a value that names it.
 uint32_t picture_value(int c, int r) { return 0x00400000u | (r << 8) | c; }
 
+// A picture layer that frees its picture when the test ends (the show
+// keeps its layers to the end).
+struct Layer : PictureEffect {
+    Layer() = default;
+    ~Layer() { image_release(&picture); }
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+};
+
 void give_picture(PictureEffect* effect, int width, int height) {
     image_attach_pixels(&effect->picture, "pic.jpg", width, height, IMAGE_CANVAS32,
                         new uint8_t[width * height * 4]);
@@ -101,7 +110,7 @@ std::vector<uint32_t> expected_blit(int width, int height, uint32_t fill, int pw
 }  // namespace
 
 TEST(PictureEffect, ConstructionDefaults) {
-    PictureEffect e;
+    Layer e;
     EXPECT_EQ(e.mode, 70);
     EXPECT_EQ(e.key_count, 0);
     EXPECT_EQ(e.start, 0.0);
@@ -124,7 +133,7 @@ TEST(PictureEffect, AddKeyClampsTimeAndReplacesBadScales) {
         float stored_time, stored_scale;
     } cases[] = {{1.5f, 2.0f, 1.0f, 2.0f}, {-0.5f, 0.0f, 0.0f, 1.0f}, {nan, -2.0f, 0.0f, 1.0f},
                  {0.25f, nan, 0.25f, 1.0f}, {1.0f, 0.5f, 1.0f, 0.5f}};
-    PictureEffect e;
+    Layer e;
     for (const auto& c : cases) e.add_key(c.time, -7.5f, 1e6f, c.scale, c.scale);
     ASSERT_EQ(e.key_count, 5);
     for (int i = 0; i < 5; ++i) {
@@ -147,7 +156,7 @@ TEST(PictureEffect, RoundingIsToNearestWithTiesToEven) {
                  {-1e30f, -(1 << 28)}, {std::numeric_limits<float>::quiet_NaN(), -(1 << 28)}};
     for (const auto& c : cases) EXPECT_EQ(picture_round(c.v), c.n) << c.v;
 
-    PictureEffect e;
+    Layer e;
     give_picture(&e, 2, 2);
     e.add_key(0.0f, 12.5f, 7.5f, 1.0f, 1.0f);
     GuardedTarget target(20, 12, 0);
@@ -157,7 +166,7 @@ TEST(PictureEffect, RoundingIsToNearestWithTiesToEven) {
 }
 
 TEST(PictureEffect, SlidingKeysPlaceThePictureAndClipItsColumns) {
-    PictureEffect e;
+    Layer e;
     give_picture(&e, 160, 20);
     two_keys(&e, -80.0f, 10.0f, 320.0f, 10.0f);
     e.set_window(0.2, 0.6);
@@ -189,7 +198,7 @@ TEST(PictureEffect, SegmentsBetweenAndBeyondTheKeys) {
         {"equal times, after them", {{0, 0, 0, 1, 1}, {0.5f, 4, 0, 1, 1}, {0.5f, 8, 0, 1, 1}}, 0.75, 8},
     };
     for (const auto& c : cases) {
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 2, 1);
         for (const PictureKey& k : c.keys) e.add_key(k.time, k.x, k.y, 1.0f, 1.0f);
         GuardedTarget target(40, 2, 0);
@@ -200,7 +209,7 @@ TEST(PictureEffect, SegmentsBetweenAndBeyondTheKeys) {
 }
 
 TEST(PictureEffect, EmptyWindowUsesTheFirstPlacement) {
-    PictureEffect e;
+    Layer e;
     give_picture(&e, 2, 1);
     two_keys(&e, 3.0f, 0.0f, 9.0f, 0.0f);
     e.set_window(0.5, 0.5);
@@ -225,7 +234,7 @@ TEST(PictureEffect, PixelOperationValues) {
         {"stretched clipped add", 23, 0x80F08010, 0xC0204020, 0x80FFC030},
     };
     for (const auto& c : cases) {
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 2, 2);
         for (int i = 0; i < 4; ++i) e.picture.canvas.pixels[i] = c.s;
         e.set_mode(c.mode);
@@ -261,7 +270,7 @@ TEST(PictureEffect, ClippingAtEveryEdgeForEveryPrimitive) {
         {"blit_add", &PictureEffect::blit_add, Op::add_all, Op::add_colours},
         {"blit_add_clipped", &PictureEffect::blit_add_clipped, Op::add_colours, Op::add_colours},
     };
-    PictureEffect e;
+    Layer e;
     give_picture(&e, w, h);
     e.picture.canvas.pixels[5] = 0x90FFFFFF;  // a fourth byte in the picture
     for (const auto& prim : primitives) {
@@ -285,7 +294,7 @@ TEST(PictureEffect, ClippingAtEveryEdgeForEveryPrimitive) {
 
 TEST(PictureEffect, OddWidthPicturesAreDrawnWhole) {
     for (int mode : {70, 66, 42, 26, 22}) {
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 5, 3);
         e.set_mode(mode);
         e.add_key(0.0f, 2.0f, 1.0f, 1.0f, 1.0f);
@@ -301,7 +310,7 @@ TEST(PictureEffect, OddWidthPicturesAreDrawnWhole) {
 
 TEST(PictureEffect, StretchedCopySamplesTheNearestPixel) {
     for (int mode : {65, 69, 23}) {  // unclipped copy, clipped copy, clipped addition
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 64, 32);
         e.set_mode(mode);
         two_keys(&e, 10.0f, 5.0f, 10.0f, 5.0f, 2.0f, 2.0f);
@@ -313,7 +322,7 @@ TEST(PictureEffect, StretchedCopySamplesTheNearestPixel) {
             for (int X = 10; X < 10 + 128; ++X) expected[Y * 200 + X] = picture_value((X - 10) / 2, (Y - 5) / 2);
         EXPECT_EQ(target.pixels(), expected) << mode;
 
-        PictureEffect half;
+        Layer half;
         give_picture(&half, 64, 32);
         half.set_mode(mode);
         two_keys(&half, 3.0f, 4.0f, 3.0f, 4.0f, 0.5f, 0.5f);
@@ -330,7 +339,7 @@ TEST(PictureEffect, StretchedCopySamplesTheNearestPixel) {
 TEST(PictureEffect, StretchedSizeFollowsTheKeysAndStepsTruncate) {
     // 3 x 3 picture over a 7 x 2 rectangle: dx = 3 * 65536 / 7 = 28086,
     // columns (X * 28086) >> 16 = 0 0 0 1 1 2 2; dy = 98304: rows 0 1.
-    PictureEffect e;
+    Layer e;
     give_picture(&e, 3, 3);
     e.set_mode(69);
     e.add_key(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
@@ -359,7 +368,7 @@ TEST(PictureEffect, StretchedClippingKeepsTheUnclippedSampling) {
     using Stretch = void (PictureEffect::*)(int, int, int, int, Canvas*);
     for (Stretch stretch : {&PictureEffect::blit_stretch_clipped, &PictureEffect::blit_stretch,
                             &PictureEffect::blit_stretch_add_clipped}) {
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 4, 2);
         GuardedTarget target(4, 4, 0);
         (e.*stretch)(-3, -1, 5, 3, &target.canvas);
@@ -394,7 +403,7 @@ TEST(PictureEffect, CombinationsAndKeyCountsThatDrawNothing) {
         {"stretched add without keys", 21, 0},
     };
     for (const auto& c : cases) {
-        PictureEffect e;
+        Layer e;
         give_picture(&e, 2, 2);
         e.set_mode(c.mode);
         for (int i = 0; i < c.keys; ++i) e.add_key(float(i), 1.0f, 1.0f, 1.0f, 1.0f);
@@ -406,7 +415,7 @@ TEST(PictureEffect, CombinationsAndKeyCountsThatDrawNothing) {
 }
 
 TEST(PictureEffect, StretchedAddWithOneKeyUsesThatKey) {
-    PictureEffect e;
+    Layer e;
     give_picture(&e, 2, 2);
     e.set_mode(21);
     e.add_key(0.0f, 1.0f, 0.0f, 2.0f, 1.0f);
@@ -420,7 +429,7 @@ TEST(PictureEffect, StretchedAddWithOneKeyUsesThatKey) {
 
 TEST(PictureEffect, PicturesWithoutPixelsOrNotIn32BitFormatDrawNothing) {
     for (int mode : {70, 66, 42, 46, 26, 22, 65, 69, 21}) {
-        PictureEffect empty;  // as when its file was missing
+        Layer empty;  // as when its file was missing
         empty.set_mode(mode);
         two_keys(&empty, 0.0f, 0.0f, 0.0f, 0.0f);
         GuardedTarget target(4, 4, 9);
@@ -428,7 +437,7 @@ TEST(PictureEffect, PicturesWithoutPixelsOrNotIn32BitFormatDrawNothing) {
         empty.do_frame(0.5);
         EXPECT_EQ(target.pixels(), std::vector<uint32_t>(16, 9)) << mode;
 
-        PictureEffect indexed;
+        Layer indexed;
         image_attach_pixels(&indexed.picture, "i.pcx", 4, 4, IMAGE_INDEXED8, new uint8_t[16]());
         indexed.set_mode(mode);
         two_keys(&indexed, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -436,7 +445,7 @@ TEST(PictureEffect, PicturesWithoutPixelsOrNotIn32BitFormatDrawNothing) {
         indexed.do_frame(0.5);
         EXPECT_EQ(target.pixels(), std::vector<uint32_t>(16, 9)) << mode;
     }
-    PictureEffect no_target;
+    Layer no_target;
     give_picture(&no_target, 2, 2);
     two_keys(&no_target, 0.0f, 0.0f, 0.0f, 0.0f);
     no_target.do_frame(0.5);  // no target set: nothing to draw on

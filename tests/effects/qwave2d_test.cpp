@@ -7,6 +7,7 @@
 #include "display/canvas.h"
 #include "display/image.h"
 #include "effects/qwave2d.h"
+#include "support/test_canvas.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ struct Wave {
         effect.set_target(&frame);
         effect.init();
     }
+    ~Wave() {  // the show keeps its effects; a test frees them
+        canvas_release(&frame);
+        image_release(&effect.picture);
+        delete[] effect.buffer;
+    }
+    Wave(const Wave&) = delete;
+    Wave& operator=(const Wave&) = delete;
 };
 
 int wrap1024(int k) { return ((k % 1024) + 1024) % 1024; }
@@ -158,8 +166,7 @@ TEST(WaveFrame, ASmallerPictureIsNeverReadPastItsEnd) {
 }
 
 TEST(WaveDeath, TargetsTallerThan2369RowsAreRefused) {
-    Canvas tall;
-    canvas_allocate(&tall, 1, 2370);
+    TestCanvas tall(1, 2370);
     QWave2DEffect e;
     e.set_target(&tall);
     EXPECT_EXIT(e.init(), ::testing::ExitedWithCode(1), "qwave2D error: target taller than 2369 rows");

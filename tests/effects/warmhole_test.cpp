@@ -42,6 +42,13 @@ struct Tunnel {
         effect.texels = reinterpret_cast<uint32_t*>(effect.texture.data);
         effect.set_target(&frame);
     }
+    ~Tunnel() {  // the show keeps its effects; a test frees them
+        canvas_release(&frame);
+        image_release(&effect.texture);
+        delete[] effect.map;
+    }
+    Tunnel(const Tunnel&) = delete;
+    Tunnel& operator=(const Tunnel&) = delete;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "display/canvas.h"
 #include "effects/water.h"
+#include "support/test_canvas.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ struct Water {
         effect.set_target(&frame);
         effect.init();
     }
+    ~Water() {  // the show keeps its effects; a test frees them
+        canvas_release(&frame);
+        delete[] effect.heights_a;
+        delete[] effect.heights_b;
+    }
+    Water(const Water&) = delete;
+    Water& operator=(const Water&) = delete;
 };
 
 int lane(uint32_t pixel, int n) { return (pixel >> (8 * n)) & 255; }
@@ -165,8 +173,7 @@ TEST(WaterFrame, LookUpsPastThePictureReadItsLastPixel) {
 }
 
 TEST(WaterDeath, TargetsSmallerThan3x3AreRefused) {
-    Canvas tiny;
-    canvas_allocate(&tiny, 2, 40);
+    TestCanvas tiny(2, 40);
     WaterEffect e;
     e.set_target(&tiny);
     EXPECT_EXIT(e.init(), ::testing::ExitedWithCode(1), "water error: target smaller than 3x3");

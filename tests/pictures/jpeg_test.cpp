@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -9,6 +11,7 @@
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/picture_files.h"
+#include "runtime/message.h"
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST(Jpeg, FixturesDecodeToTheReferencePixels) {
         EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
         ASSERT_NE(image_canvas(&picture), nullptr);
         EXPECT_EQ(picture.canvas.rows[picture.height - 1], (picture.height - 1) * picture.width);
-        release_image(&picture);
+        image_release(&picture);
     }
 }
 
@@ -80,7 +83,7 @@ TEST(Jpeg, SizesLog2FieldsAndRowTable) {
     EXPECT_NEAR(p[1], 100, 1);
     EXPECT_NEAR(p[2], 200, 1);
     EXPECT_EQ(p[3], 0);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
@@ -95,7 +98,7 @@ TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
         const uint32_t pixel = reinterpret_cast<const uint32_t*>(picture.data)[i];
         ASSERT_EQ(pixel, 0x5A5A5Au) << i;  // a flat grey comes back exactly
     }
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Jpeg, MissingFileLeavesTheImageUntouched) {
@@ -116,15 +119,89 @@ TEST(Jpeg, NameInOtherCaseFindsTheFileAndIsKeptAsPassed) {
     Ppm reference;
     ASSERT_TRUE(read_ppm("IMAGE1.ppm", &reference));
     EXPECT_EQ(count_pixel_differences(picture, reference), 0);
-    release_image(&picture);
+    image_release(&picture);
 }
 
-TEST(JpegDeathTest, DamagedFileEndsThroughTheLibraryHandler) {
+namespace {
+
+// Damaged copies of a fixture: cut short, cut in its header, without its
+// end marker, and no JPEG at all.
+std::vector<std::pair<std::string, std::string>> write_damaged_jpegs(const TempDirectory& dir) {
+    const std::vector<uint8_t> good = read_bytes(kJpegFixtures + "/IMAGE1.jpg");
+    const auto cut = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + length); };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* libjpeg_says;
+    } cases[] = {
+        {"half.jpg", cut(good.size() / 2), "Premature end of JPEG file"},
+        {"header.jpg", cut(300), "Premature end of JPEG file"},
+        {"no_end.jpg", cut(good.size() - 2), "Premature end of JPEG file"},
+        {"empty.jpg", {}, "Empty input file"},
+        {"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}, "Not a JPEG file: starts with 0x6e 0x6f"},
+    };
+    std::vector<std::pair<std::string, std::string>> names_and_messages;
+    for (const auto& c : cases) {
+        if (!write_bytes(dir.file(c.name), c.bytes)) ADD_FAILURE() << c.name;
+        names_and_messages.emplace_back(c.name, std::string("JPG loader error: ") + c.name + ": " + c.libjpeg_says);
+    }
+    return names_and_messages;
+}
+
+[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
+
+}  // namespace
+
+TEST(JpegDeathTest, DamagedOrCutDataEndsTheLoadNamingTheFile) {
     TempDirectory dir;
-    ASSERT_TRUE(write_bytes(dir.file("bad.jpg"), {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'}));
+    const auto cases = write_damaged_jpegs(dir);
     InDirectory in(dir.path());
+    for (const auto& [name, message] : cases) {
+        Image picture;
+        EXPECT_EXIT(load_jpeg(&picture, name.c_str(), 2), ::testing::ExitedWithCode(1), message) << name;
+    }
+}
+
+TEST(Jpeg, AFailedLoadReleasesEverythingAndLeavesTheImageUntouched) {
+    TempDirectory dir;
+    const auto cases = write_damaged_jpegs(dir);
+    InDirectory in(dir.path());
+    const FatalHandler previous = set_fatal_handler(throw_message);
+    for (const auto& [name, message] : cases) {
+        Image picture;
+        try {
+            load_jpeg(&picture, name.c_str(), 2);
+            ADD_FAILURE() << name << " was loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(message, e.what());
+        }
+        EXPECT_EQ(picture.data, nullptr) << name;
+        EXPECT_EQ(picture.name[0], '\0') << name;
+    }
+    set_fatal_handler(previous);
+}
+
+TEST(Jpeg, CorruptBytesKeepThePictureAndWarnOnce) {
+    // Stray bytes before two markers: libjpeg skips them with a warning each.
+    std::vector<uint8_t> bytes = read_bytes(kJpegFixtures + "/IMAGE1.jpg");
+    ASSERT_GT(bytes.size(), 4u);
+    const std::vector<uint8_t> stray = {'j', 'u', 'n', 'k'};
+    bytes.insert(bytes.end() - 2, stray.begin(), stray.end());  // before the end marker
+    bytes.insert(bytes.begin() + 2, stray.begin(), stray.end());  // after the start marker
+    TempDirectory dir;
+    ASSERT_TRUE(write_bytes(dir.file("stray.jpg"), bytes));
+    InDirectory in(kJpegFixtures);
+    Ppm reference;
+    ASSERT_TRUE(read_ppm("IMAGE1.ppm", &reference));
+    InDirectory in_temporary(dir.path());
+
     Image picture;
-    EXPECT_EXIT(load_jpeg(&picture, "bad.jpg", 2), ::testing::ExitedWithCode(1), "Not a JPEG file");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(load_jpeg(&picture, "stray.jpg", 2), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "JPG loader warning: stray.jpg: Corrupt JPEG data: 4 extraneous bytes before marker 0xe0\n");
+    EXPECT_EQ(count_pixel_differences(picture, reference), 0);
+    image_release(&picture);
 }
 
 TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {
@@ -145,13 +222,7 @@ TEST(JpegDeathTest, PicturesThatCannotBecome32BitPixelsAreRefused) {
     // A baseline picture whose frame header claims 65500 x 65500 pixels.
     const uint8_t colour[3] = {1, 2, 3};
     write_flat_jpeg(dir.file("huge.jpg"), 8, 8, 3, colour);
-    std::vector<uint8_t> huge;
-    {
-        FILE* f = std::fopen(dir.file("huge.jpg").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        for (int c; (c = std::fgetc(f)) != EOF;) huge.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
-    }
+    std::vector<uint8_t> huge = read_bytes(dir.file("huge.jpg"));
     size_t sof = 0;
     while (sof + 9 < huge.size() && !(huge[sof] == 0xFF && huge[sof + 1] == 0xC0)) ++sof;
     ASSERT_LT(sof + 9, huge.size());

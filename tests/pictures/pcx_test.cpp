@@ -68,7 +68,7 @@ TEST(Pcx, FixturesDecodeToTheReferencePixels) {
         EXPECT_EQ(picture.format, IMAGE_CANVAS32) << name;
         EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
         EXPECT_NE(image_canvas(&picture), nullptr) << name;
-        release_image(&picture);
+        image_release(&picture);
     }
 }
 
@@ -89,7 +89,7 @@ TEST(Pcx, SizeComesFromTheCoordinatesWithLog2FieldsAndRows) {
     EXPECT_EQ(picture.canvas.rows[31], 31 * 64);
     EXPECT_STREQ(picture.name, "t.pcx");
     EXPECT_EQ(picture.data[31 * 64 + 63], 31);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Pcx, RunsLiteralsAndCutRuns) {
@@ -106,7 +106,7 @@ TEST(Pcx, RunsLiteralsAndCutRuns) {
                                            0x11, 0x11, 0x11, 0x11, 0x11, 0x11,  //
                                            0x01, 0x02, 0x03, 0x03, 0x04, 0x05};
     EXPECT_EQ(std::vector<uint8_t>(picture.data, picture.data + picture.size), expected);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Pcx, PaletteIsShiftedDownButPixelsUseTheFileBytes) {
@@ -131,7 +131,7 @@ TEST(Pcx, PaletteIsShiftedDownButPixelsUseTheFileBytes) {
             EXPECT_EQ(picture.format, IMAGE_INDEXED8);
             EXPECT_EQ(picture.data[0], 5);
         }
-        release_image(&picture);
+        image_release(&picture);
     }
 }
 
@@ -148,7 +148,7 @@ TEST(Pcx, ThreePlanesGoToRedGreenBlueBytesWithAZeroFourthByte) {
     EXPECT_EQ(pixel(picture, 1, 0), 0x00445566u);
     EXPECT_EQ(pixel(picture, 0, 1), 0x00F00F01u);
     EXPECT_EQ(pixel(picture, 1, 1), 0x00F00F02u);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Pcx, FileThatEndsEarlyGivesACutPicture) {
@@ -174,7 +174,7 @@ TEST(Pcx, FileThatEndsEarlyGivesACutPicture) {
         std::vector<uint32_t> got(4);
         for (int i = 0; i < 4; ++i) got[i] = pixel(picture, i % 2, i / 2);
         EXPECT_EQ(got, c.expected) << c.what;
-        release_image(&picture);
+        image_release(&picture);
     }
 }
 
@@ -190,15 +190,26 @@ TEST(Pcx, HugeHeightOnATinyFileIsCutNotRead) {
     EXPECT_EQ(pixel(picture, 0, 1), 0x000CF359u);  // the marker 0x0C as an index
     EXPECT_EQ(pixel(picture, 0, 100), 0u);
     EXPECT_EQ(pixel(picture, 1023, 8191), 0u);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(PcxDeathTest, HeadersThatCannotBeReadAreRefused) {
+    // A good 2x1 picture with one header byte changed.
+    const auto changed = [](int offset, uint8_t value) {
+        std::vector<uint8_t> file = make_pcx(0, 0, 1, 0, 3, {1, 2, 3, 4, 5, 6});
+        file[offset] = value;
+        return file;
+    };
     const struct {
         const char* what;
         std::vector<uint8_t> file;
         const char* message;
     } cases[] = {
+        {"no encoding", changed(2, 0), "t.pcx: encoding 0; only run-length encoding \\(1\\) is read"},
+        {"encoding 2", changed(2, 2), "encoding 2; only run-length"},
+        {"1 bit per pixel", changed(3, 1), "t.pcx: 1 bits per pixel; only 8 is read"},
+        {"4 bits per pixel", changed(3, 4), "4 bits per pixel"},
+        {"24 bits per pixel", changed(3, 24), "24 bits per pixel"},
         {"no planes", make_pcx(0, 0, 1, 1, 0, {1, 2, 3, 4}), "t.pcx: 0 planes; only 1 and 3 are read"},
         {"two planes", make_pcx(0, 0, 1, 1, 2, {1, 2, 3, 4}), "2 planes"},
         {"four planes", make_pcx(0, 0, 1, 1, 4, {1, 2, 3, 4}), "4 planes"},
@@ -228,7 +239,7 @@ TEST(Pcx, WidestRowsAreRead) {
     decode(&picture, make_pcx(0, 0, 1023, 0, 3, rows));
     EXPECT_EQ(pixel(picture, 0, 0), 0x00101112u);
     EXPECT_EQ(pixel(picture, 1023, 0), 0x00202122u);
-    release_image(&picture);
+    image_release(&picture);
 }
 
 TEST(Pcx, FileLookupAndOpenStatus) {
@@ -242,5 +253,5 @@ TEST(Pcx, FileLookupAndOpenStatus) {
     ASSERT_EQ(load_pcx(&picture, "WALL.PCX", 2), 0);
     EXPECT_STREQ(picture.name, "WALL.PCX");
     EXPECT_EQ(pixel(picture, 1, 0), 0x00020406u);
-    release_image(&picture);
+    image_release(&picture);
 }

@@ -50,6 +50,4 @@ private:
 };
 
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// Frees what a loader gave the Image and makes it empty again.
-void release_image(Image* image);
+std::vector<uint8_t> read_bytes(const std::string& path);  // empty when it cannot be read

@@ -116,6 +116,7 @@ TEST(PaintSelect, LevelTables) {
     Material one = material(p, Map::present, Map::none, 0, MAPSMIX_ALPHABLEND, LIGHTMIX_ADD, 77);
     select_paint(&one, 0);
     EXPECT_EQ(one.alpha_table, nullptr);
+    for (Material* m : {&blend, &half, &alpha, &add, &one}) material_release(m);
 }
 
 TEST(PaintSelect, LitBothMapsIgnoreTheLevel) {
@@ -126,6 +127,7 @@ TEST(PaintSelect, LitBothMapsIgnoreTheLevel) {
     EXPECT_EQ(span_name(m), "span_texenv_texsubenv_lsub");  // opaque
     EXPECT_EQ(m.paint_flags, 30u);
     expect_level_table(m.trasparency_table, 100);
+    material_release(&m);
 }
 
 TEST(PaintSelect, NoMapsIgnoreTheLevel) {
@@ -136,6 +138,7 @@ TEST(PaintSelect, NoMapsIgnoreTheLevel) {
     EXPECT_EQ(span_name(m), "span_flat");
     EXPECT_EQ(m.paint_flags, PAINT_LEVEL);
     expect_level_table(m.trasparency_table, 50);
+    material_release(&m);
 }
 
 TEST(PaintSelect, AnIndexOrAPictureAloneCountsAsAbsent) {

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "runtime/demo_script.h"
 #include "runtime/timeline.h"
+#include "support/test_canvas.h"
 
 namespace {
 
@@ -158,8 +159,7 @@ TEST_F(RenderFrameTest, TickCounterWrapDuringTheShowKeepsCounting) {
 }
 
 TEST(DemoScript, FlashAndFadeWindowsFromTheirSections) {
-    Canvas fb;
-    canvas_allocate(&fb, 4, 2);
+    TestCanvas fb(4, 2);
     build_fades_and_flashes(&fb);
     const struct {
         const DemoEffect* effect;

@@ -18,20 +18,14 @@ TestScene::TestScene(int width, int height) {
 TestScene::~TestScene() {
     SceneEffect* e = effect.get();
     if (e->materials) {
-        for (int i = 0; i < e->material_count + 2; ++i) {
-            delete[] e->materials[i].name;
-            delete[] e->materials[i].bucket;
-            delete[] e->materials[i].trasparency_table;
-            delete[] e->materials[i].alpha_table;
-        }
+        for (int i = 0; i < e->material_count + 2; ++i) material_release(&e->materials[i]);
         delete[] e->materials;
     }
     delete[] e->sorted_faces;
     delete e->zbuffer;
     free_scene_file_data(e);
-    for (auto& p : pictures) delete[] p->data;
-    delete[] target.base;
-    delete[] target.rows;
+    for (auto& p : pictures) image_release(p.get());
+    canvas_release(&target);
 }
 
 Material* TestScene::materials(int count) {

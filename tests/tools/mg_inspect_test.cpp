@@ -101,6 +101,8 @@ TEST(MgInspect, NamesInOtherCaseAreFound) {
 TEST(MgInspect, BadFilesFailOneByOne) {
     TempDir dir;
     std::vector<uint8_t> four_planes(200, 0);
+    four_planes[2] = 1;  // run-length encoded
+    four_planes[3] = 8;  // bits per pixel
     four_planes[65] = 4;
     FILE* f = std::fopen((dir.path + "/four.pcx").c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -116,16 +118,26 @@ TEST(MgInspect, BadFilesFailOneByOne) {
     EXPECT_NE(r.out.find("\"width\":33"), std::string::npos) << r.out;  // the good file still reported
 }
 
-TEST(MgInspect, DamagedJpegStopsWithTheLibraryMessageAndTheFileName) {
+TEST(MgInspect, DamagedJpegsFailOneByOneWithTheLibraryMessage) {
     TempDir dir;
-    FILE* f = std::fopen((dir.path + "/bad.jpg").c_str(), "wb");
+    const std::vector<uint8_t> good = file_bytes(kFixtures + "/jpeg/IMAGE1.jpg");
+    ASSERT_GT(good.size(), 1000u);
+    FILE* f = std::fopen((dir.path + "/cut.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(good.data(), 1, good.size() / 2, f);
+    std::fclose(f);
+    f = std::fopen((dir.path + "/bad.jpg").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("not a picture", f);
     std::fclose(f);
-    const ToolRun r = run(dir.path + "/bad.jpg");
+
+    const ToolRun r = run(dir.path + "/cut.jpg " + dir.path + "/bad.jpg " + kFixtures + "/jpeg/IMAGE1.jpg");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Not a JPEG file"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("bad.jpg: could not be decoded"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cut.jpg: JPG loader error: cut.jpg: Premature end of JPEG file\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("bad.jpg: JPG loader error: bad.jpg: Not a JPEG file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("IMAGE1.jpg\n  kind: picture\n  type: jpeg\n  width: 400\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("crc32"), r.out.rfind("crc32")) << "one report only:\n" << r.out;
 }
 
 TEST(MgInspect, CommandLine) {

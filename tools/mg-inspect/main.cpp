@@ -68,7 +68,8 @@ const char kUsage[] =
     "File names are found as the show finds them: a name in another case\n"
     "matches the one file of that directory whose name differs only in case.\n"
     "Exit status: 0 when every file was read, 1 when one was not, 2 for a bad\n"
-    "command line. A damaged JPEG file stops the program with libjpeg's message.\n";
+    "command line. A file that cannot be read is reported (for a damaged JPEG\n"
+    "with libjpeg's message) and the next file is still read.\n";
 
 struct Options {
     OutputStyle style = OutputStyle::text;
@@ -184,18 +185,11 @@ const AssetKind* kind_of(const std::string& path) {
 // The engine's errors end in message_and_exit; here they fail one file.
 [[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
 
-// libjpeg ends the process on damaged data; say which file it was.
-const char* g_current_file = nullptr;
-void name_the_file_on_exit() {
-    if (g_current_file) std::fprintf(stderr, "mg-inspect: %s: could not be decoded\n", g_current_file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     set_fatal_handler(throw_message);
-    std::atexit(name_the_file_on_exit);
     const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
 
     int failures = 0;
@@ -207,23 +201,19 @@ int main(int argc, char** argv) {
         std::string error;
         bool ok = false;
         if (!options.png_path.empty()) {
-            g_current_file = path.c_str();
             try {
                 ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
             } catch (const std::exception& refused) {
                 error = refused.what();
             }
-            g_current_file = nullptr;
         } else if (!kind) {
             error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
         } else {
-            g_current_file = path.c_str();
             try {
                 ok = kind->inspect(path, options, &report, &error);
             } catch (const std::exception& refused) {
                 error = refused.what();
             }
-            g_current_file = nullptr;
         }
         if (ok) {
             print_report(report, options.style, stdout);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "in_directory.h"
+#include "owned.h"
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
@@ -54,7 +55,8 @@ uint32_t crc32_of(const uint8_t* bytes, size_t count) {
 
 bool inspect_picture(const std::string& path, PictureType type, const std::string& ppm_path,
                      Report* report, std::string* error) {
-    Image picture;
+    OwnedImage owned;
+    Image& picture = owned.image;
     int status;
     {
         const InDirectoryOf in(path);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "in_directory.h"
+#include "owned.h"
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
@@ -90,10 +91,10 @@ bool write_png(const Canvas* canvas, const std::string& path, std::string* error
 
 bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
                       std::string* error, bool headlight) {
-    // Scenes live as long as the program, as in the show.
-    SceneEffect* effect = new SceneEffect;
-    Canvas* picture = new Canvas;
-    canvas_allocate(picture, kWidth, kHeight);
+    const OwnedScene loaded;
+    SceneEffect* effect = loaded.get();
+    OwnedCanvas owned_picture(kWidth, kHeight);
+    Canvas* picture = &owned_picture.canvas;
     canvas_clear(picture, 0);
     {
         const InDirectoryOf in_directory(scene_path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "in_directory.h"
+#include "owned.h"
 #include "assets/material.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
@@ -214,8 +215,7 @@ bool inspect_q3d(const std::string& path, Report* report, std::string* error) {
         *error = "cannot open the file";
         return false;
     }
-    // What the scene's records own is left to the end of the program.
-    const auto scene = std::make_unique<Scene>();
+    const OwnedScene scene;
     read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
     report->file = path;
     report->add("kind", "scene");
@@ -241,7 +241,7 @@ bool inspect_side_file(const std::string& path, Report* report, std::string* err
     report->add("text_length", int64_t(std::strlen(text.get())));
     add_blocks(report, text.get());
     if (std::strcmp(extension, "QZM") == 0) {
-        const auto scene = std::make_unique<Scene>();
+        const OwnedScene scene;
         materials_from_text(scene.get(), text.get());
         report->add("zsorting", scene->zsorting);
         add_materials(report, scene.get(), 0);
@@ -256,7 +256,7 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
         *error = "a base name has at most 15 characters";
         return false;
     }
-    const auto scene = std::make_unique<Scene>();
+    const OwnedScene scene;
     load_scene(scene.get(), base.c_str());
     // The paint routines each file material gets at set-up.
     for (int i = 0; i < scene->material_count; ++i)
