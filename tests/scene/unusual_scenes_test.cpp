@@ -52,7 +52,9 @@ TEST(UnusualScenes, BackToBackFacesUnderAnEnvironmentMap) {
             EXPECT_EQ(o->normals[i].z, 0.0f);
             EXPECT_EQ(o->screen[i].eu, 64 * 32768.0f) << "lit " << lit;
             EXPECT_EQ(o->screen[i].ev, 32 * 32768.0f);
-            if (lit) EXPECT_EQ(o->screen[i].r, kLightBase);
+            if (lit) {
+                EXPECT_EQ(o->screen[i].r, kLightBase);
+            }
         }
         if (lit) {
             EXPECT_GT(painted_pixels(&s.target), 1000);
