@@ -90,6 +90,10 @@ void window_proc(const Message& m) {
 int shell_main() {
     create_main_window();
     setup_demo();
+    run_show_loop();
+}
+
+void run_show_loop() {
     g_running = true;
     for (;;) {
         if (events_peek()) {
