@@ -72,6 +72,9 @@ openmpt_module* open_module(const char* file_name, std::string* error) {
     const char* message = nullptr;
     openmpt_module* module = openmpt_module_create_from_memory2(
         content.data(), content.size(), nullptr, nullptr, nullptr, nullptr, &code, &message, nullptr);
+    // libopenmpt dithers 16-bit output with noise of its own by default;
+    // without it a module decodes to the same samples on every run.
+    if (module) openmpt_module_ctl_set_integer(module, "dither", 0);
     if (!module)
         *error = std::string("\"") + file_name + "\" is not a module libopenmpt can play (" +
                  (message ? message : "unknown format") + ")";

@@ -380,3 +380,80 @@ TEST(StandInData, WrittenWhereAsked) {
     if (!dir || !*dir) GTEST_SKIP() << "MG_WRITE_SHOW_DATA not set";
     ASSERT_TRUE(write_show_data(dir));
 }
+
+// A frame drawn by the fixed-step clock equals the live loop's frame whose
+// tick counter read the same time (50 fps: 20 ms a frame, a whole number).
+namespace {
+
+uint64_t frame_hash(const Canvas* c) {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < c->size; ++i) h = (h ^ (c->pixels[i] & 0xFFFFFF)) * 1099511628211ull;
+    return h;
+}
+
+[[noreturn]] void frames_into(const std::string& dir, const std::string& out, bool live) {
+    build_in(dir);
+    build_dispatch_list(&g_timeline);
+    std::string hashes;
+    const int64_t frames[] = {1, 500, 600, 2000};  // intro, scene 1 with its tunnel texture, ...
+    if (live) {
+        static FixedStepClock clock;
+        clock.step_ms = 20;
+        set_tick_source(fixed_step_ticks, &clock);
+        g_timer.set_length(kShowSeconds);
+        g_timer.start();
+        for (int64_t n = 0, k = 0; k < 4; ++n) {
+            render_frame();
+            if (n + 1 == frames[k]) hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ", ++k;
+        }
+    } else {
+        FixedStepShow show{50};
+        fixed_step_begin(&show);
+        for (int64_t f : frames) {
+            fixed_step_catch_up(&show, double(f) / 50.0);
+            hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ";
+        }
+    }
+    FILE* file = std::fopen(out.c_str(), "w");
+    std::fputs(hashes.c_str(), file);
+    std::fclose(file);
+    std::_Exit(0);
+}
+
+std::string read_all(const std::string& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+}  // namespace
+
+TEST(FixedStep, FramesEqualTheLiveLoopsWithTheSameClock) {
+    fresh_children();
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path()));
+    // The children run this test again from its start (so nothing here may
+    // delete what an earlier child wrote): the hashes go to names that do
+    // not depend on the directory each run makes.
+    const std::string live_file = ::testing::TempDir() + "mg_fixed_step_live.txt";
+    const std::string fixed_file = ::testing::TempDir() + "mg_fixed_step_fixed.txt";
+    EXPECT_EXIT(frames_into(dir.path(), live_file, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(frames_into(dir.path(), fixed_file, false), ::testing::ExitedWithCode(0), "");
+    const std::string live = read_all(live_file);
+    EXPECT_FALSE(live.empty());
+    EXPECT_EQ(live, read_all(fixed_file));
+}
+
+TEST(FixedStep, FramesBeforeATime) {
+    EXPECT_EQ(fixed_step_frames_before(0.0, 60), 0);
+    EXPECT_EQ(fixed_step_frames_before(243.0, 60), 14580);  // frame 14580 would show p = 1
+    EXPECT_EQ(fixed_step_frames_before(10.5, 60), 630);
+    EXPECT_EQ(fixed_step_frames_before(10.501, 60), 631);
+    EXPECT_EQ(fixed_step_frames_before(0.1, 30), 3);
+    EXPECT_DOUBLE_EQ(fixed_step_elapsed_ms(90, 60), 1500.0);
+}
