@@ -185,9 +185,11 @@ bool music_clock_running(MusicHandle music) {
 uint32_t music_clock_ticks(void*) {
     if (!g_player.device) return g_player.last_clock_ms;
     SDL_LockAudioDevice(g_player.device);
+    const bool counting = g_player.counting;
     const int64_t frames = g_player.callback_frames;
     const double asked_at = g_player.callback_time;
     SDL_UnlockAudioDevice(g_player.device);
+    if (!counting) return 0;  // the clock starts with music_play
 
     const double buffer = static_cast<double>(g_player.buffer_frames) / g_player.frequency;
     double since = steady_seconds() - asked_at;

@@ -12,6 +12,7 @@
 #include "runtime/message.h"
 #include "runtime/settings.h"
 #include "runtime/shell.h"
+#include "runtime/sync_log.h"
 
 PictureEffect loading_picture;
 QWave2DEffect logo_wave;
@@ -343,4 +344,5 @@ void setup_demo() {
     g_timer.set_length(kShowSeconds);
     g_timer.start();
     music_play(g_music);
+    sync_log_begin();
 }
