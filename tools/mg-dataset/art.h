@@ -1,0 +1,104 @@
+// art.h - small procedural drawing kit for the data set's pictures.
+//
+//   Art a(320, 240);                        // float RGB, 0..255 per channel
+//   a.at(x, y) = {20, 40, 90};
+//   float n = fbm(x / 64.f, y / 64.f, 5, 0, 7);   // 0..1, seed 7
+//   glow_text(&a, 40, 100, "GLEAM", 4, {255, 200, 120}, 3);
+//   Paper p(a);                             // 32-bit Canvas view for encoding
+//
+// Everything here is plain float arithmetic with our own sine and integer
+// hashes (no libm transcendental), so results are the same on every
+// machine with IEEE floats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "display/canvas.h"
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+inline Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+inline Rgb mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
+
+constexpr float kPi = 3.14159265f;
+
+// Sine and cosine for any argument, to about 1e-6.
+float sin_t(float x);
+inline float cos_t(float x) { return sin_t(x + kPi / 2); }
+
+float clamp01(float v);
+float smoothstep(float e0, float e1, float v);
+
+// Hash of a lattice point, as 0..1.
+float lattice(int x, int y, uint32_t seed);
+
+// Smooth value noise, 0..1. With period > 0 it repeats every period units
+// in x and y (textures that tile).
+float noise(float x, float y, int period, uint32_t seed);
+
+// Sum of octaves of noise, each twice the frequency at half the weight; 0..1.
+float fbm(float x, float y, int octaves, int period, uint32_t seed);
+
+// Ridged version (sharp crests where the noise crosses 0.5); 0..1.
+float ridged(float x, float y, int octaves, int period, uint32_t seed);
+
+// Small deterministic generator (LCG), for placing stars, drops, stones.
+struct Rand {
+    uint32_t state;
+    uint32_t next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.f; }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+};
+
+struct Art {
+    int width, height;
+    std::vector<Rgb> px;
+    Art(int w, int h) : width(w), height(h), px(static_cast<size_t>(w) * h) {}
+    Rgb& at(int x, int y) { return px[static_cast<size_t>(y) * width + x]; }
+    const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+// Fills every pixel with f(x, y).
+template <class F>
+void paint(Art* a, F f) {
+    for (int y = 0; y < a->height; ++y)
+        for (int x = 0; x < a->width; ++x) a->at(x, y) = f(x, y);
+}
+
+// A 0..1 coverage mask of text, blurred by radius (0: sharp).
+std::vector<float> text_mask(int width, int height, int x, int y, const char* text, int scale,
+                             int blur_radius);
+
+// Box blur of a width x height float field, three passes (close to Gaussian).
+void blur(std::vector<float>* field, int width, int height, int radius);
+
+// Adds colour times coverage of the text: a sharp core and a soft halo.
+void glow_text(Art* a, int x, int y, const char* text, int scale, Rgb colour, int halo);
+
+// Text centred on column cx.
+void glow_text_centred(Art* a, int cx, int y, const char* text, int scale, Rgb colour, int halo);
+
+// Adds a soft round light (colour at the centre, falling to 0 at radius).
+void add_light(Art* a, float cx, float cy, float radius, Rgb colour);
+
+// A 32-bit canvas holding an Art rounded and clamped to 0..255.
+class Paper {
+public:
+    explicit Paper(const Art& art);
+    Paper(const Paper&) = delete;
+    Paper& operator=(const Paper&) = delete;
+    const Canvas* canvas() const { return &canvas_; }
+
+private:
+    std::vector<uint32_t> pixels_;
+    std::vector<int> rows_;
+    Canvas canvas_;
+};
