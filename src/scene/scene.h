@@ -142,7 +142,7 @@ struct camera {
     float far = 5000.0f;
     vec3 position = {0, 0, 0};
     vec3 target = {0, 0, 0};
-    float roll = 0;  // 3DS: the bank angle in degrees as read
+    float roll = 0;  // radians; 3DS: the bank in degrees as read, until set-up
     float half_fov = 0;
     float tan_half_fov = 0;
     mat4 rotation = {};

@@ -180,6 +180,36 @@ TEST(SceneEffect, SingleKeysAndFieldOfViewTrack) {
     EXPECT_EQ(c->end_frame, 4);
 }
 
+// A 3DS file gives the bank and the roll keys in degrees, turning the
+// picture the other way from camera::update; the Q3D reader has already
+// stored radians and negated keys, which the Q3D set-up keeps.
+TEST(SceneEffect, CameraRollOfEachFormat) {
+    struct Case {
+        int format;
+        float roll, key;  // after set-up, radians
+    };
+    const float degree = 0.017453292f;
+    for (const Case& k : {Case{0, -30 * degree, -10 * degree}, Case{1, 30, 10 * degree}}) {
+        SCOPED_TRACE(k.format);
+        TestScene s;
+        lit_cube(&s);
+        s.effect->format = k.format;
+        struct camera* c = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+        c->roll = 30;
+        struct camera* keyed = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+        keyed->roll_track.count = 1;
+        keyed->roll_track.keys = new scalarkey[1];
+        keyed->roll_track.keys[0].frame = 4;
+        keyed->roll_track.keys[0].value = 10.0f;
+        s.effect->setup(1);
+        // Sorted by end_frame: the static camera first.
+        EXPECT_FLOAT_EQ(s.effect->cameras[0].roll, k.roll);
+        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll_track.keys[0].value, k.key);
+        s.effect->cameras[1].update(5);
+        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll, k.key);
+    }
+}
+
 TEST(SceneEffect, SortFacesAscendingDepth) {
     std::mt19937 rng(7);
     for (int round = 0; round < 50; ++round) {
