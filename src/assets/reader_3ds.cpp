@@ -424,7 +424,9 @@ void walk(Scene* scene, const Buffer3DS* f) {
         ChunkReader r(f, segment, "loadscene_3DS");
         const int32_t first = r.i32();
         const int32_t last = r.i32();
-        scene->frame_count = int32_t(uint32_t(last) - uint32_t(first) + 1u);
+        char who[200];
+        std::snprintf(who, sizeof who, "loadscene_3DS: %.150s", f->name);
+        scene->frame_count = segment_frame_count(first, last, who);
     } else {
         scene->frame_count = 1;  // no segment: one frame, as without a keyframer
     }

@@ -110,7 +110,8 @@ void SceneEffect::setup(int create_depth_buffer) {
 
 void SceneEffect::do_frame(double p) {
     const double u = (p - start) / (end - start);
-    const float frame = float(u * double(frame_count - 1));
+    // In double: no count can overflow here (the readers keep theirs in range).
+    const float frame = float(u * (double(frame_count) - 1.0));
     if (zbuffer_state < 0) {
         clear_depth(this);
         zbuffer_state = 0;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -85,16 +86,28 @@ TEST(Reader3DSSections, FrameSegment) {
     struct Case {
         Bytes keyframer;
         int32_t frames;
+        bool noted;  // the count left 1 to INT32_MAX and was clamped
     } cases[] = {
-        {keyframer({frame_segment(0, 100)}), 101},
-        {keyframer({frame_segment(5, 5)}), 1},
-        {keyframer({frame_segment(-10, 10)}), 21},
-        {keyframer({}), 1},  // no segment chunk: one frame
+        {keyframer({frame_segment(0, 100)}), 101, false},
+        {keyframer({frame_segment(5, 5)}), 1, false},
+        {keyframer({frame_segment(-10, 10)}), 21, false},
+        {keyframer({}), 1, false},  // no segment chunk: one frame
+        {keyframer({frame_segment(1, INT32_MAX)}), INT32_MAX, false},
+        {keyframer({frame_segment(0, INT32_MAX)}), INT32_MAX, true},
+        {keyframer({frame_segment(INT32_MIN, INT32_MAX)}), INT32_MAX, true},
+        {keyframer({frame_segment(10, 5)}), 1, true},
+        {keyframer({frame_segment(0, -1)}), 1, true},
     };
     for (const Case& c : cases) {
         TestScene scene;
+        testing::internal::CaptureStderr();
         scene.load(main_chunk({editor({}), c.keyframer}));
+        const std::string notes = testing::internal::GetCapturedStderr();
         EXPECT_EQ(scene->frame_count, c.frames);
+        if (c.noted)
+            EXPECT_THAT(notes, HasSubstr("loadscene_3DS: test.3ds: frame segment")) << c.frames;
+        else
+            EXPECT_EQ(notes, "") << c.frames;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -53,6 +54,8 @@ TEST(SceneEffect, FrameFromTimelinePosition) {
     };
     const Case cases[] = {
         {101, 0.2, 0.0f}, {101, 0.6, 100.0f}, {101, 0.4, 50.0f}, {101, 0.3, 25.0f}, {1, 0.6, 0.0f}, {1, 0.2, 0.0f},
+        // The largest count a reader gives.
+        {INT32_MAX, 0.2, 0.0f}, {INT32_MAX, 0.2 + 0.4 * 50.0 / 2147483646.0, 50.0f},
     };
     for (const Case& k : cases) {
         TestScene s;
@@ -351,19 +354,8 @@ TEST(SceneEffect, Q3DSceneWithChildAndDummySprite) {
     QZ_Object3D* child = s.mesh("Child", positions, corners);
     child->parent_name = copy_name("Cube");
     child->position = {0, 3, 0};
-    QZ_Object3D* dummy = new QZ_Object3D;
-    dummy->kind = OBJECT_DUMMY;
-    dummy->name = copy_name("Glow");
-    dummy->vertices = new vertex[4];
-    dummy->screen = new screen_vertex[4]();
-    dummy->vertex_count = 4;
-    dummy->mapcoords = new mapcoord[4];
-    dummy->mapcoord_count = 4;
-    dummy->faces = new face[2];
-    dummy->face_count = 2;
+    QZ_Object3D* dummy = s.dummy("Glow", s.picture("glow.jpg", 16, 16, 0x404040));
     dummy->position = {-3, 0, 0};
-    dummy->sprite = s.picture("glow.jpg", 16, 16, 0x404040);
-    s.effect->objects[s.effect->object_count++] = dummy;
     s.camera({0, 2, -12}, {0, 1, 0}, kQuarterTurn);
     s.effect->setup(1);
     EXPECT_EQ(child->parent, cube);
