@@ -5,17 +5,6 @@
 
 #include "font.h"
 
-float sin_t(float x) {
-    // Reduce to [-pi, pi], then to [-pi/2, pi/2], then an odd polynomial.
-    const float two_pi = 2 * kPi;
-    float k = std::floor(x / two_pi + 0.5f);
-    float r = x - k * two_pi;
-    if (r > kPi / 2) r = kPi - r;
-    if (r < -kPi / 2) r = -kPi - r;
-    const float r2 = r * r;
-    return r * (1 + r2 * (-1.f / 6 + r2 * (1.f / 120 + r2 * (-1.f / 5040 + r2 * (1.f / 362880)))));
-}
-
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 float smoothstep(float e0, float e1, float v) {

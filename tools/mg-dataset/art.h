@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "det_math.h"
 #include "display/canvas.h"
 
 struct Rgb {
@@ -24,12 +25,6 @@ struct Rgb {
 inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 inline Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 inline Rgb mix(Rgb a, Rgb b, float t) { return a * (1 - t) + b * t; }
-
-constexpr float kPi = 3.14159265f;
-
-// Sine and cosine for any argument, to about 1e-6.
-float sin_t(float x);
-inline float cos_t(float x) { return sin_t(x + kPi / 2); }
 
 float clamp01(float v);
 float smoothstep(float e0, float e1, float v);
