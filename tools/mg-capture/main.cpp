@@ -180,7 +180,7 @@ void progress_update(Progress* p, int64_t done, const char* stage) {
     const double elapsed = std::max(now - p->started, 1e-9);
     const double rate = done / elapsed;
     const double left = rate > 0 ? (p->total - done) / rate : 0.0;
-    std::fprintf(stderr, "\rmg-capture: %s frame %lld/%lld (%3.0f%%), %.0f frames/s, %d:%02d left   ", stage,
+    std::fprintf(stderr, "\rmg-capture: %sframe %lld/%lld (%3.0f%%), %.0f frames/s, %d:%02d left   ", stage,
                  static_cast<long long>(done), static_cast<long long>(p->total),
                  p->total ? 100.0 * done / p->total : 100.0, rate, static_cast<int>(left) / 60,
                  static_cast<int>(left) % 60);
@@ -192,7 +192,7 @@ void progress_end(Progress* p) {
 }
 
 void catch_up_progress(int64_t done, int64_t, void* context) {
-    progress_update(static_cast<Progress*>(context), done, "catching up,");
+    progress_update(static_cast<Progress*>(context), done, "catching up, ");
 }
 
 struct SectionFigures {
@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
             if (!o.video_path.empty() && !video_write(&video, out, &error)) fail(error);
         }
         if (!o.sheet_path.empty() && sheet_wants(&sheet, n)) sheet_add(&sheet, frame, n);
-        progress_update(&progress, n + 1 - first, o.bench ? "bench," : "");
+        progress_update(&progress, n + 1 - first, o.bench ? "bench, " : "");
     }
     progress_end(&progress);
 
