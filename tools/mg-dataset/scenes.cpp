@@ -46,9 +46,16 @@ void scene1(Output* out) {
     SceneBuild b(1100);
     const int efx = b.material("EFX", tex("efx.jpg") + "lightmixtype = \"ADD\";");
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
-    QZ_Object3D* ring = b.object("Ring", torus(70, 34, 64, 32, efx));
+    // The ring stands facing the viewer and turns about its own axis, so
+    // the picture slides round it; it rocks a little as it goes.
+    Mesh ring_mesh = torus(70, 34, 64, 32, efx);
+    transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
+    QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
-    set_track(&ring->rot_track, {{0, {1, 0, 0}, radians(70)}, {1, {0, 1, 0}, 0}, {1099, {0, 1, 0}, radians(170)}});
+    std::vector<RKey> turn = {{0, {0, 0, 1}, 0}};
+    for (int k = 1; k <= 6; ++k)
+        turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
+    set_track(&ring->rot_track, turn);
     Mesh ball = sphere(26, 20, 32, core);
     displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * std::sin(p.x * 0.4f) * std::sin(p.y * 0.4f) * std::sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
@@ -332,25 +339,25 @@ void scene6(Output* out) {
     const int orb = b.material("ORB", tex("marble.jpg") + env("glass.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"90\";");
     QZ_Object3D* swirl = b.dummy("Swirl");
     set_track(&swirl->rot_track, spin({0, 1, 0}, radians(-300), 0, frames - 1));
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 64; ++i) {
         const int strand = i % 2;
-        const float t = float(i / 2) / 19.0f;
-        const float a = t * 2 * kPiF * 1.5f + float(strand) * kPiF;
-        const float r = 70 - 25 * t;
+        const float t = float(i / 2) / 31.0f;
+        const float a = t * 2 * kPiF * 2 + float(strand) * kPiF;
+        const float r = 85 - 45 * t;
         char name[16];
         std::snprintf(name, sizeof name, "Spark%02d", i);
         QZ_Object3D* d = b.dummy(name, {}, "Swirl");
         const vec3 at = {r * std::cos(a), -70 + 140 * t, r * std::sin(a)};
         set_track(&d->pos_track, {{0, {at.x * 0.3f, at.y * 0.3f, at.z * 0.3f}, 0, 0, 0, 0, 1},
-                                  {60 + i, at, 0, 0, 0, 1, 0}});
+                                  {50 + i, at, 0, 0, 0, 1, 0}});
         b.dummy_sprite(name, strand ? "star.jpg" : "glowblue.jpg", strand ? 110.0f : 90.0f);
     }
     QZ_Object3D* o = b.object("Orb", sphere(30, 16, 24, orb));
     set_track(&o->rot_track, spin({0.2f, 1, 0}, radians(200), 0, frames - 1));
-    Mesh ring = torus(95, 1.5f, 64, 4, -1);
-    b.object("Ring", ring, {0, -80, 0});
+    Mesh ring = torus(75, 1.5f, 64, 4, -1);
+    b.object("Ring", ring, {0, -75, 0});
     struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {0, 50, -230}}, {frames - 1, {70, -5, -190}}});
+    set_track(&c->pos_track, {{0, {0, 40, -260}}, {frames - 1, {70, 0, -215}}});
     set_track(&c->target_track, {{0, {0, 0, 0}}});
     b.write(out, "SCENA6", SceneFormat::file_q3d);
 }
@@ -406,13 +413,13 @@ void scene7(Output* out) {
     b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});
 
     // Part 4 (1700-2259): the name, rising and turning to face the viewer.
-    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4, 10, leaf), {-D, 0, 0});
+    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4.5f, 12, leaf), {-D, 0, 0});
     set_track(&name->pos_track, {{1700, {-D, -60, 0}, 0, 0, 0, 0, 1}, {2000, {-D, 0, 0}, 0, 0, 0, 1, 0}});
     set_track(&name->rot_track, {{1700, {1, 0, 0}, radians(80)}, {2000, {1, 0, 0}, radians(-80), 0, 0, 0, 1, 0}});
 
     // Lights: the sun, and a wisp per part that circles it and glows while
     // its part plays; colours shift over the scene.
-    omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {-300, 400, -400});
+    omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {300, 500, -200});
     set_colour_track(&sun->colour_track, {{0, {0.8f, 0.7f, 0.5f}}, {1200, {0.5f, 0.6f, 0.8f}}, {frames - 1, {0.8f, 0.65f, 0.4f}}});
     b.light_sprite("Sun", "glow.jpg", 160);
     const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 0, D}, {-D, 0, 0}};
@@ -437,7 +444,7 @@ void scene7(Output* out) {
 
     // Cameras, one per part, cutting at the part boundaries.
     struct camera* c1 = b.camera("Pumpkin", 63);
-    set_track(&c1->pos_track, orbit({0, 0, 0}, 260, 70, -40, 50, 0, 599, 4));
+    set_track(&c1->pos_track, orbit({0, 0, 0}, 200, 60, -40, 50, 0, 599, 4));
     set_track(&c1->target_track, {{0, {0, 10, 0}}, {599, {0, 10, 0}}});
     set_track(&c1->roll_track, {{0, -10}, {300, 10, 0, 0.5f, 0}, {599, 0}});
     struct camera* c2 = b.camera("Machine", 63);
@@ -449,8 +456,8 @@ void scene7(Output* out) {
     set_track(&c3->target_track, {{1200, {0, 0, D}}, {1699, {0, 0, D}}});
     set_track(&c3->roll_track, {{1200, 0}, {1699, 25}});
     struct camera* c4 = b.camera("Name", 63);
-    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D, 0, -300}, 0, 0, 0, 1, 0},
-                               {frames - 1, {-D, 0, -290}}});
+    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D + 50, 25, -340}, 0, 0, 0, 1, 0},
+                               {frames - 1, {-D + 30, 15, -325}}});
     set_track(&c4->target_track, {{1700, {-D, 0, 0}}, {frames - 1, {-D, 0, 0}}});
     set_track(&c4->fov_track, {{1700, 50}, {2100, 63, 0, 0, 0, 1, 0}});
     b.write(out, "SCENA7", SceneFormat::file_q3d);
