@@ -48,7 +48,7 @@ void scene1(Output* out) {
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
     // The ring stands facing the viewer and turns about its own axis, so
     // the picture slides round it; it rocks a little as it goes.
-    Mesh ring_mesh = torus(70, 34, 64, 32, efx);
+    Mesh ring_mesh = torus(70, 34, 96, 40, efx);
     transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
     QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
@@ -56,7 +56,7 @@ void scene1(Output* out) {
     for (int k = 1; k <= 6; ++k)
         turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
     set_track(&ring->rot_track, turn);
-    Mesh ball = sphere(26, 20, 32, core);
+    Mesh ball = sphere(26, 28, 40, core);
     displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * std::sin(p.x * 0.4f) * std::sin(p.y * 0.4f) * std::sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
     set_track(&ball_object->pos_track, {{0, {0, 0, 0}}});
@@ -183,15 +183,15 @@ void scene3(Output* out) {
 // The pumpkin: its skin is the picture the water ripples in.
 Mesh pumpkin_body(int material) {
     std::vector<std::array<float, 2>> profile;
-    const int rings = 24;
+    const int rings = 32;
     for (int i = 0; i <= rings; ++i) {
         const float a = -kPiF / 2 + kPiF * float(i) / float(rings);
         const float r = i == 0 || i == rings ? 0.0f : 50 * std::cos(a);
         // Flattened, with a dip at the top where the stem sits.
-        const float y = 36 * std::sin(a) - (i > rings - 4 ? 8.0f * float(i - rings + 4) / 4 : 0.0f);
+        const float y = 36 * std::sin(a) - (i > rings - 5 ? 8.0f * float(i - rings + 5) / 5 : 0.0f);
         profile.push_back({r, y});
     }
-    Mesh m = lathe(profile, 48, 1, material);
+    Mesh m = lathe(profile, 72, 1, material);
     displace(&m, {0, 0, 0}, [](vec3 p) {
         const float a = std::atan2(p.z, p.x);
         return -5 * std::pow(std::fabs(std::cos(4 * a)), 3.0f) * std::sqrt(p.x * p.x + p.z * p.z) / 50;
