@@ -226,7 +226,7 @@ void scene4(Output* out) {
 // ------------------------------------------------------------------ scene 5
 // A mechanism: a turntable carries an arm whose joints are dummies, gears
 // mesh beside it, three glowing lights circle it and a spot light looks
-// down. Four cameras take turns.
+// down. Six cameras take turns.
 void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, int paint, int chrome, int frames,
                    vec3 at, const char* prefix) {
     auto named = [prefix](const char* n) { return std::string(prefix) + n; };
@@ -280,6 +280,21 @@ void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, 
     std::vector<RKey> back = spin({0, 0, 1}, -2 * kPiF * turns * teeth_ratio, 0, frames - 1);
     back[0].angle = radians(7.5f);
     set_track(&g2->rot_track, back);
+    // Two pistons: rods that run up and down out of their housings, half
+    // a beat apart.
+    for (int i = 0; i < 2; ++i) {
+        const std::string housing = named(i ? "HousingB" : "HousingA");
+        QZ_Object3D* h = b->object(housing.c_str(), lathe({{0, 0}, {12, 0}, {12, 40}, {9, 44}, {0, 44}}, 16, 1, paint),
+                                   {}, named("Base").c_str());
+        set_track(&h->pos_track, {{0, {i ? 85.0f : 60.0f, 0, i ? -55.0f : 70.0f}}});
+        QZ_Object3D* rod = b->object(named(i ? "RodB" : "RodA").c_str(),
+                                     lathe({{0, 0}, {4, 0}, {4, 40}, {7, 42}, {7, 48}, {0, 48}}, 12, 1, chrome),
+                                     {}, housing.c_str());
+        std::vector<VKey> stroke;
+        for (int f = 0, k = 0; f < frames; f += 30, ++k)
+            stroke.push_back({f, {0, (k + i) % 2 ? 36.0f : 8.0f, 0}, 0.4f, 0, 0, 0.3f, 0.3f});
+        set_track(&rod->pos_track, stroke);
+    }
     Mesh post = lathe({{0, 0}, {5, 0}, {5, 45}, {0, 45}}, 12, 1, paint);
     QZ_Object3D* post1 = b->object(named("PostA").c_str(), post, {}, named("Base").c_str());
     set_track(&post1->pos_track, {{0, {-75, 0, 68}}});
@@ -313,20 +328,27 @@ void scene5(Output* out) {
     set_track(&s->pos_track, {{0, {0, 300, 0}}, {frames - 1, {60, 300, -40}}});
     set_track(&s->target_track, {{0, {0, 0, 0}}});
 
-    // Four cameras, each to the last frame of its keys; the next takes over.
+    // Six cameras, each to the last frame of its keys; the next takes over.
     struct camera* wide = b.camera("Wide", 63);
-    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 549, 3));
-    set_track(&wide->target_track, {{0, {0, 50, 0}}, {549, {0, 60, 0}}});
+    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 399, 3));
+    set_track(&wide->target_track, {{0, {0, 50, 0}}, {399, {0, 60, 0}}});
     struct camera* arm = b.camera("Arm", 46);
-    set_track(&arm->pos_track, {{550, {200, 120, -230}, 0, 0, 0, 0, 1}, {1099, {110, 190, -260}, 0, 0, 0, 1, 0}});
-    set_track(&arm->target_track, {{550, {0, 80, 0}}, {1099, {0, 100, 0}}});
-    set_track(&arm->fov_track, {{550, 63}, {1099, 40, 0, 0, 0, 1, 0}});
+    set_track(&arm->pos_track, {{400, {200, 120, -230}, 0, 0, 0, 0, 1}, {799, {110, 190, -260}, 0, 0, 0, 1, 0}});
+    set_track(&arm->target_track, {{400, {0, 85, 0}}, {799, {0, 115, 0}}});
+    set_track(&arm->fov_track, {{400, 63}, {799, 48, 0, 0, 0, 1, 0}});
     struct camera* gears = b.camera("Gears", 63);
-    set_track(&gears->pos_track, {{1100, {-160, 70, -80}}, {1649, {-10, 90, -110}}});
-    set_track(&gears->target_track, {{1100, {-60, 45, 60}}, {1649, {-40, 50, 60}}});
+    set_track(&gears->pos_track, {{800, {-160, 70, -80}}, {1149, {-10, 90, -110}}});
+    set_track(&gears->target_track, {{800, {-60, 45, 60}}, {1149, {-40, 50, 60}}});
+    struct camera* low = b.camera("Low", 70);
+    set_track(&low->pos_track, {{1150, {190, 20, -60}, 0, 0, 0, 0, 1}, {1499, {150, 25, 120}, 0, 0, 0, 1, 0}});
+    set_track(&low->target_track, {{1150, {50, 60, 20}}, {1499, {40, 70, 0}}});
     struct camera* top = b.camera("Top", 63);
-    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1650, frames - 1, 3));
-    set_track(&top->target_track, {{1650, {0, 40, 0}}, {frames - 1, {0, 40, 0}}});
+    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1500, 1849, 3));
+    set_track(&top->target_track, {{1500, {0, 40, 0}}, {1849, {0, 40, 0}}});
+    struct camera* pull = b.camera("Pull", 63);
+    set_track(&pull->pos_track, {{1850, {60, 110, -120}, 0, 0, 0, 0, 1}, {frames - 1, {-120, 220, -420}, 0, 0, 0, 1, 0}});
+    set_track(&pull->target_track, {{1850, {0, 70, 0}}, {frames - 1, {0, 40, 0}}});
+    set_track(&pull->roll_track, {{1850, 0}, {2000, 8, 0, 0.5f}, {frames - 1, 0}});
     b.write(out, "SCENA5", SceneFormat::file_3ds);
 }
 
