@@ -210,13 +210,13 @@ Mesh pumpkin(int skin, int stem) {
 
 void scene4(Output* out) {
     SceneBuild b(240);
-    const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"ADD\";");
     const int stem = b.material("STEM", tex("stem.pcx") + "lightmixtype = \"SUB\";");
     QZ_Object3D* o = b.object("Pumpkin", pumpkin(skin, stem));
     set_track(&o->pos_track, {{0, {0, 0, 0}}});
     set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, 239));
-    b.omni("Warm", {1.0f, 0.75f, 0.5f}, {-150, 200, -200});
-    b.omni("Cool", {0.25f, 0.3f, 0.45f}, {200, -50, -50});
+    b.omni("Warm", {0.45f, 0.3f, 0.15f}, {-150, 200, -200});
+    b.omni("Cool", {0.1f, 0.12f, 0.2f}, {200, -50, -50});
     struct camera* c = b.camera("Eye", 63);
     set_track(&c->pos_track, {{0, {30, 70, -175}, 0, 0, 0, 0, 1}, {239, {0, 30, -125}, 0, 0, 0, 1, 0}});
     set_track(&c->target_track, {{0, {0, 5, 0}}});
