@@ -390,7 +390,7 @@ void scene6(Output* out) {
 // rolling and zooming.
 void scene7(Output* out) {
     const int frames = 2260;
-    const float D = 1000;  // how far apart the parts stand
+    const float D = 1000;  // how far apart the acts stand
     SceneBuild b(frames);
     const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + env("gold.jpg") + "mapsmixtype = \"ADD\"; lightmixtype = \"BLEND3DS\";");
     const int stem = b.material("STEM", tex("stem.pcx"));
@@ -404,7 +404,7 @@ void scene7(Output* out) {
     const int leaf = b.material("LEAF", tex("leaf.jpg") + env("gold.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"160\";");
     const int neon = b.material("NEON", tex("marble.jpg") + "lightmixtype = \"NONE\";");
 
-    // Part 1 (frames 0-599): the pumpkin among floating crystals.
+    // Act 1 (frames 0-599): the pumpkin among floating crystals.
     QZ_Object3D* p = b.object("Pumpkin", pumpkin(skin, stem), {0, 0, 0});
     set_track(&p->rot_track, spin({0, 1, 0}, radians(120), 0, 599));
     for (int i = 0; i < 5; ++i) {
@@ -419,10 +419,10 @@ void scene7(Output* out) {
         set_track(&o->rot_track, spin({0, 1, 0.3f}, radians(360), 0, 599));
     }
 
-    // Part 2 (600-1199): the mechanism, off to the side.
+    // Act 2 (600-1199): the mechanism, off to the side.
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {D, 0, 0}, "M");
 
-    // Part 3 (1200-1699): a helix of glowing dummies about a neon orb.
+    // Act 3 (1200-1699): a helix of glowing dummies about a neon orb.
     QZ_Object3D* helix = b.dummy("Helix", {0, 0, D});
     set_track(&helix->rot_track, spin({0, 1, 0}, radians(-720), 0, frames - 1));
     for (int i = 0; i < 24; ++i) {
@@ -434,20 +434,20 @@ void scene7(Output* out) {
     }
     b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});
 
-    // Part 4 (1700-2259): the name, rising and turning to face the viewer.
+    // Act 4 (1700-2259): the name, rising and turning to face the viewer.
     QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4.5f, 12, leaf), {-D, 0, 0});
     set_track(&name->pos_track, {{1700, {-D, -60, 0}, 0, 0, 0, 0, 1}, {2000, {-D, 0, 0}, 0, 0, 0, 1, 0}});
     set_track(&name->rot_track, {{1700, {1, 0, 0}, radians(80)}, {2000, {1, 0, 0}, radians(-80), 0, 0, 0, 1, 0}});
 
-    // Lights: the sun, and a wisp per part that circles it and glows while
-    // its part plays; colours shift over the scene.
+    // Lights: the sun, and a wisp per act that circles it and glows while
+    // its act plays; colours shift over the scene.
     omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {300, 500, -200});
     set_colour_track(&sun->colour_track, {{0, {0.8f, 0.7f, 0.5f}}, {1200, {0.5f, 0.6f, 0.8f}}, {frames - 1, {0.8f, 0.65f, 0.4f}}});
     b.light_sprite("Sun", "glow.jpg", 160);
     const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 0, D}, {-D, 0, 0}};
     const vec3 tints[4] = {{0.9f, 0.5f, 0.2f}, {0.3f, 0.5f, 1.0f}, {0.4f, 1.0f, 0.5f}, {1.0f, 0.8f, 0.4f}};
     const char* glows[4] = {"glow.jpg", "glowblue.jpg", "glowgrn.pcx", "glow.jpg"};
-    const int part_start[5] = {0, 600, 1200, 1700, frames - 1};
+    const int act_start[5] = {0, 600, 1200, 1700, frames - 1};
     for (int i = 0; i < 4; ++i) {
         char light_name[8];
         std::snprintf(light_name, sizeof light_name, "Wisp%d", i);
@@ -455,16 +455,16 @@ void scene7(Output* out) {
         set_track(&w->pos_track, orbit(centres[i], 120 + 20 * float(i), 60, 0, i % 2 ? -360.0f : 360.0f, 0, frames - 1, 24));
         const vec3 off = {0, 0, 0};
         std::vector<VKey> glow;
-        if (part_start[i] > 0) glow.push_back({0, off});
-        if (part_start[i] > 30) glow.push_back({part_start[i] - 30, off});
-        glow.push_back({part_start[i], tints[i]});
-        glow.push_back({part_start[i + 1], tints[i]});
-        if (part_start[i + 1] + 30 < frames) glow.push_back({part_start[i + 1] + 30, off});
+        if (act_start[i] > 0) glow.push_back({0, off});
+        if (act_start[i] > 30) glow.push_back({act_start[i] - 30, off});
+        glow.push_back({act_start[i], tints[i]});
+        glow.push_back({act_start[i + 1], tints[i]});
+        if (act_start[i + 1] + 30 < frames) glow.push_back({act_start[i + 1] + 30, off});
         set_colour_track(&w->colour_track, glow);
         b.light_sprite(light_name, glows[i], 120);
     }
 
-    // Cameras, one per part, cutting at the part boundaries.
+    // Cameras, one per act, cutting where the acts meet.
     struct camera* c1 = b.camera("Pumpkin", 63);
     set_track(&c1->pos_track, orbit({0, 0, 0}, 200, 60, -40, 50, 0, 599, 4));
     set_track(&c1->target_track, {{0, {0, 10, 0}}, {599, {0, 10, 0}}});
