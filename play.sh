@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the data directory and plays.
+# Installs what is missing, builds, writes the default data set into
+# build/data when it is missing or older than mg-dataset, and plays it.
+# MG_DATA_DIR=folder plays that data set instead, as it is (nothing is
+# written into it).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-data_dir=${MG_DATA_DIR:-data}
-mkdir -p "$data_dir"
-if [[ -x build/mg-make-data ]]; then
-  build/mg-make-data "$data_dir"
+build_dir=$(cd "${MG_BUILD_DIR:-build}" && pwd)
+if [[ -n "${MG_DATA_DIR:-}" ]]; then
+  data_dir=$MG_DATA_DIR
+else
+  data_dir=$build_dir/data
+  # The stamp is written after a complete run, so an interrupted one is redone.
+  stamp=$data_dir/.mg-dataset-done
+  if [[ ! -f "$stamp" || "$build_dir/mg-dataset" -nt "$stamp" ]]; then
+    "$build_dir/mg-dataset" "$data_dir"
+    touch "$stamp"
+  fi
 fi
 cd "$data_dir"
-exec ../build/morrowglint
+exec "$build_dir/morrowglint"
