@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -140,6 +141,40 @@ TEST_F(DatasetPictures, FeaturePicturesDoNotOverlapOnTheLogo) {
     const bool apart_x = 180 >= 40 + b.width || 40 >= 180 + a.width;
     const bool apart_y = 30 >= 150 + b.height || 150 >= 30 + a.height;
     EXPECT_TRUE(apart_x || apart_y);
+}
+
+// Mean difference of neighbouring pixels in the three channels.
+double step(const Image& p, int x0, int y0, int x1, int y1) {
+    const uint32_t a = p.canvas.pixels[y0 * p.width + x0], b = p.canvas.pixels[y1 * p.width + x1];
+    return (std::abs(static_cast<int>(a >> 16 & 255) - static_cast<int>(b >> 16 & 255)) +
+            std::abs(static_cast<int>(a >> 8 & 255) - static_cast<int>(b >> 8 & 255)) +
+            std::abs(static_cast<int>(a & 255) - static_cast<int>(b & 255))) / 3.0;
+}
+
+// Mean step between column x - 1 and column x (x = 0: the last and the
+// first, where the texture wraps); rows likewise when transposed.
+double column_step(const Image& p, int x, bool transposed) {
+    const int n = transposed ? p.width : p.height;
+    const int last = (transposed ? p.height : p.width) - 1;
+    const int before = x == 0 ? last : x - 1;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += transposed ? step(p, i, before, i, x) : step(p, before, i, x, i);
+    return sum / n;
+}
+
+// The tunnel wraps its texture in both directions and scene 4's texture
+// repeats over the mesh: where the last column meets the first there is no
+// stronger edge than between any two columns inside.
+TEST_F(DatasetPictures, TexturesTileWithoutASeam) {
+    for (const char* name : {"tun.jpg", "waters4.jpg"}) {
+        Image p;
+        ASSERT_TRUE(load(&p, name));
+        for (bool rows : {false, true}) {
+            double strongest = 0;
+            for (int x = 1; x < (rows ? p.height : p.width); ++x) strongest = std::max(strongest, column_step(p, x, rows));
+            EXPECT_LE(column_step(p, 0, rows), strongest * 1.1) << name << (rows ? " rows" : " columns");
+        }
+    }
 }
 
 TEST_F(DatasetPictures, SceneFourWaterHasTheSizeOfTheTextureItDrawsInto) {
