@@ -33,7 +33,7 @@ enum Channel {
     kChKick = 0,
     kChSnare = 1,
     kChHat = 2,
-    kChCrash = 3,  // also carries tempo and global volume commands
+    kChCrash = 3,  // also carries the global volume command
     kChBass = 4,
     kChPadA = 5,   // three voices; bars alternate between A and B so
     kChPadB = 8,   // the old chord releases while the new one rises
