@@ -209,6 +209,66 @@ void read_track(const Buffer3DS* f, int64_t offset, const char* routine, int val
     }
 }
 
+// ---------------------------------------------------------------- mesh matrix
+
+// The mesh matrix places the mesh's own frame in the file's: a point at
+// (x, y, z) of the mesh lies at origin + x a1 + y a2 + z a3. The vertex
+// list is given in the file's frame.
+struct MeshMatrix {
+    vec3 a1, a2, a3, origin;  // as stored, the file's axes
+};
+
+bool orthonormal(const MeshMatrix& m) {
+    const vec3* axes[3] = {&m.a1, &m.a2, &m.a3};
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            const vec3& a = *axes[i];
+            const vec3& b = *axes[j];
+            const double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+            if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-5) return false;
+        }
+    return true;
+}
+
+// Brings every position (stored (x, z, y), the file's frame) into the
+// mesh's own frame by the inverse of the matrix. Orthonormal axes (the
+// usual case) are inverted by projecting on them, in single precision as
+// these files have always been read. Scaled or sheared axes, common in
+// files from modellers, take the full inverse: the rows of the inverse
+// are the cross products of the other two axes over the determinant.
+// Axes that span no volume have no inverse and keep the projection.
+void into_mesh_frame(const MeshMatrix& m, vec3* positions, int32_t count) {
+    const vec3 &a1 = m.a1, &a2 = m.a2, &a3 = m.a3, &origin = m.origin;
+    auto cross = [](const vec3& a, const vec3& b, double out[3]) {
+        out[0] = double(a.y) * b.z - double(a.z) * b.y;
+        out[1] = double(a.z) * b.x - double(a.x) * b.z;
+        out[2] = double(a.x) * b.y - double(a.y) * b.x;
+    };
+    double rows[3][3];
+    cross(a2, a3, rows[0]);
+    cross(a3, a1, rows[1]);
+    cross(a1, a2, rows[2]);
+    const double det = a1.x * rows[0][0] + a1.y * rows[0][1] + a1.z * rows[0][2];
+    const double volume = double(vec3_length(&a1)) * vec3_length(&a2) * vec3_length(&a3);
+    const bool project = orthonormal(m) || !(std::fabs(det) > 1e-6 * volume);
+    for (int32_t i = 0; i < count; ++i) {
+        const vec3& p = positions[i];
+        const vec3 d = {p.x - origin.x, p.z - origin.y, p.y - origin.z};
+        float x, y, z;
+        if (project) {
+            x = a1.x * d.x + a1.y * d.y + a1.z * d.z;
+            y = a2.x * d.x + a2.y * d.y + a2.z * d.z;
+            z = a3.x * d.x + a3.y * d.y + a3.z * d.z;
+        } else {
+            const auto row = [&d, det](const double* r) { return float((r[0] * d.x + r[1] * d.y + r[2] * d.z) / det); };
+            x = row(rows[0]);
+            y = row(rows[1]);
+            z = row(rows[2]);
+        }
+        positions[i] = {x, z, y};
+    }
+}
+
 // ---------------------------------------------------------------- walk
 
 struct NodeHeader {
@@ -364,7 +424,9 @@ void walk(Scene* scene, const Buffer3DS* f) {
         ChunkReader r(f, segment, "loadscene_3DS");
         const int32_t first = r.i32();
         const int32_t last = r.i32();
-        scene->frame_count = int32_t(uint32_t(last) - uint32_t(first) + 1u);
+        char who[200];
+        std::snprintf(who, sizeof who, "loadscene_3DS: %.150s", f->name);
+        scene->frame_count = segment_frame_count(first, last, who);
     } else {
         scene->frame_count = 1;  // no segment: one frame, as without a keyframer
     }
@@ -578,17 +640,13 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
     const int64_t matrix = find_subchunk(f, mesh, ID_MESH_MATRIX);
     if (matrix >= 0) {
         ChunkReader r(f, matrix, "QZ_Object3D::loadmesh_3DS");
-        const vec3 a1 = r.plain_vec3(), a2 = r.plain_vec3(), a3 = r.plain_vec3();
-        const vec3 origin = r.plain_vec3();
-        position = {origin.x, origin.z, origin.y};
-        for (int32_t i = 0; i < vertex_count; ++i) {
-            const vec3& p = positions[i];  // stored (x, z, y): the file's own axes are (p.x, p.z, p.y)
-            const vec3 d = {p.x - origin.x, p.z - origin.y, p.y - origin.z};
-            const float x = a1.x * d.x + a1.y * d.y + a1.z * d.z;
-            const float y = a2.x * d.x + a2.y * d.y + a2.z * d.z;
-            const float z = a3.x * d.x + a3.y * d.y + a3.z * d.z;
-            positions[i] = {x, z, y};
-        }
+        MeshMatrix m;
+        m.a1 = r.plain_vec3();
+        m.a2 = r.plain_vec3();
+        m.a3 = r.plain_vec3();
+        m.origin = r.plain_vec3();
+        position = {m.origin.x, m.origin.z, m.origin.y};
+        into_mesh_frame(m, positions, vertex_count);
     }
 
     const int64_t mapping = find_subchunk(f, mesh, ID_MAPPING);

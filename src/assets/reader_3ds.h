@@ -5,8 +5,12 @@
 // From the editor section come the triangle meshes, cameras, omni and spot
 // lights; from the keyframer section their tracks, pivots, parent numbers,
 // the "$$$DUMMY" objects and the frame count. Positions are stored with the
-// second and third axes exchanged (the file has its third axis up). Every
-// other chunk is passed over by its length.
+// second and third axes exchanged (the file has its third axis up). Mesh
+// vertices come into the mesh's own frame by the inverse of its mesh
+// matrix (which may scale or shear). Cameras keep the file's bank and roll
+// keys as given, in degrees; the 3DS set-up of the scene effect turns them
+// into the engine's radians and sense (prepare_roll_3DS). Every other
+// chunk is passed over by its length.
 //
 // Every failure ends the program through message_and_exit: a missing chunk
 // that a reader needs, and any file that is not sound: chunk lengths below

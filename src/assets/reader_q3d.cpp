@@ -361,7 +361,7 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
     case Q3D_FRAMES: {
         const int64_t first = take_int(r);
         const int64_t last = take_int(r);
-        scene->frame_count = static_cast<int32_t>(last - first + 1);  // wraps on absurd segments
+        scene->frame_count = segment_frame_count(first, last, "loadscene_Q3D");
         return false;
     }
     case Q3D_MESH: read_mesh(scene, r); return false;

@@ -11,7 +11,8 @@
 // with y and z exchanged, except a dummy's origin and pivot. Mesh vertices
 // are stored relative to the pivot; the axes go to `world`, the vertices
 // are not transformed by them. A file without a frame record (type 0)
-// gives a frame count of 1.
+// gives a frame count of 1; a frame record whose count leaves 1 to
+// INT32_MAX is clamped with a note on stderr (segment_frame_count).
 //
 // A file may end without an end record: the walk stops at the last whole
 // record. So it does at a record whose size runs past the end of the file

@@ -1,7 +1,10 @@
 #include "assets/side_files.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "assets/material.h"
 #include "assets/side_text.h"
@@ -64,22 +67,48 @@ void for_each_statement(const char* block, Handle handle) {
     }
 }
 
+// The pictures of one side file that no loader reads by their extension:
+// each is named on stderr once, however many statements give it. Their
+// empty pictures are never painted from (the paint selection counts them
+// as absent, sprites are not drawn).
+class PassedOver {
+public:
+    PassedOver(const char* reader, const char* outcome) : reader_(reader), outcome_(outcome) {}
+
+    // Loads file into image; reports it when it is passed over.
+    void load(Image* image, const char* file) {
+        if (load_side_picture(image, file)) return;
+        for (const std::string& name : reported_)
+            if (name == file) return;
+        reported_.emplace_back(file);
+        std::fprintf(stderr, "%s: picture \"%s\" passed over: neither PCX nor JPG; %s\n", reader_, file,
+                     outcome_);
+    }
+
+private:
+    const char* reader_;
+    const char* outcome_;
+    std::vector<std::string> reported_;
+};
+
 // Points a material's texture or environment map at the list entry for
 // file, loading the file into a new place when the list lacks it.
-void set_material_picture(Scene* scene, const char* file, int32_t* index, Image** picture) {
+void set_material_picture(Scene* scene, PassedOver* passed_over, const char* file, int32_t* index,
+                          Image** picture) {
     int32_t found = -1;
     for (int32_t i = 0; i < scene->texture_count; ++i)
         if (std::strcmp(scene->textures[i].name, file) == 0) found = i;
     if (found < 0) {
         found = scene->texture_count;
-        load_side_picture(&scene->textures[found], file);
+        passed_over->load(&scene->textures[found], file);
         ++scene->texture_count;
     }
     *index = found;
     *picture = &scene->textures[found];
 }
 
-void read_material_statement(Scene* scene, Material* m, const char* key, const char* statement) {
+void read_material_statement(Scene* scene, PassedOver* passed_over, Material* m, const char* key,
+                             const char* statement) {
     char value[kSideWordCapacity];
     if (std::strcmp(key, "zsorting") == 0) {
         statement_value(statement, value);
@@ -99,10 +128,10 @@ void read_material_statement(Scene* scene, Material* m, const char* key, const c
         set_by_keyword(kLightMixTypes, value, &m->lightmixtype);
     } else if (std::strcmp(key, "texture") == 0) {
         statement_value(statement, value);
-        set_material_picture(scene, value, &m->texture_index, &m->texture);
+        set_material_picture(scene, passed_over, value, &m->texture_index, &m->texture);
     } else if (std::strcmp(key, "envmap") == 0) {
         statement_value(statement, value);
-        set_material_picture(scene, value, &m->envmap_index, &m->envmap);
+        set_material_picture(scene, passed_over, value, &m->envmap_index, &m->envmap);
     }
 }
 
@@ -120,14 +149,18 @@ bool read_scale(const char* key, const char* statement, float* scale_x, float* s
 
 }  // namespace
 
-void load_side_picture(Image* image, const char* file) {
+bool load_side_picture(Image* image, const char* file) {
     char extension[4];
     name_extension(file, extension);
     if (std::strcmp(extension, "PCX") == 0) {
         if (load_pcx(image, file, 2) != 0) message_and_exit("PCX loader error: file not found!");
-    } else if (std::strcmp(extension, "JPG") == 0) {
-        if (load_jpeg(image, file, 2) != 0) message_and_exit("JPG loader error: file not found!");
+        return true;
     }
+    if (std::strcmp(extension, "JPG") == 0) {
+        if (load_jpeg(image, file, 2) != 0) message_and_exit("JPG loader error: file not found!");
+        return true;
+    }
+    return false;
 }
 
 void materials_from_text(Scene* scene, const char* text) {
@@ -143,19 +176,21 @@ void materials_from_text(Scene* scene, const char* text) {
     scene->textures = new Image[size_t(pictures)];
     scene->material_count = 0;
     scene->texture_count = 0;
+    PassedOver passed_over("allocQZM", "its materials are painted without it");
     for_each_block(text, "material", [&](const char* block) {
         Material* m = &scene->materials[scene->material_count];
         char name[kSideWordCapacity];
         block_name(block, name);
         material_set_name(m, name);
         for_each_statement(block, [&](const char* key, const char* statement) {
-            read_material_statement(scene, m, key, statement);
+            read_material_statement(scene, &passed_over, m, key, statement);
         });
         ++scene->material_count;
     });
 }
 
 void light_sprites_from_text(Scene* scene, const char* text) {
+    PassedOver passed_over("allocQZL", "no sprite is drawn");
     for_each_block(text, "light", [&](const char* block) {
         char name[kSideWordCapacity];
         block_name(block, name);
@@ -168,12 +203,13 @@ void light_sprites_from_text(Scene* scene, const char* text) {
             char file[kSideWordCapacity];
             statement_value(statement, file);
             light.sprite = new Image;  // lights never share a sprite
-            load_side_picture(light.sprite, file);
+            passed_over.load(light.sprite, file);
         });
     });
 }
 
 void dummy_sprites_from_text(Scene* scene, const char* text) {
+    PassedOver passed_over("allocQZD", "no sprite is drawn");
     for_each_block(text, "dummy", [&](const char* block) {
         char name[kSideWordCapacity];
         block_name(block, name);
@@ -196,7 +232,7 @@ void dummy_sprites_from_text(Scene* scene, const char* text) {
                 object->sprite = shared;
             } else {
                 object->sprite = new Image;
-                load_side_picture(object->sprite, file);
+                passed_over.load(object->sprite, file);
             }
         });
     });

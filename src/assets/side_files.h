@@ -19,7 +19,10 @@
 // The texture list has one place per texture/envmap statement; a file
 // already in the list (same name, case-sensitive; the last such place) is
 // shared and its statement's place stays empty. Other extensions load
-// nothing: the place keeps an empty Image and is still used.
+// nothing: the place keeps an empty Image and is still used (indices stay
+// as the file gives them), the file is named once on stderr ("allocQZM:
+// picture "sky.jpeg" passed over: ..."), and nothing is painted from the
+// empty picture: the paint selection counts it as absent.
 //
 // Lights file: blocks `light "OMNI"` set scale_x, scale_y (floats) and
 // texture (a sprite of the light's own). Dummies file: blocks `dummy
@@ -46,5 +49,5 @@ void light_sprites_from_text(Scene* scene, const char* text);
 void dummy_sprites_from_text(Scene* scene, const char* text);
 
 // Loads a picture named in a side file into image by its extension (JPG or
-// PCX, any case); other extensions leave it empty.
-void load_side_picture(struct Image* image, const char* file);
+// PCX, any case); other extensions leave it empty and give false.
+bool load_side_picture(struct Image* image, const char* file);

@@ -11,6 +11,10 @@ int lowest_set_bit16(int value) {
     return 16;
 }
 
+bool image_has_pixels(const Image* image) {
+    return image && image->data && image->width > 0 && image->height > 0;
+}
+
 Canvas* image_canvas(Image* image) {
     Canvas& c = image->canvas;
     if (c.width > 0 && c.height > 0 && c.size > 0 && c.pixels && c.bytes && c.bits && c.rows)

@@ -36,6 +36,11 @@ struct Image {
 // Index of the lowest set bit of value among bits 0 to 15, 16 when none is.
 int lowest_set_bit16(int value);
 
+// True when image is set and holds pixels. A side file that names a
+// picture no loader reads keeps an empty Image in its place; nothing is
+// ever painted from one.
+bool image_has_pixels(const Image* image);
+
 // The embedded canvas when the picture is complete, else null.
 Canvas* image_canvas(Image* image);
 

@@ -1,6 +1,7 @@
 #include "raster/paint_select.h"
 
 #include "assets/material.h"
+#include "display/image.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 
@@ -83,9 +84,11 @@ uint8_t* make_level_table(int32_t level) {
 }
 
 void select_paint(Material* m, int light_count) {
-    // An index without its picture counts as absent.
-    const bool texture = m->texture_index != -1 && m->texture != nullptr;
-    const bool envmap = m->envmap_index != -1 && m->envmap != nullptr;
+    // An index without its picture counts as absent, and so does an empty
+    // picture (a file the side-file rules passed over): its material is
+    // painted as if it had no such map.
+    const bool texture = m->texture_index != -1 && image_has_pixels(m->texture);
+    const bool envmap = m->envmap_index != -1 && image_has_pixels(m->envmap);
 
     m->paint_flags = 0;
     if (texture && envmap && m->mapsmixtype == MAPSMIX_ALPHABLEND)

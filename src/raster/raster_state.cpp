@@ -45,6 +45,7 @@ void use_material(const Material* material) {
         const Image* envmap = material->envmap;
         rs.envmap_pixels = reinterpret_cast<const uint32_t*>(envmap->data);
         rs.envmap_shift = envmap->width_log2;
+        rs.envmap_last = uint32_t(int64_t(envmap->width) * envmap->height - 1);
         rs.level_table = material->trasparency_table;
         rs.alpha_table = material->alpha_table;
     }

@@ -76,6 +76,7 @@ struct RasterState {
     int texture_column_mask = 0, texture_row_mask = 0, texture_shift = 0;
     const uint32_t* envmap_pixels = nullptr;
     int envmap_shift = 0;
+    uint32_t envmap_last = 0;            // index of the map's last pixel
     const uint8_t* level_table = nullptr;   // the material's trasparency_table
     const uint8_t* alpha_table = nullptr;
     uint32_t flat_colour = 0;            // what span_flat paints; not set by use_material

@@ -25,13 +25,14 @@ struct SpanContext {
     int32_t column_mask, row_mask, texture_shift;
     const uint32_t* envmap;
     int32_t envmap_shift;
+    uint32_t envmap_last;
     uint32_t flat_colour;
 };
 
 SpanContext span_context(const RasterState& rs) {
     return {rs.add_clamp_table, rs.diff_clamp_table, rs.level_table, rs.alpha_table,
             rs.texture_pixels, rs.texture_column_mask, rs.texture_row_mask, rs.texture_shift,
-            rs.envmap_pixels, rs.envmap_shift, rs.flat_colour};
+            rs.envmap_pixels, rs.envmap_shift, rs.envmap_last, rs.flat_colour};
 }
 
 // The words one pixel's formula reads.
@@ -233,10 +234,14 @@ PixelSources fetch(const SpanContext& c, const SpanValues<F>& s, const uint32_t*
         p.texel = c.texture[(row << c.texture_shift) + column];
     }
     if constexpr (F::envmap) {
-        // No masking: the pipeline keeps the coordinates inside the map.
-        const int32_t index = int32_t((uint32_t(s.integer(VALUE_EV)) << c.envmap_shift) +
-                                      uint32_t(s.integer(VALUE_EU)));
-        p.envel = c.envmap[index];
+        // No masking: a column past the row's end reads on into the next
+        // row. The pipeline keeps the coordinates inside the map, but a
+        // normal at full length, rounding of large maps and the steps of
+        // thin triangles can end a little outside; the index stops at the
+        // last pixel (a negative one wraps to it as well).
+        const uint32_t index = (uint32_t(s.integer(VALUE_EV)) << c.envmap_shift) +
+                               uint32_t(s.integer(VALUE_EU));
+        p.envel = c.envmap[index < c.envmap_last ? index : c.envmap_last];
     }
     if constexpr (F::dest) p.dest = *dest;
     if constexpr (F::colour) {

@@ -102,6 +102,25 @@ float distance(const vec3* a, const vec3* b) {
     return vec3_length(&d);
 }
 
+// vec3_normalize wherever it gives a unit vector. A zero vector stays zero
+// instead of becoming the NaN of 0 / 0: the cross product of a face without
+// area, or the normal sum of a vertex whose faces cancel (two faces back to
+// back on the same corners). A zero normal lights nothing and maps to the
+// centre of an environment map. Vectors whose squared length leaves the
+// float range are brought near unit length first; non-finite ones stay.
+void normalize_or_zero(vec3* v) {
+    if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return;
+    const float length_squared = v->x * v->x + v->y * v->y + v->z * v->z;
+    if (!(length_squared > 0 && std::isfinite(length_squared))) {
+        const float biggest = std::max({std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+        if (biggest == 0) return;
+        v->x /= biggest;
+        v->y /= biggest;
+        v->z /= biggest;
+    }
+    vec3_normalize(v);
+}
+
 // Stands in for the mapping pairs of faces that a Q3D file gives none:
 // (0, 0), which no conversion changes.
 mapcoord g_unmapped_pair;
@@ -193,7 +212,7 @@ void prepare_faces(QZ_Object3D* object) {
         vec3_sub(a, b, &ab);
         vec3_sub(c, b, &cb);
         vec3_cross(&ab, &cb, &f.normal);
-        vec3_normalize(&f.normal);
+        normalize_or_zero(&f.normal);
         vec3 sum;
         vec3_add(a, b, &sum);
         vec3_add(&sum, c, &sum);
@@ -232,7 +251,7 @@ void vertex_normals(QZ_Object3D* object) {
         if (f.b != f.a && own(f.b)) vec3_add(f.b->normal, &f.normal, f.b->normal);
         if (f.c != f.a && f.c != f.b && own(f.c)) vec3_add(f.c->normal, &f.normal, f.c->normal);
     }
-    for (vertex* v = first; v != last; ++v) vec3_normalize(v->normal);
+    for (vertex* v = first; v != last; ++v) normalize_or_zero(v->normal);
 }
 
 void link_mapping(QZ_Object3D* object) {
@@ -276,7 +295,8 @@ void convert_mapping(QZ_Object3D* object) {
         if (!f.uvb) f.uvb = &g_unmapped_pair;
         if (!f.uvc) f.uvc = &g_unmapped_pair;
         const Material* m = f.material;
-        if (!m || !m->texture || m->texture_index == -1) continue;
+        // As the paint selection: an empty picture is no texture.
+        if (!m || m->texture_index == -1 || !image_has_pixels(m->texture)) continue;
         const float w = float(m->texture->width);
         const float h = float(m->texture->height);
         for (mapcoord* pair : {f.uva, f.uvb, f.uvc}) {

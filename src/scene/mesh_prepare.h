@@ -43,7 +43,8 @@ void bounding_sphere(QZ_Object3D* object);
 // standing last in the list first.
 void prepare_faces(QZ_Object3D* object);
 // Every vertex's normal: the normalised sum of the normals of the faces it
-// is a corner of, in face order; stamp 0.
+// is a corner of, in face order; stamp 0. A zero sum (faces back to back,
+// or no faces) gives a zero normal, as a face without area does, never NaN.
 void vertex_normals(QZ_Object3D* object);
 // 3DS: each face corner takes the mapping pair of its vertex's index.
 void link_mapping(QZ_Object3D* object);

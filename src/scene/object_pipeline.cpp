@@ -242,7 +242,9 @@ void QZ_Object3D::animate(float frame) {
 void QZ_Object3D::draw(float frame, const struct camera* c, omnilight* lights) {
     animate(frame);
     if (kind == OBJECT_DUMMY) {
-        if (sprite) place_sprite(&position, scale_x, scale_y, sprite_width, sprite_height, screen, faces, c, nullptr);
+        // An empty sprite picture (a file passed over) is no sprite.
+        if (image_has_pixels(sprite))
+            place_sprite(&position, scale_x, scale_y, sprite_width, sprite_height, screen, faces, c, nullptr);
         return;
     }
     vec3 world_centre, view_centre;
@@ -282,7 +284,7 @@ void omnilight::update(float frame, const struct camera* c) {
         if (*channel < 0) *channel = 0;
         if (*channel > kLightCeiling) *channel = kLightCeiling;
     }
-    if (sprite)
+    if (image_has_pixels(sprite))
         place_sprite(&position, scale_x, scale_y, sprite_width, sprite_height, quad_screen, quad_faces, c,
                      &view_position);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/message.h"
@@ -60,6 +61,16 @@ void free_object(QZ_Object3D* object) {
 }
 
 }  // namespace
+
+int32_t segment_frame_count(int64_t first, int64_t last, const char* who) {
+    const int64_t count = last - first + 1;
+    if (count >= 1 && count <= INT32_MAX) return int32_t(count);
+    const int32_t kept = count < 1 ? 1 : INT32_MAX;
+    std::fprintf(stderr, "%s: frame segment %lld to %lld gives %lld frames; playing %d\n", who,
+                 static_cast<long long>(first), static_cast<long long>(last), static_cast<long long>(count),
+                 kept);
+    return kept;
+}
 
 char* copy_name(const char* text) {
     const size_t length = std::strlen(text);

@@ -142,7 +142,7 @@ struct camera {
     float far = 5000.0f;
     vec3 position = {0, 0, 0};
     vec3 target = {0, 0, 0};
-    float roll = 0;  // 3DS: the bank angle in degrees as read
+    float roll = 0;  // radians; 3DS: the bank in degrees as read, until set-up
     float half_fov = 0;
     float tan_half_fov = 0;
     mat4 rotation = {};
@@ -233,6 +233,12 @@ struct Scene {
     ZBuffer* zbuffer = nullptr;
     int32_t format = 0;  // 0 from a 3DS file, 1 from a Q3D file
 };
+
+// The frame count of a file's frame segment, last - first + 1, kept within
+// 1 to INT32_MAX so that the frame mapping (frame_count - 1) cannot
+// overflow; a segment outside that range is named on stderr, after `who`
+// (reader and file), and its count clamped to the nearer end.
+int32_t segment_frame_count(int64_t first, int64_t last, const char* who);
 
 // A new[] copy of text; names of objects, cameras and lights are made here.
 char* copy_name(const char* text);

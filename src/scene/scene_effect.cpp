@@ -86,6 +86,7 @@ void SceneEffect::setup(int create_depth_buffer) {
     if (camera_count <= 0) message_and_exit("SceneEffect::setup: the scene has no camera!");
     for (int32_t i = 0; i < material_count; ++i) select_paint(&materials[i], omni_count + spot_count);
     prepare_lights(this);
+    if (format == 0) prepare_roll_3DS(this);
     prepare_cameras(this, target);
     if (format == 0)
         prepare_objects_3DS(this);
@@ -109,7 +110,8 @@ void SceneEffect::setup(int create_depth_buffer) {
 
 void SceneEffect::do_frame(double p) {
     const double u = (p - start) / (end - start);
-    const float frame = float(u * double(frame_count - 1));
+    // In double: no count can overflow here (the readers keep theirs in range).
+    const float frame = float(u * (double(frame_count) - 1.0));
     if (zbuffer_state < 0) {
         clear_depth(this);
         zbuffer_state = 0;
@@ -168,6 +170,14 @@ void prepare_lights(Scene* scene) {
         make_static(&light.pos_track, &light.position);
         make_static(&light.target_track, &light.target);
         make_static(&light.colour_track, &light.colour);
+    }
+}
+
+void prepare_roll_3DS(Scene* scene) {
+    for (int32_t i = 0; i < scene->camera_count; ++i) {
+        struct camera& c = scene->cameras[i];
+        c.roll = -(c.roll * 0.017453292f);  // the roll track's own conversion
+        for (int32_t k = 0; k < c.roll_track.count; ++k) c.roll_track.keys[k].value = -c.roll_track.keys[k].value;
     }
 }
 

@@ -50,6 +50,11 @@ public:
 // tracks prepared and made static by the single-key rule, sprite quads.
 // Spot lights: angles to half-angles in radians, tracks likewise.
 void prepare_lights(Scene* scene);
+// 3DS cameras, before prepare_cameras: the file gives the bank and the
+// roll keys in degrees, a positive angle turning the picture clockwise
+// (as modellers and lib3ds read it), where camera::update turns it by
+// -roll in radians. The bank becomes radians and both change sign.
+void prepare_roll_3DS(Scene* scene);
 // Tracks prepared (field of view halved first), single keys folded in,
 // side planes, end_frame and the half sizes of the target.
 void prepare_camera(struct camera* c, const Canvas* target);

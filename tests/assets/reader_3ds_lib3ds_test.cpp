@@ -5,19 +5,26 @@
 #include <lib3ds/file.h>
 #include <lib3ds/light.h>
 #include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/vector.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/chunks_3ds.h"
 #include "assets/reader_3ds.h"
+#include "assets/writer_3ds.h"
 #include "scene/scene.h"
+#include "scene/scene_effect.h"
+#include "support/scene_builder.h"
 
 namespace {
 
@@ -89,6 +96,19 @@ bool has_keyframer(const std::string& path) {
 
 QZ_Object3D* our_object(Scene* scene, const char* name) { return find_object(scene, name); }
 
+// A written file in a temporary path, removed at the end.
+struct TempFile {
+    char path[32] = "/tmp/mg_reader_3ds_XXXXXX";
+    explicit TempFile(const Bytes& file) {
+        const int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, file.b.data(), file.size()), ssize_t(file.size()));
+        close(fd);
+    }
+    ~TempFile() { unlink(path); }
+};
+
+
 // Compares everything both readers take from a file.
 void compare_with_lib3ds(const std::string& path) {
     SCOPED_TRACE(path);
@@ -119,14 +139,19 @@ void compare_with_lib3ds(const std::string& path) {
         const Lib3dsNode* n = object_node(m->name);
         float pivot[3] = {0, 0, 0};
         if (n) std::memcpy(pivot, n->data.object.pivot, sizeof pivot);
-        // Vertices: into the mesh's own frame by its matrix (rows: three
-        // axes and the origin), then moved by the pivot, axes exchanged.
+        // Vertices: into the mesh's own frame by lib3ds's inverse of the
+        // mesh matrix (three axes and the origin), then moved by the pivot,
+        // axes exchanged. A matrix that mirrors makes lib3ds mirror the
+        // mesh's own first axis as well; the engine keeps the plain inverse.
         const float(*a)[4] = m->matrix;
+        Lib3dsMatrix inverse;
+        lib3ds_matrix_copy(inverse, m->matrix);
+        const float mirror = lib3ds_matrix_det(m->matrix) < 0 ? -1.0f : 1.0f;
+        ASSERT_TRUE(lib3ds_matrix_inv(inverse));
         for (uint32_t i = 0; i < m->points; ++i) {
-            const float* p = m->pointL[i].pos;
-            const float d[3] = {p[0] - a[3][0], p[1] - a[3][1], p[2] - a[3][2]};
             float q[3];
-            for (int axis = 0; axis < 3; ++axis) q[axis] = a[axis][0] * d[0] + a[axis][1] * d[1] + a[axis][2] * d[2];
+            lib3ds_vector_transform(q, inverse, m->pointL[i].pos);
+            q[0] *= mirror;
             expect_vec_near(o->positions[i], q[0] - pivot[0], q[2] - pivot[2], q[1] - pivot[1], "vertex");
         }
         expect_vec_near(o->position, a[3][0], a[3][2], a[3][1], "origin");
@@ -288,53 +313,61 @@ INSTANTIATE_TEST_SUITE_P(RealFiles, Fixture3DS,
                                            "cube_with_diffuse_texture.3DS", "cubes_with_alpha.3DS", "fels.3ds",
                                            "test1.3ds"));
 
+// Every vertex of every object as loaded, bit for bit: FNV-1a over the
+// bits of the stored positions in table order.
+uint64_t vertex_digest(const Scene* scene) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        const QZ_Object3D* o = scene->objects[i];
+        for (int32_t v = 0; v < o->vertex_count; ++v) {
+            uint32_t bits[3];
+            std::memcpy(bits, &o->positions[v], sizeof bits);
+            for (uint32_t word : bits)
+                for (int k = 0; k < 4; ++k) {
+                    h ^= (word >> (8 * k)) & 0xFF;
+                    h *= 1099511628211ull;
+                }
+        }
+    }
+    return h;
+}
+
+// The files whose mesh matrices have orthonormal axes keep the vertex
+// numbers they had when the reader projected vertices on the axes.
+TEST(RealFiles3DS, OrthonormalMeshMatricesKeepTheirVertexNumbers) {
+    struct Case {
+        const char* file;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"CameraRollAnim.3ds", 0xc83a45a0ae1cbc65ull},
+        {"CameraRollAnimWithChildObject.3ds", 0x98e4161a44572b79ull},
+        {"RotatingCube.3DS", 0x3124e9311ea09f61ull},
+        {"TargetCameraAnim.3ds", 0xc83a45a0ae1cbc65ull},
+        {"cube_with_diffuse_texture.3DS", 0x19d417619d8881b3ull},
+        {"cubes_with_alpha.3DS", 0x99db335a0f2817e3ull},
+        {"fels.3ds", 0x398453c8bf3b7307ull},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(MG_FIXTURES_DIR "/3ds/") + c.file;
+        Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+        ASSERT_TRUE(peer) << path;
+        LoadedScene loaded(peer.get());
+        loadscene_3DS(loaded.scene.get(), path.c_str());
+        EXPECT_EQ(vertex_digest(loaded.scene.get()), c.digest) << c.file;
+    }
+}
+
 // A scene with what the real files lack: omni and spot lights with tracks,
 // a camera with a stock lens, dummies, a pivot and a child of a dummy.
 TEST(HandMade3DS, LightsAndDummiesMatchLib3ds) {
-    const Bytes file = main_chunk({
-        chunk(0x0002, Bytes().u32(3)),
-        editor({
-            chunk(0x3D3E, Bytes().u32(3)),
-            named_mesh("Wheel", {vertex_list({{1, 2, 3}, {4, 5, 6}, {-1, 0, 2}}), face_list({{0, 1, 2}}),
-                                 mapping({{0, 0}, {1, 0.5f}, {0.25f, 0.75f}}),
-                                 mesh_matrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 6, 7})}),
-            named("Lamp", {light_chunk({10, 20, 30}, {colour_chunk(1, 0.5f, 0)})}),
-            named("Beam", {light_chunk({-5, 0, 5}, {colour_chunk(0.2f, 0.4f, 0.6f), spot_chunk({0, 0, -1}, 30, 45)})}),
-            named("Cam", {camera_chunk({0, -100, 0}, {0, 0, 0}, 5, 50)}),
-        }),
-        keyframer({
-            chunk(0xB00A, Bytes().u16(5).str("MAXSCENE").i32(100)),
-            frame_segment(0, 100),
-            node(0xB002, "$$$DUMMY", -1,
-                 {chunk(0xB030, Bytes().u16(0)), chunk(0xB011, Bytes().str("Holder")),
-                  track(0xB020, {vkey(0, {1, 2, 3}), vkey(50, {4, 5, 6})}), track(0xB021, {{0, 0, {}, {0, 0, 0, 1}}}),
-                  track(0xB022, {vkey(0, {1, 1, 1})})}),
-            node(0xB002, "Wheel", 0,
-                 {chunk(0xB030, Bytes().u16(1)), chunk(0xB013, Bytes().f32s({0.5f, 1, 1.5f})),
-                  track(0xB020, {vkey(0, {0, 0, 0})}), track(0xB021, {{0, 0, {}, {0.5f, 0, 0, 1}}, {10, 0, {}, {0.25f, 1, 0, 0}}}),
-                  track(0xB022, {vkey(0, {1, 1, 1})})}),
-            node(0xB005, "Lamp", -1,
-                 {chunk(0xB030, Bytes().u16(2)), track(0xB020, {vkey(0, {10, 20, 30}), vkey(20, {0, 0, 0})}),
-                  track(0xB025, {vkey(0, {1, 0.5f, 0})})}),
-            node(0xB007, "Beam", -1, {chunk(0xB030, Bytes().u16(3)), track(0xB020, {vkey(0, {-5, 0, 5})})}),
-            node(0xB006, "Beam", -1, {chunk(0xB030, Bytes().u16(4)), track(0xB020, {vkey(0, {0, 0, -1})})}),
-            node(0xB003, "Cam", -1,
-                 {chunk(0xB030, Bytes().u16(5)), track(0xB020, {vkey(0, {0, -100, 0})}),
-                  track(0xB023, {{0, 0, {}, {46}}, {30, 0, {}, {30}}}), track(0xB024, {{0, 0, {}, {5}}})}),
-            node(0xB004, "Cam", -1, {chunk(0xB030, Bytes().u16(6)), track(0xB020, {vkey(0, {0, 0, 0})})}),
-        }),
-    });
-    char path[] = "/tmp/mg_reader_3ds_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, file.b.data(), file.size()), ssize_t(file.size()));
-    close(fd);
-    compare_with_lib3ds(path);
+    const Bytes file = lights_and_dummies_3ds();
+    const TempFile written(file);
+    compare_with_lib3ds(written.path);
 
     // What lib3ds does not show: the dummy and its child.
     Scene* scene = new Scene;
-    loadscene_3DS(scene, path);
-    unlink(path);
+    loadscene_3DS(scene, written.path);
     ASSERT_EQ(scene->object_count, 2);
     const QZ_Object3D* dummy = scene->objects[1];
     EXPECT_EQ(dummy->kind, OBJECT_DUMMY);
@@ -349,6 +382,196 @@ TEST(HandMade3DS, LightsAndDummiesMatchLib3ds) {
     link_by_numbers(scene);
     EXPECT_EQ(scene->objects[0], dummy);
     EXPECT_EQ(scene->objects[1]->parent, dummy);
+    free_scene_file_data(scene);
+    delete scene;
+}
+
+// Mesh matrices as modellers write them: the vertices come into the mesh's
+// own frame by the inverse, as lib3ds inverts them; a pivot and a node
+// with its tracks on one of them.
+TEST(HandMade3DS, ScaledShearedAndMirroredMeshMatricesMatchLib3ds) {
+    struct Case {
+        const char* name;
+        V3 a1, a2, a3, origin;
+    };
+    const float c = 0.8660254f, s = 0.5f;  // 30 degrees about the third axis
+    const Case cases[] = {
+        {"Uniform", {0.1f * c, 0.1f * s, 0}, {-0.1f * s, 0.1f * c, 0}, {0, 0, 0.1f}, {4, -2, 7}},
+        {"Stretched", {2, 0, 0}, {0, 0.5f, 0}, {0, 0, 3}, {-1, 1, 0}},
+        {"Sheared", {1, 0, 0}, {0.4f, 1, 0}, {0.2f, -0.3f, 1.5f}, {0, 0, 10}},
+        {"Mirrored", {-0.25f, 0, 0}, {0, 0.25f, 0}, {0, 0, 0.25f}, {3, 3, 3}},
+    };
+    std::vector<Bytes> objects;
+    for (const Case& k : cases) {
+        // Corners of a box placed by the matrix, so the mesh's own numbers
+        // come out near +-1 and 2.
+        std::vector<V3> vertices;
+        for (const V3& local : {V3{1, 1, 2}, V3{-1, 1, 2}, V3{1, -1, 0}, V3{-1, -1, 0}}) {
+            vertices.push_back({k.origin.x + local.x * k.a1.x + local.y * k.a2.x + local.z * k.a3.x,
+                                k.origin.y + local.x * k.a1.y + local.y * k.a2.y + local.z * k.a3.y,
+                                k.origin.z + local.x * k.a1.z + local.y * k.a2.z + local.z * k.a3.z});
+        }
+        objects.push_back(named_mesh(k.name, {vertex_list(vertices), face_list({{0, 1, 2}, {1, 3, 2}}),
+                                              mesh_matrix(k.a1, k.a2, k.a3, k.origin)}));
+    }
+    const Bytes file = main_chunk({
+        editor_of(objects),
+        keyframer({frame_segment(0, 10),
+                   node(0xB002, "Sheared", -1,
+                        {chunk(0xB013, Bytes().f32s({0.5f, 0.25f, 1})), track(0xB020, {vkey(0, {0, 0, 10})}),
+                         track(0xB022, {vkey(0, {1, 1, 1.5f})})})}),
+    });
+    const TempFile written(file);
+    compare_with_lib3ds(written.path);
+
+    // The box corners themselves, axes exchanged.
+    Scene scene;
+    loadscene_3DS(&scene, written.path);
+    ASSERT_EQ(scene.object_count, 4);
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) continue;  // moved by its pivot
+        SCOPED_TRACE(cases[i].name);
+        expect_vec_near(scene.objects[i]->positions[0], 1, 2, 1, "corner 0");
+        expect_vec_near(scene.objects[i]->positions[3], -1, 0, -1, "corner 3");
+    }
+    free_scene_file_data(&scene);
+}
+
+// ---------------------------------------------------------------- cameras
+
+// The engine's view of a camera against lib3ds's camera matrix for an
+// eye, target and roll in the file's axes: on points around the target,
+// the engine's camera space (right, up, forward) must be lib3ds's
+// (right, forward, up).
+void expect_view_of_lib3ds(const camera& ours, const float eye[3], const float target[3], float roll_degrees) {
+    Lib3dsMatrix m;
+    Lib3dsVector e = {eye[0], eye[1], eye[2]}, t = {target[0], target[1], target[2]};
+    lib3ds_matrix_camera(m, e, t, roll_degrees * 0.017453292f);
+    const float offsets[][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {3, -7, 5}};
+    for (const auto& o : offsets) {
+        Lib3dsVector p = {t[0] + o[0], t[1] + o[1], t[2] + o[2]};
+        float q[3];
+        lib3ds_vector_transform(q, m, p);
+        const vec3 world = {p[0], p[2], p[1]};
+        vec3 v;
+        mat4_transform(&ours.view, &world, &v);
+        expect_vec_near(v, q[0], q[2], q[1], "camera space");
+    }
+}
+
+// A 3DS file set up as the show sets it up.
+struct SetUp3DS {
+    TestScene s;
+    explicit SetUp3DS(const char* path) {
+        s.materials(0);
+        loadscene_3DS(s.scene(), path);
+        s.effect->format = 0;
+        s.effect->setup(1);
+    }
+};
+
+// The roll track of a modeller's camera: lib3ds gives -32.2, -64.4 and
+// -77.3 degrees at frames 50, 100 and 200 of CameraRollAnim.3ds.
+TEST(RealFiles3DS, CameraRollsAsLib3dsEvaluatesIt) {
+    for (const char* file : {"CameraRollAnim.3ds", "CameraRollAnimWithChildObject.3ds", "TargetCameraAnim.3ds"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(MG_FIXTURES_DIR "/3ds/") + file;
+        Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+        ASSERT_TRUE(peer);
+        SetUp3DS ours(path.c_str());
+        const char* name = peer->cameras->name;
+        for (float frame : {0.0f, 25.0f, 50.0f, 100.0f, 120.0f, 200.0f}) {
+            SCOPED_TRACE(frame);
+            lib3ds_file_eval(peer.get(), frame);
+            const Lib3dsNode* eye = lib3ds_file_node_by_name(peer.get(), name, LIB3DS_CAMERA_NODE);
+            const Lib3dsNode* target = lib3ds_file_node_by_name(peer.get(), name, LIB3DS_TARGET_NODE);
+            ASSERT_TRUE(eye && target);
+            choose_camera(ours.s.scene(), frame);
+            const camera& c = *ours.s.effect->camera;
+            ours.s.effect->camera->update(frame);
+            // The roll alone: eye and target as the engine has them (its
+            // splines and lib3ds's differ slightly on a moving camera).
+            const float e[3] = {c.position.x, c.position.z, c.position.y};
+            const float t[3] = {c.target.x, c.target.z, c.target.y};
+            expect_view_of_lib3ds(c, e, t, eye->data.camera.roll);
+        }
+    }
+}
+
+// A bank in the camera chunk without a roll track is degrees, turned the
+// way lib3ds turns it; so is a roll track's single key at frame 0.
+TEST(HandMade3DS, CameraBankTurnsByItsDegreesAsInLib3ds) {
+    struct Case {
+        const char* name;
+        float bank;
+    };
+    const Case cases[] = {{"Level", 0}, {"Bank30", 30}, {"BankMinus45", -45}, {"Bank200", 200}};
+    std::vector<Bytes> objects;
+    for (const Case& k : cases)
+        objects.push_back(named(k.name, {camera_chunk({-20, -90, 30}, {5, 10, 0}, k.bank, 35)}));
+    objects.push_back(named("Keyed", {camera_chunk({40, 0, 10}, {0, 0, 0}, 0, 35)}));
+    objects.push_back(named_mesh("Box", {vertex_list({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), face_list({{0, 1, 2}})}));
+    const Bytes file = main_chunk({
+        editor_of(objects),
+        keyframer({frame_segment(0, 10),
+                   node(0xB003, "Keyed", -1,
+                        {track(0xB020, {vkey(0, {40, 0, 10})}), track(0xB024, {{0, 0, {}, {30}}})}),
+                   node(0xB004, "Keyed", -1, {track(0xB020, {vkey(0, {0, 0, 0})})})}),
+    });
+    const TempFile written(file);
+    Lib3dsPtr peer(lib3ds_file_load(written.path));
+    ASSERT_TRUE(peer);
+    SetUp3DS ours(written.path);
+    lib3ds_file_eval(peer.get(), 0);
+    for (Lib3dsCamera* c = peer->cameras; c; c = c->next) {
+        SCOPED_TRACE(c->name);
+        camera& mine = ours.s.effect->cameras[camera_index(ours.s.scene(), c->name)];
+        mine.update(0);
+        const Lib3dsNode* n = lib3ds_file_node_by_name(peer.get(), c->name, LIB3DS_CAMERA_NODE);
+        expect_view_of_lib3ds(mine, c->position, c->target, n ? n->data.camera.roll : c->roll);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+
+// What our writer makes of a read scene, read by lib3ds: everything both
+// readers take agrees, and the spline values of the keys arrive.
+TEST(Writer3DSByLib3ds, WrittenSceneMatchesLib3ds) {
+    const Bytes file = lights_and_dummies_3ds();
+    Scene* scene = new Scene;
+    loadscene_3DS_memory(scene, file.b.data(), file.size(), "hand-made");
+    Writer3DS w;
+    write_scene_3DS(scene, &w);
+    Bytes written_bytes;
+    written_bytes.b = w.bytes;
+    const TempFile written(written_bytes);
+    const std::string path = written.path;
+    compare_with_lib3ds(path);
+
+    Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->segment_from, 0);
+    EXPECT_EQ(peer->segment_to, 100);
+    Lib3dsNode* cam = lib3ds_file_node_by_name(peer.get(), "Cam", LIB3DS_CAMERA_NODE);
+    ASSERT_NE(cam, nullptr);
+    const Lib3dsLin1Key* fov = cam->data.camera.fov_track.keyL;
+    ASSERT_NE(fov, nullptr);
+    EXPECT_EQ(fov->tcb.flags, 0x19);
+    EXPECT_EQ(fov->tcb.tens, 0.5f);
+    EXPECT_EQ(fov->tcb.ease_to, 0.25f);
+    EXPECT_EQ(fov->tcb.ease_from, 0.75f);
+    ASSERT_NE(fov->next, nullptr);
+    EXPECT_EQ(fov->next->tcb.cont, -0.5f);
+    EXPECT_EQ(fov->next->tcb.bias, 1.0f);
+    EXPECT_EQ(fov->next->value, 30.0f);
+    // The dummy keeps its instance name and is the wheel's parent.
+    Lib3dsNode* wheel = lib3ds_file_node_by_name(peer.get(), "Wheel", LIB3DS_OBJECT_NODE);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(wheel->parent, nullptr);
+    EXPECT_STREQ(wheel->parent->name, "$$$DUMMY");
     free_scene_file_data(scene);
     delete scene;
 }

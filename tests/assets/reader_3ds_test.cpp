@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -85,16 +86,28 @@ TEST(Reader3DSSections, FrameSegment) {
     struct Case {
         Bytes keyframer;
         int32_t frames;
+        bool noted;  // the count left 1 to INT32_MAX and was clamped
     } cases[] = {
-        {keyframer({frame_segment(0, 100)}), 101},
-        {keyframer({frame_segment(5, 5)}), 1},
-        {keyframer({frame_segment(-10, 10)}), 21},
-        {keyframer({}), 1},  // no segment chunk: one frame
+        {keyframer({frame_segment(0, 100)}), 101, false},
+        {keyframer({frame_segment(5, 5)}), 1, false},
+        {keyframer({frame_segment(-10, 10)}), 21, false},
+        {keyframer({}), 1, false},  // no segment chunk: one frame
+        {keyframer({frame_segment(1, INT32_MAX)}), INT32_MAX, false},
+        {keyframer({frame_segment(0, INT32_MAX)}), INT32_MAX, true},
+        {keyframer({frame_segment(INT32_MIN, INT32_MAX)}), INT32_MAX, true},
+        {keyframer({frame_segment(10, 5)}), 1, true},
+        {keyframer({frame_segment(0, -1)}), 1, true},
     };
     for (const Case& c : cases) {
         TestScene scene;
+        testing::internal::CaptureStderr();
         scene.load(main_chunk({editor({}), c.keyframer}));
+        const std::string notes = testing::internal::GetCapturedStderr();
         EXPECT_EQ(scene->frame_count, c.frames);
+        if (c.noted)
+            EXPECT_THAT(notes, HasSubstr("loadscene_3DS: test.3ds: frame segment")) << c.frames;
+        else
+            EXPECT_EQ(notes, "") << c.frames;
     }
 }
 
@@ -228,8 +241,10 @@ TEST(Reader3DSMesh, AxesMeshMatrixAndMapping) {
         named_mesh("Plain", {vertex_list({{1, 2, 3}, {0, 0, 1}}), face_list({{0, 1, 1}}), mapping({{0.25f, 0.75f}, {1, 0}})}),
         named_mesh("Moved", {vertex_list({{11, 22, 33}}), face_list({}), mesh_matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {10, 20, 30})}),
         named_mesh("Turned", {vertex_list({{1, 2, 3}}), face_list({}), mesh_matrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 0})}),
+        named_mesh("Scaled", {vertex_list({{2, 4, 6}}), face_list({}), mesh_matrix({2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {0, 0, 0})}),
+        named_mesh("Flat", {vertex_list({{1, 2, 3}}), face_list({}), mesh_matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0})}),
     })}));
-    ASSERT_EQ(scene->object_count, 3);
+    ASSERT_EQ(scene->object_count, 5);
     const QZ_Object3D* plain = scene->objects[0];
     expect_vec(plain->positions[0], 1, 3, 2);
     expect_vec(plain->position, 0, 0, 0);
@@ -247,6 +262,10 @@ TEST(Reader3DSMesh, AxesMeshMatrixAndMapping) {
     EXPECT_EQ(moved->mapcoord_count, 0);
     // Axes (0,1,0), (-1,0,0), (0,0,1): (1,2,3) -> (A1.d, A3.d, A2.d) = (2, 3, -1).
     expect_vec(scene->objects[2]->positions[0], 2, 3, -1);
+    // Axes of length 2: the inverse halves, (2, 4, 6) -> (1, 2, 3).
+    expect_vec(scene->objects[3]->positions[0], 1, 3, 2);
+    // Axes without volume have no inverse: projected on them, finite.
+    expect_vec(scene->objects[4]->positions[0], 1, 0, 2);
 }
 
 TEST(Reader3DSMesh, FaceGroups) {

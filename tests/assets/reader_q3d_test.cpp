@@ -706,15 +706,48 @@ TEST(WriterQ3D, SceneRoundTrip) {
     EXPECT_EQ(written.bytes, again.bytes);
 }
 
-TEST(WriterQ3D, AbsurdFrameCountsWrapBothWays) {
-    for (int32_t frames : {INT32_MIN, INT32_MAX, 0, -5}) {
+TEST(ReaderQ3D, FrameRecordCountsStayInRange) {
+    const struct {
+        int32_t first, last, frames;
+        bool noted;  // the count left 1 to INT32_MAX and was clamped
+    } cases[] = {
+        {0, 99, 100, false},
+        {-1, INT32_MAX - 2, INT32_MAX, false},
+        {INT32_MIN, INT32_MAX, INT32_MAX, true},  // 2^32 frames: 0 in 32 bits
+        {-1, INT32_MAX, INT32_MAX, true},
+        {5, 4, 1, true},
+        {INT32_MAX, INT32_MIN, 1, true},
+    };
+    for (const auto& c : cases) {
+        Q3DWriter w;
+        q3d_write_frames(&w, c.first, c.last);
+        q3d_write_end(&w, 1);
         TestScene scene;
-        scene->frame_count = frames;
+        testing::internal::CaptureStderr();
+        scene.read(w);
+        const std::string notes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(scene->frame_count, c.frames) << c.first << " to " << c.last;
+        EXPECT_EQ(notes.find("loadscene_Q3D: frame segment") != std::string::npos, c.noted) << notes;
+    }
+}
+
+TEST(WriterQ3D, AbsurdFrameCountsComeBackInRange) {
+    // The writer stores 0 to count - 1; the reader keeps the count it
+    // reads within 1 to INT32_MAX.
+    const struct {
+        int32_t frames, read;
+    } cases[] = {{INT32_MAX, INT32_MAX}, {1, 1}, {INT32_MIN, INT32_MAX}, {0, 1}, {-5, 1}};
+    for (const auto& c : cases) {
+        TestScene scene;
+        scene->frame_count = c.frames;
         Q3DWriter w;
         write_scene_Q3D(scene.scene.get(), &w);
         TestScene back;
+        testing::internal::CaptureStderr();
         back.read(w);
-        EXPECT_EQ(back->frame_count, frames);
+        const std::string notes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(back->frame_count, c.read) << c.frames;
+        EXPECT_EQ(notes.empty(), c.frames == c.read) << notes;
     }
 }
 

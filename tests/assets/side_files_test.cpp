@@ -197,6 +197,47 @@ TEST_F(SideFilesWithPictures, TextureListSharesByExactName) {
     EXPECT_EQ(scene->textures[5].data, nullptr);
 }
 
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(SideFilesWithPictures, PicturesPassedOverAreNamedOncePerSideFile) {
+    testing::internal::CaptureStderr();
+    auto scene = scene_with_materials(
+        "material \"A\" { texture = \"sky.jpeg\"; envmap = \"wall.png\"; }\n"
+        "material \"B\" { texture = \"sky.jpeg\"; envmap = \"wall.pcx\"; }\n");
+    const std::string materials = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(materials, "allocQZM: picture \"sky.jpeg\" passed over: neither PCX nor JPG"), 1)
+        << materials;
+    EXPECT_EQ(occurrences(materials, "allocQZM: picture \"wall.png\" passed over"), 1);
+    EXPECT_EQ(occurrences(materials, "\n"), 2);  // the loaded wall.pcx is not named
+    // An empty place has an empty name, so the second sky.jpeg has a place
+    // of its own, as before.
+    EXPECT_EQ(scene->materials[1].texture_index, 2);
+
+    Scene sprites;
+    sprites.omni_count = 1;
+    sprites.omnis[0].name = copy_name("L1");
+    for (int i = 0; i < 2; ++i) {
+        sprites.objects[i] = new QZ_Object3D;
+        sprites.objects[i]->name = copy_name(i == 0 ? "D1" : "D2");
+        sprites.objects[i]->kind = OBJECT_DUMMY;
+    }
+    sprites.object_count = 2;
+    dir_->write("S.QZL", "light \"L1\" { texture = \"glow.tga\"; texture = \"glow.tga\"; }");
+    dir_->write("S.QZD", "dummy \"D1\" { texture = \"x.bmp\"; }\ndummy \"D2\" { texture = \"x.bmp\"; }");
+    testing::internal::CaptureStderr();
+    allocQZL(&sprites, "S.QZL");
+    allocQZD(&sprites, "S.QZD");
+    const std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(notes, "allocQZL: picture \"glow.tga\" passed over"), 1) << notes;
+    EXPECT_EQ(occurrences(notes, "allocQZD: picture \"x.bmp\" passed over"), 1) << notes;
+    EXPECT_EQ(occurrences(notes, "no sprite is drawn"), 2);
+    free_scene_file_data(&sprites);
+}
+
 TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {
     dir_->copy_fixture("jpeg/IMAGE1.jpg", "wall.JPG");
     auto scene = scene_with_materials(

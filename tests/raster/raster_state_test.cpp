@@ -69,6 +69,7 @@ TEST(UseMaterial, LoadsWhatTheFlagsName) {
     EXPECT_EQ(rs.texture_shift, 4);
     EXPECT_EQ(rs.envmap_pixels, envmap.texels());
     EXPECT_EQ(rs.envmap_shift, 5);
+    EXPECT_EQ(rs.envmap_last, uint32_t(envmap.image.width * envmap.image.height - 1));
     EXPECT_EQ(rs.level_table, level);
     EXPECT_EQ(rs.alpha_table, alpha);
 
@@ -94,6 +95,7 @@ TEST(UseMaterial, LoadsWhatTheFlagsName) {
     EXPECT_EQ(rs.texture_shift, 4);
     EXPECT_EQ(rs.envmap_pixels, other.texels());
     EXPECT_EQ(rs.envmap_shift, 3);
+    EXPECT_EQ(rs.envmap_last, 63u);
     EXPECT_EQ(rs.level_table, nullptr);
     EXPECT_EQ(rs.alpha_table, nullptr);
     EXPECT_EQ(rs.current_material, nullptr);  // left to the caller

@@ -334,6 +334,7 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             rs.texture_shift = tex.image.width_log2;
             rs.envmap_pixels = env.texels();
             rs.envmap_shift = env.image.width_log2;
+            rs.envmap_last = uint32_t(env.image.width * env.image.height - 1);
             rs.level_table = level.get();
             rs.alpha_table = alpha.get();
             rs.flat_colour = in.flat_colour;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "raster/paint_select.h"
 #include "raster/raster_state.h"
@@ -42,6 +43,7 @@ void use_texture(TestPicture& t) {
 void use_envmap(TestPicture& t) {
     raster_state.envmap_pixels = t.texels();
     raster_state.envmap_shift = t.image.width_log2;
+    raster_state.envmap_last = uint32_t(t.image.width * t.image.height - 1);
 }
 
 // One pixel at (0, 0) of a 1x1 target: texel T at (0, 0) of both maps.
@@ -147,6 +149,37 @@ TEST(Span, TexelAddressingRepeatsTheTextureOnly) {
     span_tex();
     EXPECT_EQ(target.pixel(0, 0), 15u);
     EXPECT_EQ(target.pixel(1, 0), 15u);
+}
+
+TEST(Span, EnvironmentMapIsReadOnlyInsideItsPixels) {
+    // An 8 x 8 map whose texel i is i, followed in memory by other words.
+    constexpr uint32_t kBeyond = 0x00ABCDEFu;
+    std::vector<uint32_t> block(64 + 64, kBeyond);
+    for (uint32_t i = 0; i < 64; ++i) block[i] = i;
+    raster_state.envmap_pixels = block.data();
+    raster_state.envmap_shift = 3;
+    raster_state.envmap_last = 63;
+    TestTarget target(1, 1);
+    const struct {
+        int32_t eu, ev;
+        uint32_t texel;
+    } cases[] = {
+        {int32_t(7.9 * 65536), 7 << 16, 63},  // the last pixel
+        {8 << 16, 2 << 16, 24},               // past a row's end: on into the next row
+        {8 << 16, 7 << 16, 63},               // past the last row's end
+        {3 << 16, 8 << 16, 63},               // a row below the map
+        {-65536, 0, 63},                      // before the first pixel
+        {INT32_MIN, INT32_MIN, 63},           // what a NaN coordinate becomes
+        {INT32_MAX, INT32_MAX, 63},
+    };
+    for (const auto& c : cases) {
+        target.clear_depth(-1.0f);
+        set_span(0, 0, 1 << 16, 1.0f, 0);
+        set_value(VALUE_EU, c.eu, 0);
+        set_value(VALUE_EV, c.ev, 0);
+        span_env();
+        EXPECT_EQ(target.pixel(0, 0), c.texel) << c.eu << " " << c.ev;
+    }
 }
 
 TEST(Span, DepthTestIsStrictlyGreater) {

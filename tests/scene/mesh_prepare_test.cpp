@@ -54,6 +54,7 @@ vec3 pairwise_vertex_normal(const QZ_Object3D* o, const vertex* v) {
         const face& f = o->faces[j];
         if (f.a == v || f.b == v || f.c == v) vec3_add(&sum, &f.normal, &sum);
     }
+    if (sum.x == 0 && sum.y == 0 && sum.z == 0) return sum;  // no faces, or faces that cancel
     vec3_normalize(&sum);
     return sum;
 }
@@ -79,8 +80,7 @@ TEST(MeshPrepare, FaceOrderAndVertexNormalsAreThoseOfThePairwiseLoops) {
         vertex_normals(o);
         for (int i = 0; i < o->vertex_count; ++i) {
             const vec3 want = pairwise_vertex_normal(o, &o->vertices[i]);
-            ASSERT_TRUE(same_bits(o->normals[i], want) || (std::isnan(want.x) && std::isnan(o->normals[i].x)))
-                << "round " << round << " vertex " << i;
+            ASSERT_TRUE(same_bits(o->normals[i], want)) << "round " << round << " vertex " << i;
         }
     }
 }
@@ -133,6 +133,41 @@ TEST(MeshPrepare, FaceGeometry) {
     EXPECT_FLOAT_EQ(f.centre.x, 1.0f);
     EXPECT_FLOAT_EQ(f.centre.y, 1.0f);
     EXPECT_FLOAT_EQ(f.radius, std::sqrt(5.0f));
+}
+
+TEST(MeshPrepare, NormalsThatWouldBeNotANumberAreZeroOrScaled) {
+    TestScene s;
+    s.materials(0);
+    // Faces 0 and 1 lie back to back on vertices 0, 1, 2; face 2 has no
+    // area and shares vertex 3 with face 3; vertex 5 belongs to no face.
+    // Face 4 spans coordinates whose squares leave the float range.
+    const float big = 1e17f;  // cross product 1e34, its square past the float range
+    QZ_Object3D* o = s.mesh("Odd",
+                            {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {9, 9, 9},
+                             {0, 0, 0}, {big, 0, 0}, {0, big, 0}},
+                            {{0, 1, 2}, {0, 2, 1}, {3, 3, 4}, {3, 4, 1}, {8, 6, 7}});
+    prepare_faces(o);
+    vertex_normals(o);
+    auto face_with = [&](const vertex* a, const vertex* b, const vertex* c) -> const face& {
+        for (int j = 0; j < o->face_count; ++j)
+            if (o->faces[j].a == a && o->faces[j].b == b && o->faces[j].c == c) return o->faces[j];
+        ADD_FAILURE() << "face not found";
+        return o->faces[0];
+    };
+    const vertex* v = o->vertices;
+    const vec3 zero = {0, 0, 0};
+    EXPECT_TRUE(same_bits(face_with(&v[3], &v[3], &v[4]).normal, zero));
+    for (int i : {0, 2, 5}) EXPECT_TRUE(same_bits(o->normals[i], zero)) << "vertex " << i;
+    // Vertices 1, 3 and 4 carry face 3's normal alone: the cancelling pair
+    // and the face without area add nothing to it.
+    const vec3 n3 = face_with(&v[3], &v[4], &v[1]).normal;
+    EXPECT_NEAR(n3.x * n3.x + n3.y * n3.y + n3.z * n3.z, 1.0f, 1e-6f);
+    for (int i : {1, 3, 4}) EXPECT_TRUE(same_bits(o->normals[i], n3)) << "vertex " << i;
+    // The huge face still points along z.
+    const vec3 n_big = face_with(&v[8], &v[6], &v[7]).normal;
+    EXPECT_FLOAT_EQ(std::fabs(n_big.z), 1.0f);
+    EXPECT_EQ(n_big.x, 0.0f);
+    EXPECT_EQ(n_big.y, 0.0f);
 }
 
 TEST(MeshPrepare, FacesWithoutMaterialGetDefaultThenFlatOrRgb) {
@@ -334,18 +369,8 @@ TEST(MeshPrepare, Q3DSingleScaleKey) {
 TEST(MeshPrepare, Q3DDummySpriteQuad) {
     TestScene s;
     s.materials(0);
-    QZ_Object3D* o = new QZ_Object3D;
-    o->kind = OBJECT_DUMMY;
-    o->vertices = new vertex[4];
-    o->screen = new screen_vertex[4]();
-    o->vertex_count = 4;
-    o->mapcoords = new mapcoord[4];
-    o->mapcoord_count = 4;
-    o->faces = new face[2];
-    o->face_count = 2;
+    QZ_Object3D* o = s.dummy("Glow", s.picture("glow.jpg", 32, 16, 0x808080));
     o->vertices[2].stamp = 77;
-    o->sprite = s.picture("glow.jpg", 32, 16, 0x808080);
-    s.effect->objects[s.effect->object_count++] = o;
     prepare_Q3D(o);
     EXPECT_EQ(o->sprite_width, 32.0f);
     EXPECT_EQ(o->sprite_height, 16.0f);

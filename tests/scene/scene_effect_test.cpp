@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -53,6 +54,8 @@ TEST(SceneEffect, FrameFromTimelinePosition) {
     };
     const Case cases[] = {
         {101, 0.2, 0.0f}, {101, 0.6, 100.0f}, {101, 0.4, 50.0f}, {101, 0.3, 25.0f}, {1, 0.6, 0.0f}, {1, 0.2, 0.0f},
+        // The largest count a reader gives.
+        {INT32_MAX, 0.2, 0.0f}, {INT32_MAX, 0.2 + 0.4 * 50.0 / 2147483646.0, 50.0f},
     };
     for (const Case& k : cases) {
         TestScene s;
@@ -178,6 +181,36 @@ TEST(SceneEffect, SingleKeysAndFieldOfViewTrack) {
     EXPECT_NEAR(c->planes[0].x, 0.70710678f, 1e-6f);
     EXPECT_EQ(c->roll_track.count, 1);
     EXPECT_EQ(c->end_frame, 4);
+}
+
+// A 3DS file gives the bank and the roll keys in degrees, turning the
+// picture the other way from camera::update; the Q3D reader has already
+// stored radians and negated keys, which the Q3D set-up keeps.
+TEST(SceneEffect, CameraRollOfEachFormat) {
+    struct Case {
+        int format;
+        float roll, key;  // after set-up, radians
+    };
+    const float degree = 0.017453292f;
+    for (const Case& k : {Case{0, -30 * degree, -10 * degree}, Case{1, 30, 10 * degree}}) {
+        SCOPED_TRACE(k.format);
+        TestScene s;
+        lit_cube(&s);
+        s.effect->format = k.format;
+        struct camera* c = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+        c->roll = 30;
+        struct camera* keyed = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+        keyed->roll_track.count = 1;
+        keyed->roll_track.keys = new scalarkey[1];
+        keyed->roll_track.keys[0].frame = 4;
+        keyed->roll_track.keys[0].value = 10.0f;
+        s.effect->setup(1);
+        // Sorted by end_frame: the static camera first.
+        EXPECT_FLOAT_EQ(s.effect->cameras[0].roll, k.roll);
+        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll_track.keys[0].value, k.key);
+        s.effect->cameras[1].update(5);
+        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll, k.key);
+    }
 }
 
 TEST(SceneEffect, SortFacesAscendingDepth) {
@@ -321,19 +354,8 @@ TEST(SceneEffect, Q3DSceneWithChildAndDummySprite) {
     QZ_Object3D* child = s.mesh("Child", positions, corners);
     child->parent_name = copy_name("Cube");
     child->position = {0, 3, 0};
-    QZ_Object3D* dummy = new QZ_Object3D;
-    dummy->kind = OBJECT_DUMMY;
-    dummy->name = copy_name("Glow");
-    dummy->vertices = new vertex[4];
-    dummy->screen = new screen_vertex[4]();
-    dummy->vertex_count = 4;
-    dummy->mapcoords = new mapcoord[4];
-    dummy->mapcoord_count = 4;
-    dummy->faces = new face[2];
-    dummy->face_count = 2;
+    QZ_Object3D* dummy = s.dummy("Glow", s.picture("glow.jpg", 16, 16, 0x404040));
     dummy->position = {-3, 0, 0};
-    dummy->sprite = s.picture("glow.jpg", 16, 16, 0x404040);
-    s.effect->objects[s.effect->object_count++] = dummy;
     s.camera({0, 2, -12}, {0, 1, 0}, kQuarterTurn);
     s.effect->setup(1);
     EXPECT_EQ(child->parent, cube);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Plays the show under a virtual X server and ends it with Escape, F12 and
 # F5; then starts it with no display at all. Exit 77: skipped.
+# usage: x11_session.sh MORROWGLINT TEST_RUNTIME (which writes the small
+# stand-in data set the show plays from).
 set -u
 bin=$(readlink -f "$1")
+data_writer=$(readlink -f "$2")
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
 
 work=$(mktemp -d)
@@ -13,6 +16,8 @@ for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 cd "$work"
+MG_WRITE_SHOW_DATA="$work" "$data_writer" --gtest_filter=StandInData.* >/dev/null || { echo "no data set"; exit 1; }
+rm -f "&glimmer.mo3"
 
 failures=0
 play_and_press() {

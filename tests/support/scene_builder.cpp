@@ -26,6 +26,7 @@ TestScene::~TestScene() {
         }
         delete[] e->materials;
     }
+    delete[] e->textures;  // a materials file's list, when a test reads one
     delete[] e->sorted_faces;
     delete e->zbuffer;
     free_scene_file_data(e);
@@ -72,6 +73,22 @@ QZ_Object3D* TestScene::mesh(const char* name, const std::vector<vec3>& position
         o->faces[j].c = &o->vertices[corners[j][2]];
         if (j < face_materials.size()) o->faces[j].material = face_materials[j];
     }
+    effect->objects[effect->object_count++] = o;
+    return o;
+}
+
+QZ_Object3D* TestScene::dummy(const char* name, Image* sprite) {
+    QZ_Object3D* o = new QZ_Object3D;
+    o->kind = OBJECT_DUMMY;
+    o->name = copy_name(name);
+    o->vertices = new vertex[4];
+    o->screen = new screen_vertex[4]();
+    o->vertex_count = 4;
+    o->mapcoords = new mapcoord[4];
+    o->mapcoord_count = 4;
+    o->faces = new face[2];
+    o->face_count = 2;
+    o->sprite = sprite;
     effect->objects[effect->object_count++] = o;
     return o;
 }

@@ -38,6 +38,9 @@ struct TestScene {
     QZ_Object3D* mesh(const char* name, const std::vector<vec3>& positions,
                       const std::vector<std::array<int, 3>>& corners,
                       const std::vector<Material*>& face_materials = {});
+    // A Q3D dummy of the scene with its four quad vertices, four mapping
+    // pairs and two faces, as the Q3D reader gives one; sprite may be null.
+    QZ_Object3D* dummy(const char* name, Image* sprite);
     struct camera* camera(vec3 eye, vec3 target, float half_fov);
     omnilight* omni(vec3 position, vec3 colour);
     // A width x height picture of one colour (0x00RRGGBB).

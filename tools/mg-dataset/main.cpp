@@ -11,6 +11,7 @@
 #include "music.h"
 #include "output.h"
 #include "pictures.h"
+#include "scenes.h"
 
 namespace {
 
@@ -18,8 +19,10 @@ const char kUsage[] =
     "usage: mg-dataset DIR\n"
     "\n"
     "Writes the Morrowglint show's default data set into DIR (created when\n"
-    "missing): every picture the show loads, as JPEG files, and the music\n"
-    "module \"&glimmer.mo3\" (an XM module of our own). Files already in DIR\n"
+    "missing): every picture the show loads, as JPEG files, the music\n"
+    "module \"&glimmer.mo3\" (an XM module of our own), and the seven scenes\n"
+    "SCENA1 to SCENA7 with their side files (.QZM, .QZL, .QZD) and textures\n"
+    "(JPEG and PCX). Files already in DIR\n"
     "with the same names are replaced. The output is the same, byte for byte,\n"
     "on every run.\n"
     "\n"
@@ -36,9 +39,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    Output out = open_output(argv[1], kPictureFileCount + kMusicFileCount);
+    Output out = open_output(argv[1], kPictureFileCount + kMusicFileCount + kSceneFileCount);
     write_pictures(&out);
     write_music(&out);
+    write_scenes(&out);
     finish_output(&out);
     return 0;
 }

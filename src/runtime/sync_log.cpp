@@ -1,0 +1,83 @@
+#include "runtime/sync_log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/music.h"
+#include "runtime/timeline.h"
+
+namespace {
+
+double steady_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Spread {
+    double low = 1e300, high = -1e300, sum = 0.0;
+    long count = 0;
+    void add(double v) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+        ++count;
+    }
+};
+
+struct SyncLog {
+    FILE* file = nullptr;
+    double started = 0.0;
+    double last = -1.0;
+    Spread timeline, wall;
+};
+
+SyncLog g_log;
+
+}  // namespace
+
+void sync_log_begin() {
+    const char* path = std::getenv("MG_SYNC_LOG");
+    if (!path || !*path) return;
+    g_log.file = std::fopen(path, "w");
+    if (!g_log.file) {
+        std::fprintf(stderr, "sync log: cannot write %s\n", path);
+        return;
+    }
+    g_log.started = steady_seconds();
+    std::fprintf(g_log.file, "# wall_s timeline_s module_s\n");
+}
+
+void sync_log_frame() {
+    if (!g_log.file) return;
+    const double now = steady_seconds();
+    if (now - g_log.last < 0.01) return;
+    g_log.last = now;
+    const MusicTiming t = music_timing();
+    if (t.frequency == 0) return;
+    const double buffer = double(t.buffer_frames) / t.frequency;
+    const double since = std::min(std::max(now - t.callback_seconds, 0.0), buffer);
+    const double module = std::max(0.0, t.module_seconds - 2 * buffer + since);
+    const double wall = now - g_log.started;
+    const double timeline = g_timer.elapsed_ms * 0.001;
+    std::fprintf(g_log.file, "%.4f %.4f %.4f\n", wall, timeline, module);
+    if (module > 0.5) {  // once the module is under way
+        g_log.timeline.add(timeline - module);
+        g_log.wall.add(wall - module);
+    }
+}
+
+void sync_log_end() {
+    if (!g_log.file) return;
+    const Spread& a = g_log.timeline;
+    const Spread& b = g_log.wall;
+    if (a.count > 0)
+        std::fprintf(g_log.file,
+                     "# offset timeline-module: min %.1f ms, max %.1f ms, mean %.1f ms over %ld samples; "
+                     "system clock-module: min %.1f ms, max %.1f ms, mean %.1f ms\n",
+                     a.low * 1e3, a.high * 1e3, a.sum / a.count * 1e3, a.count, b.low * 1e3, b.high * 1e3,
+                     b.sum / b.count * 1e3);
+    std::fclose(g_log.file);
+    g_log.file = nullptr;
+}
