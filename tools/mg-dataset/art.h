@@ -42,6 +42,11 @@ float fbm(float x, float y, int octaves, int period, uint32_t seed);
 // Ridged version (sharp crests where the noise crosses 0.5); 0..1.
 float ridged(float x, float y, int octaves, int period, uint32_t seed);
 
+// Cellular noise: distance from (x, y) to the second nearest of one random
+// point per unit cell minus the distance to the nearest (0 on the borders
+// between cells). Repeats every period cells when period > 0.
+float cell_edges(float x, float y, int period, uint32_t seed);
+
 // Small deterministic generator (LCG), for placing stars, drops, stones.
 struct Rand {
     uint32_t state;
@@ -68,21 +73,44 @@ void paint(Art* a, F f) {
         for (int x = 0; x < a->width; ++x) a->at(x, y) = f(x, y);
 }
 
-// A 0..1 coverage mask of text, blurred by radius (0: sharp).
-std::vector<float> text_mask(int width, int height, int x, int y, const char* text, int scale,
-                             int blur_radius);
+// A 0..1 coverage field the size of a picture: shapes are drawn into it
+// (max of coverage), then glowed onto the picture.
+struct Mask {
+    int width, height;
+    std::vector<float> v;
+    Mask(int w, int h) : width(w), height(h), v(static_cast<size_t>(w) * h, 0.f) {}
+    void cover(int x, int y, float c) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        float& m = v[static_cast<size_t>(y) * width + x];
+        if (c > m) m = c;
+    }
+};
+
+void mask_text(Mask* m, int x, int y, const char* text, int scale);
+void mask_text_centred(Mask* m, int cx, int y, const char* text, int scale);
+// Text set top to bottom, one character per cell of 8 * scale rows.
+void mask_text_vertical(Mask* m, int x, int y, const char* text, int scale);
+// Antialiased segment of the given thickness.
+void mask_line(Mask* m, float x0, float y0, float x1, float y1, float thickness);
+void mask_ring(Mask* m, float cx, float cy, float radius, float thickness);
+void mask_disc(Mask* m, float cx, float cy, float radius);
+void mask_box(Mask* m, int x0, int y0, int x1, int y1);  // filled, x1 y1 exclusive
 
 // Box blur of a width x height float field, three passes (close to Gaussian).
 void blur(std::vector<float>* field, int width, int height, int radius);
 
-// Adds colour times coverage of the text: a sharp core and a soft halo.
-void glow_text(Art* a, int x, int y, const char* text, int scale, Rgb colour, int halo);
-
-// Text centred on column cx.
-void glow_text_centred(Art* a, int cx, int y, const char* text, int scale, Rgb colour, int halo);
+// Adds the shapes: a core of colour lifted towards white, and a soft halo
+// of the colour blurred by `halo` pixels.
+void glow(Art* a, const Mask& m, Rgb colour, int halo, float halo_strength = 1.6f);
 
 // Adds a soft round light (colour at the centre, falling to 0 at radius).
 void add_light(Art* a, float cx, float cy, float radius, Rgb colour);
+
+// A four-pointed glint: a light with thin horizontal and vertical rays.
+void add_glint(Art* a, float cx, float cy, float size, Rgb colour);
+
+// Multiplies towards black at the edges (strength 0..1).
+void vignette(Art* a, float strength);
 
 // A 32-bit canvas holding an Art rounded and clamped to 0..255.
 class Paper {

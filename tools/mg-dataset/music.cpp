@@ -27,19 +27,21 @@ constexpr int kSpeed = 9;
 constexpr int kTempo = 250;
 constexpr double kRowSeconds = kSpeed * 2.5 / kTempo;
 constexpr int kBars = 101;
-constexpr int kChannels = 14;
+constexpr int kChannels = 16;
 
 enum Channel {
     kChKick = 0,
     kChSnare = 1,
     kChHat = 2,
-    kChCrash = 3,  // also carries tempo and global volume commands
+    kChCrash = 3,  // also carries the global volume command
     kChBass = 4,
     kChPadA = 5,   // three voices; bars alternate between A and B so
     kChPadB = 8,   // the old chord releases while the new one rises
     kChLead = 11,
     kChPluck = 12,
     kChEcho = 13,  // the lead again, three rows later, softer, to the left
+    kChRiser = 14, // swells into the big cuts
+    kChBoom = 15,  // the kick an octave down on the cuts
 };
 
 constexpr uint8_t kFxPanning = 0x08;
@@ -77,17 +79,27 @@ struct MelodyNote {
     uint8_t pitch;
     int length;
 };
+// Eight-bar tunes: the second four bars answer the first.
 constexpr MelodyNote kMelodyA[] = {
     {0, 0, note(4, A), 6}, {0, 6, note(5, C), 6}, {0, 12, note(5, E), 6}, {0, 18, note(5, D), 6},
     {0, 24, note(5, C), 3}, {1, 0, note(4, A), 9}, {1, 9, note(5, C), 3}, {1, 12, note(5, F), 12},
     {1, 24, note(5, E), 3}, {2, 0, note(5, E), 12}, {2, 12, note(5, G), 6}, {2, 18, note(5, E), 3},
     {2, 21, note(5, D), 6}, {3, 0, note(5, D), 12}, {3, 12, note(4, B), 6}, {3, 18, note(4, G), 9},
+    {4, 0, note(5, E), 6}, {4, 6, note(5, A), 6}, {4, 12, note(6, C), 6}, {4, 18, note(5, B), 6},
+    {4, 24, note(5, A), 3}, {5, 0, note(5, A), 9}, {5, 9, note(5, G), 3}, {5, 12, note(5, F), 12},
+    {5, 24, note(5, E), 3}, {6, 0, note(5, E), 6}, {6, 6, note(5, G), 6}, {6, 12, note(6, C), 9},
+    {6, 21, note(5, B), 6}, {7, 0, note(5, B), 12}, {7, 12, note(5, G), 6}, {7, 18, note(5, D), 6},
+    {7, 24, note(4, B), 3},
 };
 constexpr MelodyNote kMelodyB[] = {
     {0, 0, note(5, C), 6}, {0, 6, note(4, A), 6}, {0, 12, note(5, F), 6}, {0, 18, note(5, A), 6},
     {0, 24, note(5, G), 3}, {1, 0, note(5, G), 12}, {1, 12, note(5, D), 6}, {1, 18, note(4, B), 9},
     {2, 0, note(5, E), 6}, {2, 6, note(5, G), 3}, {2, 9, note(5, B), 9}, {2, 18, note(5, G), 6},
     {2, 24, note(5, E), 3}, {3, 0, note(5, A), 18}, {3, 18, note(5, E), 9},
+    {4, 0, note(5, A), 12}, {4, 12, note(6, C), 6}, {4, 18, note(5, A), 6}, {4, 24, note(5, F), 3},
+    {5, 0, note(5, B), 6}, {5, 6, note(6, D), 6}, {5, 12, note(5, B), 6}, {5, 18, note(5, G), 9},
+    {6, 0, note(5, G), 6}, {6, 6, note(5, E), 6}, {6, 12, note(4, B), 6}, {6, 18, note(5, E), 6},
+    {6, 24, note(5, G), 3}, {7, 0, note(5, E), 9}, {7, 9, note(5, C), 9}, {7, 18, note(4, A), 9},
 };
 constexpr MelodyNote kMelodyC[] = {
     {0, 0, note(5, F), 18}, {0, 18, note(5, E), 9}, {1, 0, note(5, C), 12}, {1, 12, note(5, E), 15},
@@ -98,11 +110,12 @@ constexpr MelodyNote kMelodyC[] = {
 struct Melody {
     const MelodyNote* notes;
     int count;
+    int bars;  // length of the tune; it repeats after that
 };
-constexpr Melody kNoMelody{nullptr, 0};
-constexpr Melody kLeadA{kMelodyA, sizeof kMelodyA / sizeof kMelodyA[0]};
-constexpr Melody kLeadB{kMelodyB, sizeof kMelodyB / sizeof kMelodyB[0]};
-constexpr Melody kLeadC{kMelodyC, sizeof kMelodyC / sizeof kMelodyC[0]};
+constexpr Melody kNoMelody{nullptr, 0, 1};
+constexpr Melody kLeadA{kMelodyA, sizeof kMelodyA / sizeof kMelodyA[0], 8};
+constexpr Melody kLeadB{kMelodyB, sizeof kMelodyB / sizeof kMelodyB[0], 8};
+constexpr Melody kLeadC{kMelodyC, sizeof kMelodyC / sizeof kMelodyC[0], 4};
 
 enum class Drums { None, Sparse, Groove, Drive, Half };
 enum class Bass { None, Long, Groove, Pulse };
@@ -283,7 +296,7 @@ void write_pluck(Song* s, int bar, const Chord& chord, int volume) {
 void write_lead(Song* s, int bar, int phrase_bar, const Melody& melody, int volume) {
     for (int i = 0; i < melody.count; ++i) {
         const MelodyNote& n = melody.notes[i];
-        if (n.bar != phrase_bar % 4) continue;
+        if (n.bar != phrase_bar % melody.bars) continue;
         s->play(bar, n.row, kChLead, n.pitch, kLead, volume);
         const int end = n.row + n.length;
         s->key_off(bar, end, kChLead);
@@ -312,6 +325,9 @@ struct Timing {
     }
 };
 
+// The riser lasts 1.62 s, 18 rows.
+constexpr int kRiserRows = 18;
+
 void write_accents(Song* s) {
     const Timing timing;
     for (double peak : kFlashPeaks) {
@@ -322,6 +338,11 @@ void write_accents(Song* s) {
     }
     // Crashes on the first bar of sections without a flash at their cut.
     for (int bar : {4, 33}) s->play(bar, 0, kChCrash, note(4, C), kCrash, 44);
+    // The big cuts: a swell over the last 18 rows before, a boom on them.
+    for (int bar : {19, 25, 36, 66, 69}) {
+        s->play(bar - 1, s->bars[bar - 1].rows - kRiserRows, kChRiser, note(4, C), kRiser, 44);
+        s->play(bar, 0, kChBoom, note(3, C), kKick, 60);
+    }
 }
 
 void write_stretch(Song* s, const Stretch& st) {

@@ -2,9 +2,10 @@
 //
 //   write_music(&out);
 //
-// The song: 100 bars of 27 rows at tempo 250, speed 9 (2.43 s a bar, 243 s
-// in all), eight sections that follow the show's sections; samples are
-// synthesised by synth.cpp, the file is written by xm_writer.cpp.
+// The song: 101 bars at tempo 250, speed 9, nearly all of 27 rows (2.43 s;
+// 100 bars make the show's 243 s, the last is a tail); the arrangement
+// changes with the show's eight sections. Samples are synthesised by
+// synth.cpp, the file is written by xm_writer.cpp.
 #pragma once
 
 #include <cstdint>

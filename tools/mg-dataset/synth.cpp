@@ -253,8 +253,27 @@ XmInstrument pluck() {
     return instrument("pluck", f, false, 24, 176);
 }
 
+XmInstrument riser() {
+    // Noise that swells and opens over 1.62 s, stored at half rate; it is
+    // cut by the crash it leads into, so it ends loud but on a fade.
+    const int rate = kRate / 2;
+    std::vector<float> f(static_cast<size_t>(rate * 1.62));
+    Noise noise{37};
+    float low = 0;
+    const float n_frames = static_cast<float>(f.size());
+    for (size_t i = 0; i < f.size(); ++i) {
+        const float t = static_cast<float>(i) / n_frames;  // 0..1
+        const float opening = 0.03f + 0.6f * t * t;        // one-pole coefficient: brighter towards the end
+        low += (noise.next() - low) * opening;
+        f[i] = low * t * t * (0.6f + 0.4f * sin_t(2 * kPi * 3 * t * t));
+    }
+    fade_tail(&f, 300);
+    normalise(&f, 0.7f);
+    return instrument("riser", f, true, 12, 128);
+}
+
 }  // namespace
 
 std::vector<XmInstrument> make_instruments() {
-    return {kick(), snare(), closed_hat(), open_hat(), crash(), bass(), pad(), lead(), pluck()};
+    return {kick(), snare(), closed_hat(), open_hat(), crash(), bass(), pad(), lead(), pluck(), riser()};
 }

@@ -23,7 +23,8 @@ enum Instrument : uint8_t {
     kPad,
     kLead,
     kPluck,
-    kInstrumentCount = kPluck,
+    kRiser,
+    kInstrumentCount = kRiser,
 };
 
 std::vector<XmInstrument> make_instruments();
