@@ -241,7 +241,7 @@ void paint_tunnel(Art* a) {
 
 // Pool floor: stones and pebbles under a net of caustic light. With
 // period_cells > 0 it tiles every period_cells * cell pixels.
-Rgb pool_floor(float x, float y, int period_cells, float cell, uint32_t seed) {
+Rgb pool_floor(float x, float y, int period_cells, float cell, uint32_t seed, float light) {
     const float u = x / cell, v = y / cell;
     const float stone = fbm(u * 2, v * 2, 4, period_cells * 2, seed);
     const float pebbles = smoothstep(0.5f, 0.56f, noise(u * 4, v * 4, period_cells * 4, seed + 3));
@@ -250,12 +250,13 @@ Rgb pool_floor(float x, float y, int period_cells, float cell, uint32_t seed) {
     const float caustic = 1 - smoothstep(0.0f, 0.12f, net);
     Rgb c = mix(Rgb{10, 50, 70}, Rgb{40, 110, 120}, stone);
     c = c * (1 - 0.45f * pebbles) + Rgb{30, 50, 30} * pebbles;
-    return c + Rgb{140, 230, 255} * (caustic * 0.85f);
+    return c + Rgb{140, 230, 255} * (caustic * light);
 }
 
 void paint_water(Art* a) {
     paint(a, [&](int x, int y) {
-        return pool_floor(static_cast<float>(x), static_cast<float>(y), 0, 56, 51);
+        // Soft light: scene 3 is drawn over this water and must stand out.
+        return pool_floor(static_cast<float>(x), static_cast<float>(y), 0, 56, 51, 0.45f) * 0.8f;
     });
     // A mosaic emblem on the pool floor.
     Mask m(a->width, a->height);
@@ -277,7 +278,7 @@ void paint_water_overlay(Art* a) {
 
 void paint_texture_water(Art* a) {
     // Tiles within 256: 4 cells of 64.
-    paint(a, [&](int x, int y) { return pool_floor(static_cast<float>(x), static_cast<float>(y), 4, 64, 61); });
+    paint(a, [&](int x, int y) { return pool_floor(static_cast<float>(x), static_cast<float>(y), 4, 64, 61, 0.85f); });
 }
 
 // --- title and the strips of scene 3 ---------------------------------------
@@ -285,7 +286,9 @@ void paint_texture_water(Art* a) {
 void paint_title(Art* a) {
     Mask m(a->width, a->height);
     mask_text_centred(&m, 160, 92, "GLEAM", 8);
-    glow(a, m, kGold, 7);
+    // A faint halo: added over the bright tunnel, a strong one would
+    // swallow the letters.
+    glow(a, m, kGold, 6, 0.5f);
     Mask streak(a->width, a->height);
     mask_line(&streak, 20, 160, 300, 160, 1);
     glow(a, streak, kCyan, 4, 1.4f);
