@@ -6,6 +6,7 @@
 #include "art.h"
 #include "display/canvas.h"
 #include "output.h"
+#include "pictures/pcx_writer.h"
 
 namespace {
 
@@ -165,42 +166,7 @@ const TextureFile kTextures[] = {
 
 static_assert(sizeof kTextures / sizeof kTextures[0] == kSceneTextureCount);
 
-void put_u16(std::vector<uint8_t>* out, size_t at, int value) {
-    (*out)[at] = uint8_t(value);
-    (*out)[at + 1] = uint8_t(value >> 8);
-}
-
 }  // namespace
-
-std::vector<uint8_t> encode_pcx(const Canvas* canvas) {
-    const int w = canvas->width, h = canvas->height;
-    std::vector<uint8_t> out(128, 0);
-    out[0] = 10;  // manufacturer
-    out[1] = 5;   // version
-    out[2] = 1;   // run-length encoding
-    out[3] = 8;   // bits per pixel and plane
-    put_u16(&out, 8, w - 1);
-    put_u16(&out, 10, h - 1);
-    put_u16(&out, 12, 72);
-    put_u16(&out, 14, 72);
-    out[65] = 3;  // planes
-    put_u16(&out, 66, w);
-    put_u16(&out, 68, 1);  // colour
-    for (int y = 0; y < h; ++y)
-        for (int plane = 0; plane < 3; ++plane) {
-            const int shift = 16 - 8 * plane;  // red, green, blue
-            const uint32_t* row = canvas->pixels + size_t(y) * size_t(w);
-            for (int x = 0; x < w;) {
-                const uint8_t v = uint8_t(row[x] >> shift);
-                int run = 1;
-                while (x + run < w && run < 63 && uint8_t(row[x + run] >> shift) == v) ++run;
-                if (run > 1 || v >= 0xC0) out.push_back(uint8_t(0xC0 | run));
-                out.push_back(v);
-                x += run;
-            }
-        }
-    return out;
-}
 
 void write_scene_textures(Output* out) {
     for (const TextureFile& t : kTextures) {

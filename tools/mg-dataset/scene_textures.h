@@ -1,6 +1,6 @@
 // scene_textures.h - the pictures the seven scenes name in their side
 // files: textures, environment maps and sprites, painted by our own code,
-// written as JPEG (libjpeg's compressor) or PCX (encode_pcx below).
+// written as JPEG (libjpeg's compressor) or PCX (pictures/pcx_writer.h).
 //
 //   write_scene_textures(&out);          // every file of the table, once
 //
@@ -9,16 +9,8 @@
 // 256x256 like the pictures the effects draw from.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-struct Canvas;
 struct Output;
 
 constexpr int kSceneTextureCount = 14;
 
 void write_scene_textures(Output* out);
-
-// A 24-bit PCX file (version 5, three planes, run-length encoded) of the
-// canvas; the width must be even (rows of whole 16-bit words).
-std::vector<uint8_t> encode_pcx(const Canvas* canvas);

@@ -140,8 +140,8 @@ void scene2(Output* out) {
 void scene3(Output* out) {
     SceneBuild b(580);
     const int glass = b.material("GLASS", env("glass.jpg") + "trasparency = \"BLEND50\";");
-    const int amber = b.material("AMBER", tex("gold.jpg") + "trasparency = \"110\";");
-    const int ice = b.material("ICE", tex("marble.jpg") + "trasparency = \"170\"; lightmixtype = \"ADD\";");
+    const int amber = b.material("AMBER", tex("gold.jpg") + "trasparency = \"60\";");
+    const int ice = b.material("ICE", tex("marble.jpg") + "trasparency = \"90\"; lightmixtype = \"ADD\";");
     auto crystal = [](float r, float h, int sides, int material) {
         return lathe({{0, -h}, {r, -h * 0.2f}, {r, h * 0.3f}, {0, h}}, sides, 1, material);
     };
@@ -172,7 +172,18 @@ void scene3(Output* out) {
         set_track(&o->rot_track, spin({0.2f * float(phase), 1, 0.1f}, radians(phase % 2 ? 120.0f : -150.0f), 0, 579));
         ++phase;
     }
-    b.omni("Sky", {0.8f, 0.85f, 1.0f}, {-100, 300, -200});
+    // A ring of small shards turning the other way round the cluster.
+    QZ_Object3D* shards = b.dummy("Shards", {0, 0, 0});
+    set_track(&shards->rot_track, spin({0, 1, 0}, radians(-260), 0, 579));
+    for (int i = 0; i < 8; ++i) {
+        const float a = 2 * kPiF * float(i) / 8;
+        char name[16];
+        std::snprintf(name, sizeof name, "Shard%d", i);
+        QZ_Object3D* o = b.object(name, crystal(5, 12, 4, i % 2 ? glass : ice),
+                                  {120 * std::cos(a), -30 + 12 * float(i % 3), 120 * std::sin(a)}, "Shards");
+        set_track(&o->rot_track, spin({1, 0.5f, 0}, radians(i % 2 ? 300.0f : -300.0f), 0, 579));
+    }
+    b.omni("Sky", {0.9f, 0.95f, 1.0f}, {-100, 300, -200});
     struct camera* c = b.camera("Eye", 63);
     set_track(&c->pos_track, {{0, {-50, 60, -210}, 0, 0, 0, 0, 1}, {579, {50, 30, -185}, 0, 0, 0, 1, 0}});
     set_track(&c->target_track, {{0, {0, 5, 0}}});
