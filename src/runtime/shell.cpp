@@ -101,8 +101,9 @@ void run_show_loop() {
         if (events_peek()) {
             window_proc(events_get());
         } else {
+            const double drawn = g_position;
             render_frame();
-            sync_log_frame();
+            sync_log_frame(drawn);
             if (g_position >= 1.0) events_post(Message{MSG_CLOSE});
         }
     }

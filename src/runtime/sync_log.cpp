@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/music.h"
 #include "runtime/timeline.h"
 
@@ -30,7 +32,7 @@ struct SyncLog {
     FILE* file = nullptr;
     double started = 0.0;
     double last = -1.0;
-    Spread timeline, wall;
+    Spread clock, frame, wall;
 };
 
 SyncLog g_log;
@@ -46,10 +48,10 @@ void sync_log_begin() {
         return;
     }
     g_log.started = steady_seconds();
-    std::fprintf(g_log.file, "# wall_s timeline_s module_s\n");
+    std::fprintf(g_log.file, "# wall_s clock_s frame_s module_s\n");
 }
 
-void sync_log_frame() {
+void sync_log_frame(double frame_p) {
     if (!g_log.file) return;
     const double now = steady_seconds();
     if (now - g_log.last < 0.01) return;
@@ -60,24 +62,26 @@ void sync_log_frame() {
     const double since = std::min(std::max(now - t.callback_seconds, 0.0), buffer);
     const double module = std::max(0.0, t.module_seconds - 2 * buffer + since);
     const double wall = now - g_log.started;
-    const double timeline = g_timer.elapsed_ms * 0.001;
-    std::fprintf(g_log.file, "%.4f %.4f %.4f\n", wall, timeline, module);
+    const double clock = double(uint32_t(tick_count() - uint32_t(g_timer.start_tick))) * 0.001;
+    const double frame = frame_p * g_timer.total_seconds;
+    std::fprintf(g_log.file, "%.4f %.4f %.4f %.4f\n", wall, clock, frame, module);
     if (module > 0.5) {  // once the module is under way
-        g_log.timeline.add(timeline - module);
+        g_log.clock.add(clock - module);
+        g_log.frame.add(frame - module);
         g_log.wall.add(wall - module);
     }
 }
 
 void sync_log_end() {
     if (!g_log.file) return;
-    const Spread& a = g_log.timeline;
-    const Spread& b = g_log.wall;
-    if (a.count > 0)
-        std::fprintf(g_log.file,
-                     "# offset timeline-module: min %.1f ms, max %.1f ms, mean %.1f ms over %ld samples; "
-                     "system clock-module: min %.1f ms, max %.1f ms, mean %.1f ms\n",
-                     a.low * 1e3, a.high * 1e3, a.sum / a.count * 1e3, a.count, b.low * 1e3, b.high * 1e3,
-                     b.sum / b.count * 1e3);
+    const struct {
+        const char* name;
+        const Spread& s;
+    } spreads[] = {{"clock", g_log.clock}, {"frame", g_log.frame}, {"system clock", g_log.wall}};
+    for (const auto& e : spreads)
+        if (e.s.count > 0)
+            std::fprintf(g_log.file, "# %s - module: min %.1f ms, max %.1f ms, mean %.1f ms over %ld samples\n",
+                         e.name, e.s.low * 1e3, e.s.high * 1e3, e.s.sum / e.s.count * 1e3, e.s.count);
     std::fclose(g_log.file);
     g_log.file = nullptr;
 }

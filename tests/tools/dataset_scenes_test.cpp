@@ -3,6 +3,11 @@
 // the set as a whole uses every part of the engine a scene can ask for.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/light.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +149,48 @@ TEST_F(DatasetScenes, FormatsFramesFacesAndTheEffectsTextures) {
     ASSERT_EQ(load_jpeg(&waters, "waters4.jpg", IMAGE_CANVAS32), 0);
     EXPECT_EQ(pumpkin->width, waters.width);
     EXPECT_EQ(pumpkin->height, waters.height);
+}
+
+// lib3ds, a modeller's reader, finds in our 3DS scenes what the show finds:
+// meshes with their vertices, faces and face materials, cameras, lights,
+// the frame segment and the hierarchy.
+TEST_F(DatasetScenes, Lib3dsReadsThe3dsScenesAsWeDo) {
+    int files = 0;
+    for (int k = 0; k < kScenes; ++k) {
+        const std::string name = "SCENA" + std::to_string(k + 1);
+        SCOPED_TRACE(name);
+        auto ours = std::make_unique<SceneEffect>();
+        load_scene(ours.get(), name.c_str());
+        if (ours->format != 0) continue;
+        ++files;
+        Lib3dsFile* peer = lib3ds_file_load((name + ".3DS").c_str());
+        ASSERT_NE(peer, nullptr);
+        EXPECT_EQ(peer->segment_to - peer->segment_from + 1, ours->frame_count);
+        int meshes = 0;
+        for (Lib3dsMesh* m = peer->meshes; m; m = m->next, ++meshes) {
+            const QZ_Object3D* o = find_object(ours.get(), m->name);
+            ASSERT_NE(o, nullptr) << m->name;
+            ASSERT_EQ(int(m->points), o->vertex_count);
+            ASSERT_EQ(int(m->faces), o->face_count);
+            for (uint32_t f = 0; f < m->faces; ++f) {
+                const char* material = o->faces[f].material ? o->faces[f].material->name : "";
+                EXPECT_STREQ(m->faceL[f].material, material) << m->name << " face " << f;
+            }
+            Lib3dsNode* n = lib3ds_file_node_by_name(peer, m->name, LIB3DS_OBJECT_NODE);
+            ASSERT_NE(n, nullptr) << m->name;
+            EXPECT_EQ(n->parent != nullptr, o->parent_id != -1) << m->name;
+        }
+        int our_meshes = 0;
+        for (int i = 0; i < ours->object_count; ++i) our_meshes += ours->objects[i]->kind == OBJECT_MESH;
+        EXPECT_EQ(meshes, our_meshes);
+        int cameras = 0, lights = 0;
+        for (Lib3dsCamera* c = peer->cameras; c; c = c->next) ++cameras;
+        for (Lib3dsLight* l = peer->lights; l; l = l->next) ++lights;
+        EXPECT_EQ(cameras, ours->camera_count);
+        EXPECT_EQ(lights, ours->omni_count + ours->spot_count);
+        lib3ds_file_free(peer);
+    }
+    EXPECT_GE(files, 1);
 }
 
 // The engine features a scene can exercise, and which scene does.

@@ -462,8 +462,6 @@ void SceneBuild::dummy_sprite(const char* dummy, const char* picture, float scal
     qzd_ += sprite_block("dummy", dummy, picture, scale);
 }
 
-int SceneBuild::file_count() const { return 1 + !qzm_.empty() + !qzl_.empty() + !qzd_.empty(); }
-
 void SceneBuild::write(Output* out, const char* name, SceneFormat format) {
     statics_from_tracks(&scene_);
     const std::string base = name;

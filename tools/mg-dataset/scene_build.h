@@ -130,8 +130,6 @@ public:
 
     // Writes NAME.3DS or NAME.Q3D and the side files that have blocks.
     void write(Output* out, const char* name, SceneFormat format);
-    // Files write() writes (for the progress count).
-    int file_count() const;
 
 private:
     Scene scene_;

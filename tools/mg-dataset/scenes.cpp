@@ -46,10 +46,17 @@ void scene1(Output* out) {
     SceneBuild b(1100);
     const int efx = b.material("EFX", tex("efx.jpg") + "lightmixtype = \"ADD\";");
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
-    QZ_Object3D* ring = b.object("Ring", torus(70, 34, 64, 32, efx));
+    // The ring stands facing the viewer and turns about its own axis, so
+    // the picture slides round it; it rocks a little as it goes.
+    Mesh ring_mesh = torus(70, 34, 96, 40, efx);
+    transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
+    QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
-    set_track(&ring->rot_track, {{0, {1, 0, 0}, radians(70)}, {1, {0, 1, 0}, 0}, {1099, {0, 1, 0}, radians(170)}});
-    Mesh ball = sphere(26, 20, 32, core);
+    std::vector<RKey> turn = {{0, {0, 0, 1}, 0}};
+    for (int k = 1; k <= 6; ++k)
+        turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
+    set_track(&ring->rot_track, turn);
+    Mesh ball = sphere(26, 28, 40, core);
     displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * std::sin(p.x * 0.4f) * std::sin(p.y * 0.4f) * std::sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
     set_track(&ball_object->pos_track, {{0, {0, 0, 0}}});
@@ -176,15 +183,15 @@ void scene3(Output* out) {
 // The pumpkin: its skin is the picture the water ripples in.
 Mesh pumpkin_body(int material) {
     std::vector<std::array<float, 2>> profile;
-    const int rings = 24;
+    const int rings = 32;
     for (int i = 0; i <= rings; ++i) {
         const float a = -kPiF / 2 + kPiF * float(i) / float(rings);
         const float r = i == 0 || i == rings ? 0.0f : 50 * std::cos(a);
         // Flattened, with a dip at the top where the stem sits.
-        const float y = 36 * std::sin(a) - (i > rings - 4 ? 8.0f * float(i - rings + 4) / 4 : 0.0f);
+        const float y = 36 * std::sin(a) - (i > rings - 5 ? 8.0f * float(i - rings + 5) / 5 : 0.0f);
         profile.push_back({r, y});
     }
-    Mesh m = lathe(profile, 48, 1, material);
+    Mesh m = lathe(profile, 72, 1, material);
     displace(&m, {0, 0, 0}, [](vec3 p) {
         const float a = std::atan2(p.z, p.x);
         return -5 * std::pow(std::fabs(std::cos(4 * a)), 3.0f) * std::sqrt(p.x * p.x + p.z * p.z) / 50;
@@ -203,13 +210,13 @@ Mesh pumpkin(int skin, int stem) {
 
 void scene4(Output* out) {
     SceneBuild b(240);
-    const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"ADD\";");
     const int stem = b.material("STEM", tex("stem.pcx") + "lightmixtype = \"SUB\";");
     QZ_Object3D* o = b.object("Pumpkin", pumpkin(skin, stem));
     set_track(&o->pos_track, {{0, {0, 0, 0}}});
     set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, 239));
-    b.omni("Warm", {1.0f, 0.75f, 0.5f}, {-150, 200, -200});
-    b.omni("Cool", {0.25f, 0.3f, 0.45f}, {200, -50, -50});
+    b.omni("Warm", {0.45f, 0.3f, 0.15f}, {-150, 200, -200});
+    b.omni("Cool", {0.1f, 0.12f, 0.2f}, {200, -50, -50});
     struct camera* c = b.camera("Eye", 63);
     set_track(&c->pos_track, {{0, {30, 70, -175}, 0, 0, 0, 0, 1}, {239, {0, 30, -125}, 0, 0, 0, 1, 0}});
     set_track(&c->target_track, {{0, {0, 5, 0}}});
@@ -219,7 +226,7 @@ void scene4(Output* out) {
 // ------------------------------------------------------------------ scene 5
 // A mechanism: a turntable carries an arm whose joints are dummies, gears
 // mesh beside it, three glowing lights circle it and a spot light looks
-// down. Four cameras take turns.
+// down. Six cameras take turns.
 void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, int paint, int chrome, int frames,
                    vec3 at, const char* prefix) {
     auto named = [prefix](const char* n) { return std::string(prefix) + n; };
@@ -273,6 +280,21 @@ void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, 
     std::vector<RKey> back = spin({0, 0, 1}, -2 * kPiF * turns * teeth_ratio, 0, frames - 1);
     back[0].angle = radians(7.5f);
     set_track(&g2->rot_track, back);
+    // Two pistons: rods that run up and down out of their housings, half
+    // a beat apart.
+    for (int i = 0; i < 2; ++i) {
+        const std::string housing = named(i ? "HousingB" : "HousingA");
+        QZ_Object3D* h = b->object(housing.c_str(), lathe({{0, 0}, {12, 0}, {12, 40}, {9, 44}, {0, 44}}, 16, 1, paint),
+                                   {}, named("Base").c_str());
+        set_track(&h->pos_track, {{0, {i ? 85.0f : 60.0f, 0, i ? -55.0f : 70.0f}}});
+        QZ_Object3D* rod = b->object(named(i ? "RodB" : "RodA").c_str(),
+                                     lathe({{0, 0}, {4, 0}, {4, 40}, {7, 42}, {7, 48}, {0, 48}}, 12, 1, chrome),
+                                     {}, housing.c_str());
+        std::vector<VKey> stroke;
+        for (int f = 0, k = 0; f < frames; f += 30, ++k)
+            stroke.push_back({f, {0, (k + i) % 2 ? 36.0f : 8.0f, 0}, 0.4f, 0, 0, 0.3f, 0.3f});
+        set_track(&rod->pos_track, stroke);
+    }
     Mesh post = lathe({{0, 0}, {5, 0}, {5, 45}, {0, 45}}, 12, 1, paint);
     QZ_Object3D* post1 = b->object(named("PostA").c_str(), post, {}, named("Base").c_str());
     set_track(&post1->pos_track, {{0, {-75, 0, 68}}});
@@ -306,20 +328,27 @@ void scene5(Output* out) {
     set_track(&s->pos_track, {{0, {0, 300, 0}}, {frames - 1, {60, 300, -40}}});
     set_track(&s->target_track, {{0, {0, 0, 0}}});
 
-    // Four cameras, each to the last frame of its keys; the next takes over.
+    // Six cameras, each to the last frame of its keys; the next takes over.
     struct camera* wide = b.camera("Wide", 63);
-    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 549, 3));
-    set_track(&wide->target_track, {{0, {0, 50, 0}}, {549, {0, 60, 0}}});
+    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 399, 3));
+    set_track(&wide->target_track, {{0, {0, 50, 0}}, {399, {0, 60, 0}}});
     struct camera* arm = b.camera("Arm", 46);
-    set_track(&arm->pos_track, {{550, {200, 120, -230}, 0, 0, 0, 0, 1}, {1099, {110, 190, -260}, 0, 0, 0, 1, 0}});
-    set_track(&arm->target_track, {{550, {0, 80, 0}}, {1099, {0, 100, 0}}});
-    set_track(&arm->fov_track, {{550, 63}, {1099, 40, 0, 0, 0, 1, 0}});
+    set_track(&arm->pos_track, {{400, {200, 120, -230}, 0, 0, 0, 0, 1}, {799, {110, 190, -260}, 0, 0, 0, 1, 0}});
+    set_track(&arm->target_track, {{400, {0, 85, 0}}, {799, {0, 115, 0}}});
+    set_track(&arm->fov_track, {{400, 63}, {799, 48, 0, 0, 0, 1, 0}});
     struct camera* gears = b.camera("Gears", 63);
-    set_track(&gears->pos_track, {{1100, {-160, 70, -80}}, {1649, {-10, 90, -110}}});
-    set_track(&gears->target_track, {{1100, {-60, 45, 60}}, {1649, {-40, 50, 60}}});
+    set_track(&gears->pos_track, {{800, {-160, 70, -80}}, {1149, {-10, 90, -110}}});
+    set_track(&gears->target_track, {{800, {-60, 45, 60}}, {1149, {-40, 50, 60}}});
+    struct camera* low = b.camera("Low", 70);
+    set_track(&low->pos_track, {{1150, {190, 20, -60}, 0, 0, 0, 0, 1}, {1499, {150, 25, 120}, 0, 0, 0, 1, 0}});
+    set_track(&low->target_track, {{1150, {50, 60, 20}}, {1499, {40, 70, 0}}});
     struct camera* top = b.camera("Top", 63);
-    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1650, frames - 1, 3));
-    set_track(&top->target_track, {{1650, {0, 40, 0}}, {frames - 1, {0, 40, 0}}});
+    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1500, 1849, 3));
+    set_track(&top->target_track, {{1500, {0, 40, 0}}, {1849, {0, 40, 0}}});
+    struct camera* pull = b.camera("Pull", 63);
+    set_track(&pull->pos_track, {{1850, {60, 110, -120}, 0, 0, 0, 0, 1}, {frames - 1, {-120, 220, -420}, 0, 0, 0, 1, 0}});
+    set_track(&pull->target_track, {{1850, {0, 70, 0}}, {frames - 1, {0, 40, 0}}});
+    set_track(&pull->roll_track, {{1850, 0}, {2000, 8, 0, 0.5f}, {frames - 1, 0}});
     b.write(out, "SCENA5", SceneFormat::file_3ds);
 }
 
@@ -332,25 +361,25 @@ void scene6(Output* out) {
     const int orb = b.material("ORB", tex("marble.jpg") + env("glass.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"90\";");
     QZ_Object3D* swirl = b.dummy("Swirl");
     set_track(&swirl->rot_track, spin({0, 1, 0}, radians(-300), 0, frames - 1));
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 64; ++i) {
         const int strand = i % 2;
-        const float t = float(i / 2) / 19.0f;
-        const float a = t * 2 * kPiF * 1.5f + float(strand) * kPiF;
-        const float r = 70 - 25 * t;
+        const float t = float(i / 2) / 31.0f;
+        const float a = t * 2 * kPiF * 2 + float(strand) * kPiF;
+        const float r = 85 - 45 * t;
         char name[16];
         std::snprintf(name, sizeof name, "Spark%02d", i);
         QZ_Object3D* d = b.dummy(name, {}, "Swirl");
         const vec3 at = {r * std::cos(a), -70 + 140 * t, r * std::sin(a)};
         set_track(&d->pos_track, {{0, {at.x * 0.3f, at.y * 0.3f, at.z * 0.3f}, 0, 0, 0, 0, 1},
-                                  {60 + i, at, 0, 0, 0, 1, 0}});
+                                  {50 + i, at, 0, 0, 0, 1, 0}});
         b.dummy_sprite(name, strand ? "star.jpg" : "glowblue.jpg", strand ? 110.0f : 90.0f);
     }
     QZ_Object3D* o = b.object("Orb", sphere(30, 16, 24, orb));
     set_track(&o->rot_track, spin({0.2f, 1, 0}, radians(200), 0, frames - 1));
-    Mesh ring = torus(95, 1.5f, 64, 4, -1);
-    b.object("Ring", ring, {0, -80, 0});
+    Mesh ring = torus(75, 1.5f, 64, 4, -1);
+    b.object("Ring", ring, {0, -75, 0});
     struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {0, 50, -230}}, {frames - 1, {70, -5, -190}}});
+    set_track(&c->pos_track, {{0, {0, 40, -260}}, {frames - 1, {70, 0, -215}}});
     set_track(&c->target_track, {{0, {0, 0, 0}}});
     b.write(out, "SCENA6", SceneFormat::file_q3d);
 }
@@ -361,7 +390,7 @@ void scene6(Output* out) {
 // rolling and zooming.
 void scene7(Output* out) {
     const int frames = 2260;
-    const float D = 1000;  // how far apart the parts stand
+    const float D = 1000;  // how far apart the acts stand
     SceneBuild b(frames);
     const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + env("gold.jpg") + "mapsmixtype = \"ADD\"; lightmixtype = \"BLEND3DS\";");
     const int stem = b.material("STEM", tex("stem.pcx"));
@@ -375,7 +404,7 @@ void scene7(Output* out) {
     const int leaf = b.material("LEAF", tex("leaf.jpg") + env("gold.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"160\";");
     const int neon = b.material("NEON", tex("marble.jpg") + "lightmixtype = \"NONE\";");
 
-    // Part 1 (frames 0-599): the pumpkin among floating crystals.
+    // Act 1 (frames 0-599): the pumpkin among floating crystals.
     QZ_Object3D* p = b.object("Pumpkin", pumpkin(skin, stem), {0, 0, 0});
     set_track(&p->rot_track, spin({0, 1, 0}, radians(120), 0, 599));
     for (int i = 0; i < 5; ++i) {
@@ -390,10 +419,10 @@ void scene7(Output* out) {
         set_track(&o->rot_track, spin({0, 1, 0.3f}, radians(360), 0, 599));
     }
 
-    // Part 2 (600-1199): the mechanism, off to the side.
+    // Act 2 (600-1199): the mechanism, off to the side.
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {D, 0, 0}, "M");
 
-    // Part 3 (1200-1699): a helix of glowing dummies about a neon orb.
+    // Act 3 (1200-1699): a helix of glowing dummies about a neon orb.
     QZ_Object3D* helix = b.dummy("Helix", {0, 0, D});
     set_track(&helix->rot_track, spin({0, 1, 0}, radians(-720), 0, frames - 1));
     for (int i = 0; i < 24; ++i) {
@@ -405,20 +434,20 @@ void scene7(Output* out) {
     }
     b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});
 
-    // Part 4 (1700-2259): the name, rising and turning to face the viewer.
-    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4, 10, leaf), {-D, 0, 0});
+    // Act 4 (1700-2259): the name, rising and turning to face the viewer.
+    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4.5f, 12, leaf), {-D, 0, 0});
     set_track(&name->pos_track, {{1700, {-D, -60, 0}, 0, 0, 0, 0, 1}, {2000, {-D, 0, 0}, 0, 0, 0, 1, 0}});
     set_track(&name->rot_track, {{1700, {1, 0, 0}, radians(80)}, {2000, {1, 0, 0}, radians(-80), 0, 0, 0, 1, 0}});
 
-    // Lights: the sun, and a wisp per part that circles it and glows while
-    // its part plays; colours shift over the scene.
-    omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {-300, 400, -400});
+    // Lights: the sun, and a wisp per act that circles it and glows while
+    // its act plays; colours shift over the scene.
+    omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {300, 500, -200});
     set_colour_track(&sun->colour_track, {{0, {0.8f, 0.7f, 0.5f}}, {1200, {0.5f, 0.6f, 0.8f}}, {frames - 1, {0.8f, 0.65f, 0.4f}}});
     b.light_sprite("Sun", "glow.jpg", 160);
     const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 0, D}, {-D, 0, 0}};
     const vec3 tints[4] = {{0.9f, 0.5f, 0.2f}, {0.3f, 0.5f, 1.0f}, {0.4f, 1.0f, 0.5f}, {1.0f, 0.8f, 0.4f}};
     const char* glows[4] = {"glow.jpg", "glowblue.jpg", "glowgrn.pcx", "glow.jpg"};
-    const int part_start[5] = {0, 600, 1200, 1700, frames - 1};
+    const int act_start[5] = {0, 600, 1200, 1700, frames - 1};
     for (int i = 0; i < 4; ++i) {
         char light_name[8];
         std::snprintf(light_name, sizeof light_name, "Wisp%d", i);
@@ -426,18 +455,18 @@ void scene7(Output* out) {
         set_track(&w->pos_track, orbit(centres[i], 120 + 20 * float(i), 60, 0, i % 2 ? -360.0f : 360.0f, 0, frames - 1, 24));
         const vec3 off = {0, 0, 0};
         std::vector<VKey> glow;
-        if (part_start[i] > 0) glow.push_back({0, off});
-        if (part_start[i] > 30) glow.push_back({part_start[i] - 30, off});
-        glow.push_back({part_start[i], tints[i]});
-        glow.push_back({part_start[i + 1], tints[i]});
-        if (part_start[i + 1] + 30 < frames) glow.push_back({part_start[i + 1] + 30, off});
+        if (act_start[i] > 0) glow.push_back({0, off});
+        if (act_start[i] > 30) glow.push_back({act_start[i] - 30, off});
+        glow.push_back({act_start[i], tints[i]});
+        glow.push_back({act_start[i + 1], tints[i]});
+        if (act_start[i + 1] + 30 < frames) glow.push_back({act_start[i + 1] + 30, off});
         set_colour_track(&w->colour_track, glow);
         b.light_sprite(light_name, glows[i], 120);
     }
 
-    // Cameras, one per part, cutting at the part boundaries.
+    // Cameras, one per act, cutting where the acts meet.
     struct camera* c1 = b.camera("Pumpkin", 63);
-    set_track(&c1->pos_track, orbit({0, 0, 0}, 260, 70, -40, 50, 0, 599, 4));
+    set_track(&c1->pos_track, orbit({0, 0, 0}, 200, 60, -40, 50, 0, 599, 4));
     set_track(&c1->target_track, {{0, {0, 10, 0}}, {599, {0, 10, 0}}});
     set_track(&c1->roll_track, {{0, -10}, {300, 10, 0, 0.5f, 0}, {599, 0}});
     struct camera* c2 = b.camera("Machine", 63);
@@ -449,8 +478,8 @@ void scene7(Output* out) {
     set_track(&c3->target_track, {{1200, {0, 0, D}}, {1699, {0, 0, D}}});
     set_track(&c3->roll_track, {{1200, 0}, {1699, 25}});
     struct camera* c4 = b.camera("Name", 63);
-    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D, 0, -300}, 0, 0, 0, 1, 0},
-                               {frames - 1, {-D, 0, -290}}});
+    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D + 50, 25, -340}, 0, 0, 0, 1, 0},
+                               {frames - 1, {-D + 30, 15, -325}}});
     set_track(&c4->target_track, {{1700, {-D, 0, 0}}, {frames - 1, {-D, 0, 0}}});
     set_track(&c4->fov_track, {{1700, 50}, {2100, 63, 0, 0, 0, 1, 0}});
     b.write(out, "SCENA7", SceneFormat::file_q3d);
