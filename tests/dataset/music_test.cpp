@@ -156,4 +156,48 @@ TEST(DatasetMusic, EveryFlashHasACrashWithinHalfARow) {
     }
 }
 
+// Each section plays its own arrangement: compared with the section before,
+// some instrument plays clearly more or less often per bar (or not at all).
+TEST(DatasetMusic, EverySectionChangesTheArrangement) {
+    auto music = load_music();
+    const int instruments = music->get_num_instruments();
+    std::vector<double> bounds;
+    for (double p : kSectionStarts) bounds.push_back(p * kShowSeconds);
+    std::vector<std::vector<double>> per_bar;  // notes per bar of each instrument, per section
+    std::vector<double> counts(instruments + 1, 0);
+    int bars = 0;
+    size_t section = 0;
+    for (int order = 0; order < music->get_num_orders(); ++order) {
+        const double start = music->set_position_order_row(order, 0);
+        if (start >= kShowSeconds) break;
+        if (section < bounds.size() && start >= bounds[section] - 0.1) {
+            for (double& c : counts) c /= bars;
+            per_bar.push_back(counts);
+            counts.assign(instruments + 1, 0);
+            bars = 0;
+            ++section;
+        }
+        const int pattern = music->get_order_pattern(order);
+        for (int row = 0; row < music->get_pattern_num_rows(pattern); ++row)
+            for (int ch = 0; ch < music->get_num_channels(); ++ch) {
+                const int note = music->get_pattern_row_channel_command(pattern, row, ch, openmpt::module::command_note);
+                const int ins = music->get_pattern_row_channel_command(pattern, row, ch, openmpt::module::command_instrument);
+                if (note >= 1 && note <= 120 && ins >= 1 && ins <= instruments) counts[ins] += 1;
+            }
+        ++bars;
+    }
+    for (double& c : counts) c /= bars;
+    per_bar.push_back(counts);
+    ASSERT_EQ(per_bar.size(), 8u);
+    for (size_t s = 1; s < per_bar.size(); ++s) {
+        double largest_change = 0;
+        for (int i = 1; i <= instruments; ++i) {
+            const double a = per_bar[s - 1][i], b = per_bar[s][i];
+            const double change = std::fabs(a - b) / std::max({a, b, 1.0});
+            largest_change = std::max(largest_change, change);
+        }
+        EXPECT_GE(largest_change, 0.25) << "section " << s << " plays like section " << s - 1;
+    }
+}
+
 }  // namespace

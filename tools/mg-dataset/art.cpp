@@ -50,18 +50,6 @@ float fbm(float x, float y, int octaves, int period, uint32_t seed) {
     return sum / total;
 }
 
-float ridged(float x, float y, int octaves, int period, uint32_t seed) {
-    float sum = 0, weight = 0.5f, total = 0;
-    for (int o = 0; o < octaves; ++o) {
-        const float n = 1 - std::fabs(noise(x, y, period, seed + o * 131) * 2 - 1);
-        sum += n * n * weight;
-        total += weight;
-        x *= 2, y *= 2, weight *= 0.5f;
-        if (period > 0) period *= 2;
-    }
-    return sum / total;
-}
-
 float cell_edges(float x, float y, int period, uint32_t seed) {
     const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
     float f1 = 1e9f, f2 = 1e9f;

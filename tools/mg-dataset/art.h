@@ -3,7 +3,9 @@
 //   Art a(320, 240);                        // float RGB, 0..255 per channel
 //   a.at(x, y) = {20, 40, 90};
 //   float n = fbm(x / 64.f, y / 64.f, 5, 0, 7);   // 0..1, seed 7
-//   glow_text(&a, 40, 100, "GLEAM", 4, {255, 200, 120}, 3);
+//   Mask m(a.width, a.height);              // shapes: text, lines, rings
+//   mask_text(&m, 40, 100, "GLEAM", 4);
+//   glow(&a, m, {255, 200, 120}, 3);        // added with a soft halo
 //   Paper p(a);                             // 32-bit Canvas view for encoding
 //
 // Everything here is plain float arithmetic with our own sine and integer
@@ -39,9 +41,6 @@ float noise(float x, float y, int period, uint32_t seed);
 // Sum of octaves of noise, each twice the frequency at half the weight; 0..1.
 float fbm(float x, float y, int octaves, int period, uint32_t seed);
 
-// Ridged version (sharp crests where the noise crosses 0.5); 0..1.
-float ridged(float x, float y, int octaves, int period, uint32_t seed);
-
 // Cellular noise: distance from (x, y) to the second nearest of one random
 // point per unit cell minus the distance to the nearest (0 on the borders
 // between cells). Repeats every period cells when period > 0.
@@ -55,7 +54,6 @@ struct Rand {
         return state >> 8;
     }
     float unit() { return static_cast<float>(next() & 0xFFFF) / 65536.f; }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
 };
 
 struct Art {
