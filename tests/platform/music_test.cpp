@@ -73,7 +73,14 @@ namespace {
         if (ms > handed_ms + 1 || ms + 2 * buffer_ms + 1 < handed_ms) std::_Exit(6);
     }
     if (previous < 200) std::_Exit(7);  // it ran
+    // A device that stops asking for sound does not stop the clock: past
+    // half a second the system clock carries it on.
     music_stop();
+    SDL_Delay(50);
+    const uint32_t stalled = music_clock_ticks(nullptr);
+    SDL_Delay(900);
+    const uint32_t later = music_clock_ticks(nullptr);
+    if (later < stalled + 300 || later > stalled + 1000) std::_Exit(8);
     music_free(m);
     music_shutdown();
     std::_Exit(0);
