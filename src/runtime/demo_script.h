@@ -10,7 +10,7 @@
 //
 //   display_init_offscreen(320, 240);     // an offline run: no screen,
 //   build_show(g_display.frame_buffer);   // no sound; the caller drives
-//   build_dispatch_list(&g_timeline);     // the clock (runtime/offline.h)
+//   build_dispatch_list(&g_timeline);     // the clock (runtime/fixed_step.h)
 //
 // Every instance is a global object; build_show() gives each its files,
 // parameters, target and window in the fixed order of the script. A file

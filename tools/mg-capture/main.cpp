@@ -95,9 +95,11 @@ double number_argument(int argc, char** argv, int* i, const char* name, double l
     char* end = nullptr;
     const char* text = *i + 1 < argc ? argv[*i + 1] : "";
     const double v = std::strtod(text, &end);
-    if (!*text || *end || !(v >= low && v <= high))
-        usage_error(std::string(name) + " needs a number from " + std::to_string(low).substr(0, 5) + " to " +
-                    std::to_string(high).substr(0, 5));
+    if (!*text || *end || !(v >= low && v <= high)) {
+        char range[64];
+        std::snprintf(range, sizeof range, " needs a number from %g to %g", low, high);
+        usage_error(name + std::string(range));
+    }
     ++*i;
     return v;
 }
