@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev lib3ds-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  imagemagick fonts-dejavu-core
+  ffmpeg
 )
 
 missing=()

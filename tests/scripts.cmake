@@ -1,4 +1,4 @@
 # Checks that run the programs themselves.
 add_test(NAME shell.x11_session
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint> $<TARGET_FILE:test_runtime>)
 set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

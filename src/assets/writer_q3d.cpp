@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/data_file.h"
 #include "scene/scene.h"
 
 void q3d_byte(Q3DWriter* w, uint8_t value) { w->bytes.push_back(value); }
@@ -194,12 +195,7 @@ void q3d_write_end(Q3DWriter* w, int32_t mark) {
     q3d_end(w);
 }
 
-bool save_q3d_bytes(const std::vector<uint8_t>& bytes, const char* path) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
-}
+bool save_q3d_bytes(const std::vector<uint8_t>& bytes, const char* path) { return write_data_file(path, bytes); }
 
 // ------------------------------------------------------------ whole scenes
 

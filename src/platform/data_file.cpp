@@ -53,3 +53,10 @@ bool read_data_file(const char* name, std::vector<uint8_t>* content) {
     std::fclose(f);
     return ok;
 }
+
+bool write_data_file(const char* name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(name, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}

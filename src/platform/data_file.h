@@ -18,5 +18,8 @@
 FILE* open_data_file(const char* name);
 bool read_data_file(const char* name, std::vector<uint8_t>* content);
 
+// Writes bytes to the file name (created or replaced); false on failure.
+bool write_data_file(const char* name, const std::vector<uint8_t>& bytes);
+
 // The path that open_data_file() would open, or "" when none exists.
 std::string resolve_data_file(const char* name);

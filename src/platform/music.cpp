@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -13,14 +15,28 @@ MusicHandle g_music = 0;
 namespace {
 
 constexpr int kMaxModules = 4;
+constexpr double kStallSeconds = 0.5;
+
+double steady_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 struct MusicPlayer {
     SDL_AudioDeviceID device = 0;
     int frequency = 44100;
-    float buffer_seconds = 0.6f;
+    int buffer_frames = kMusicDeviceFrames;
+    float buffer_seconds = 0.6f;  // asked for; see music.h
     openmpt_module* modules[kMaxModules] = {};
-    openmpt_module* playing = nullptr;  // read by the audio thread under the device lock
-    int64_t frames_played = 0;
+    // Written by the audio thread under the device lock.
+    openmpt_module* playing = nullptr;
+    bool counting = false;         // since music_play
+    int64_t frames_output = 0;     // handed to the device since music_play
+    int64_t callback_frames = 0;   // frames_output when the device last asked
+    double callback_time = 0.0;    // steady seconds of that request
+    double module_seconds = 0.0;
+    // Main thread only.
+    uint32_t last_clock_ms = 0;
 };
 
 MusicPlayer g_player;
@@ -36,9 +52,34 @@ void audio_callback(void*, Uint8* stream, int length) {
             if (got == 0) break;  // the module has ended
             done += static_cast<int>(got);
         }
-        g_player.frames_played += done;
+        g_player.module_seconds = openmpt_module_get_position_seconds(g_player.playing);
     }
-    for (int i = done * 2; i < frames * 2; ++i) out[i] = 0;
+    std::fill(out + done * 2, out + frames * 2, int16_t{0});
+    if (g_player.counting) {
+        g_player.callback_frames = g_player.frames_output;
+        g_player.callback_time = steady_seconds();
+        g_player.frames_output += frames;  // the silence after the end counts too
+    }
+}
+
+openmpt_module* open_module(const char* file_name, std::string* error) {
+    std::vector<uint8_t> content;
+    if (!read_data_file(file_name, &content)) {
+        *error = std::string("cannot read \"") + file_name + "\"";
+        return nullptr;
+    }
+    int code = 0;
+    const char* message = nullptr;
+    openmpt_module* module = openmpt_module_create_from_memory2(
+        content.data(), content.size(), nullptr, nullptr, nullptr, nullptr, &code, &message, nullptr);
+    // libopenmpt dithers 16-bit output with noise of its own by default;
+    // without it a module decodes to the same samples on every run.
+    if (module) openmpt_module_ctl_set_integer(module, "dither", 0);
+    if (!module)
+        *error = std::string("\"") + file_name + "\" is not a module libopenmpt can play (" +
+                 (message ? message : "unknown format") + ")";
+    openmpt_free_string(message);
+    return module;
 }
 
 }  // namespace
@@ -55,36 +96,27 @@ int music_init(int device, int frequency) {
     want.freq = frequency;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 2048;
+    want.samples = kMusicDeviceFrames;
     want.callback = audio_callback;
     SDL_AudioSpec have{};
-    g_player.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    g_player.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (g_player.device == 0) {
         std::fprintf(stderr, "music: cannot open the audio output (%s)\n", SDL_GetError());
         return 0;
     }
     g_player.frequency = have.freq;
+    g_player.buffer_frames = have.samples > 0 ? have.samples : kMusicDeviceFrames;
     return 1;
 }
 
 MusicHandle music_load(const char* file_name) {
-    std::vector<uint8_t> content;
-    if (!read_data_file(file_name, &content)) {
-        std::fprintf(stderr, "music: cannot read \"%s\"; the show runs silent\n", file_name);
-        return 0;
-    }
-    int error = 0;
-    const char* error_message = nullptr;
-    openmpt_module* module = openmpt_module_create_from_memory2(
-        content.data(), content.size(), nullptr, nullptr, nullptr, nullptr, &error,
-        &error_message, nullptr);
+    std::string error;
+    openmpt_module* module = open_module(file_name, &error);
     if (!module) {
-        std::fprintf(stderr, "music: \"%s\" is not a module libopenmpt can play (%s); the show runs silent\n",
-                     file_name, error_message ? error_message : "unknown format");
-        openmpt_free_string(error_message);
+        std::fprintf(stderr, "music: %s; the show runs silent\n", error.c_str());
         return 0;
     }
-    openmpt_free_string(error_message);
     for (int i = 0; i < kMaxModules; ++i) {
         if (!g_player.modules[i]) {
             g_player.modules[i] = module;
@@ -103,13 +135,17 @@ void music_start() {
 }
 
 void music_play(MusicHandle music) {
-    if (!g_player.device || music == 0 || music > kMaxModules) return;
+    if (!music_clock_running(music)) return;
     openmpt_module* module = g_player.modules[music - 1];
-    if (!module) return;
     SDL_LockAudioDevice(g_player.device);
     openmpt_module_set_position_seconds(module, 0.0);
     g_player.playing = module;
-    g_player.frames_played = 0;
+    g_player.module_seconds = 0.0;
+    g_player.counting = true;
+    g_player.frames_output = 0;
+    g_player.callback_frames = 0;
+    g_player.callback_time = steady_seconds();
+    g_player.last_clock_ms = 0;
     SDL_UnlockAudioDevice(g_player.device);
 }
 
@@ -137,7 +173,73 @@ void music_shutdown() {
 double music_position_seconds() {
     if (!g_player.device) return 0.0;
     SDL_LockAudioDevice(g_player.device);
-    const double seconds = static_cast<double>(g_player.frames_played) / g_player.frequency;
+    const double seconds = static_cast<double>(g_player.frames_output) / g_player.frequency;
     SDL_UnlockAudioDevice(g_player.device);
     return seconds;
+}
+
+bool music_clock_running(MusicHandle music) {
+    return g_player.device && music != 0 && music <= kMaxModules && g_player.modules[music - 1];
+}
+
+uint32_t music_clock_ticks(void*) {
+    if (!g_player.device) return g_player.last_clock_ms;
+    SDL_LockAudioDevice(g_player.device);
+    const bool counting = g_player.counting;
+    const int64_t frames = g_player.callback_frames;
+    const double asked_at = g_player.callback_time;
+    SDL_UnlockAudioDevice(g_player.device);
+    if (!counting) return 0;  // the clock starts with music_play
+
+    const double buffer = static_cast<double>(g_player.buffer_frames) / g_player.frequency;
+    double since = steady_seconds() - asked_at;
+    // A device that has stopped asking would stop the show: past the
+    // stall limit the system clock carries the time on.
+    if (since < kStallSeconds) since = std::min(since, buffer);
+    const double heard = static_cast<double>(frames) / g_player.frequency - buffer + since;
+    const uint32_t ms = heard > 0.0 ? static_cast<uint32_t>(heard * 1000.0) : 0;
+    g_player.last_clock_ms = std::max(g_player.last_clock_ms, ms);
+    return g_player.last_clock_ms;
+}
+
+MusicTiming music_timing() {
+    MusicTiming t;
+    if (!g_player.device) return t;
+    SDL_LockAudioDevice(g_player.device);
+    t.module_seconds = g_player.module_seconds;
+    t.callback_seconds = g_player.callback_time;
+    t.frames_output = g_player.frames_output;
+    SDL_UnlockAudioDevice(g_player.device);
+    t.buffer_frames = g_player.buffer_frames;
+    t.frequency = g_player.frequency;
+    return t;
+}
+
+bool music_render_file(const char* file_name, int frequency, int64_t first_frame, int64_t frame_count,
+                       MusicSink sink, void* context, std::string* error) {
+    openmpt_module* module = open_module(file_name, error);
+    if (!module) return false;
+    constexpr int kPiece = 4096;
+    std::vector<int16_t> piece(kPiece * 2);
+    // Decoded from the start and dropped up to first_frame: a seek could
+    // land off the frame the live player reaches by playing.
+    int64_t frame = 0;
+    const int64_t last = first_frame + frame_count;
+    bool ended = false;
+    while (frame < last) {
+        const int want = static_cast<int>(std::min<int64_t>(kPiece, last - frame));
+        int got = 0;
+        while (!ended && got < want) {
+            const size_t n = openmpt_module_read_interleaved_stereo(module, frequency, want - got,
+                                                                    piece.data() + got * 2);
+            if (n == 0) ended = true;
+            got += static_cast<int>(n);
+        }
+        std::fill(piece.begin() + got * 2, piece.begin() + want * 2, int16_t{0});
+        const int64_t skip = std::clamp<int64_t>(first_frame - frame, 0, want);
+        if (skip < want) sink(piece.data() + skip * 2, static_cast<int>(want - skip), context);
+        frame += want;
+    }
+    openmpt_module_destroy(module);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "runtime/message.h"
 #include "runtime/settings.h"
+#include "runtime/sync_log.h"
 #include "runtime/timeline.h"
 
 bool g_running = false;
@@ -45,6 +46,7 @@ std::string position_text(double p) {
 
 void shutdown_demo() {
     g_timer.stop();
+    sync_log_end();
     display_release();
     music_stop();
     music_free(g_music);
@@ -90,12 +92,18 @@ void window_proc(const Message& m) {
 int shell_main() {
     create_main_window();
     setup_demo();
+    run_show_loop();
+}
+
+void run_show_loop() {
     g_running = true;
     for (;;) {
         if (events_peek()) {
             window_proc(events_get());
         } else {
+            const double drawn = g_position;
             render_frame();
+            sync_log_frame(drawn);
             if (g_position >= 1.0) events_post(Message{MSG_CLOSE});
         }
     }

@@ -17,6 +17,8 @@ int create_main_window();
 void window_proc(const Message& message);
 [[noreturn]] void shutdown_demo();
 [[noreturn]] int shell_main();
+// The message loop after set-up, until the show closes.
+[[noreturn]] void run_show_loop();
 
 // "35.4 fps": rounded to four decimals, integer digits, the first decimal.
 std::string frame_rate_text(double rate);

@@ -39,18 +39,25 @@ void timeline_dispatch(const Timeline* timeline, double p) {
     }
 }
 
-void render_frame() {
+double timeline_position(double elapsed_ms, double total_seconds) {
+    return elapsed_ms * 0.001 / total_seconds;
+}
+
+void draw_frame(double p) {
     Canvas* frame = g_display.frame_buffer;
-    const double p = g_position;
     if (frame && frame_needs_clear(p)) canvas_clear(frame, 0);
     timeline_dispatch(&g_timeline, p);
+}
+
+void render_frame() {
+    draw_frame(g_position);
 
     // The difference is taken in 32 bits so a wrap of the counter during the
     // show still gives the time elapsed.
     const uint32_t now = tick_count();
     g_timer.frames += 1;
     g_timer.elapsed_ms = static_cast<double>(now - static_cast<uint32_t>(g_timer.start_tick));
-    g_position = g_timer.elapsed_ms * 0.001 / g_timer.total_seconds;
+    g_position = timeline_position(g_timer.elapsed_ms, g_timer.total_seconds);
 
     display_present(g_settings.screen_width, g_settings.screen_height);
 }

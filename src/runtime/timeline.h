@@ -57,5 +57,11 @@ bool frame_needs_clear(double p);
 // Calls every entry of the timeline whose window holds p, in order.
 void timeline_dispatch(const Timeline* timeline, double p);
 
-// One frame: clear rule, dispatch, timer update, presentation.
+// The position of a time of the show (the timer's own formula).
+double timeline_position(double elapsed_ms, double total_seconds);
+
+// The drawing part of a frame at position p: clear rule, then dispatch.
+void draw_frame(double p);
+
+// One frame: draw_frame, timer update, presentation.
 void render_frame();

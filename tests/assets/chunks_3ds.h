@@ -173,3 +173,42 @@ inline Bytes keyframer_of(const std::vector<Bytes>& nodes) { return chunk_of(0xB
 
 // The smallest mesh: one vertex, no faces.
 inline Bytes tiny_mesh(const std::string& name) { return named_mesh(name, {vertex_list({{0, 0, 0}}), face_list({})}); }
+
+// A scene with what real files lack: omni and spot lights with tracks, a
+// camera with a stock lens and spline values on its keys, dummies, a
+// pivot, a rotated mesh matrix and a child of a dummy.
+inline Bytes lights_and_dummies_3ds() {
+    return main_chunk({
+        chunk(0x0002, Bytes().u32(3)),
+        editor({
+            chunk(0x3D3E, Bytes().u32(3)),
+            named_mesh("Wheel", {vertex_list({{1, 2, 3}, {4, 5, 6}, {-1, 0, 2}}), face_list({{0, 1, 2}}),
+                                 mapping({{0, 0}, {1, 0.5f}, {0.25f, 0.75f}}),
+                                 mesh_matrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 6, 7})}),
+            named("Lamp", {light_chunk({10, 20, 30}, {colour_chunk(1, 0.5f, 0)})}),
+            named("Beam", {light_chunk({-5, 0, 5}, {colour_chunk(0.2f, 0.4f, 0.6f), spot_chunk({0, 0, -1}, 30, 45)})}),
+            named("Cam", {camera_chunk({0, -100, 0}, {0, 0, 0}, 5, 50)}),
+        }),
+        keyframer({
+            chunk(0xB00A, Bytes().u16(5).str("MAXSCENE").i32(100)),
+            frame_segment(0, 100),
+            node(0xB002, "$$$DUMMY", -1,
+                 {chunk(0xB030, Bytes().u16(0)), chunk(0xB011, Bytes().str("Holder")),
+                  track(0xB020, {vkey(0, {1, 2, 3}), vkey(50, {4, 5, 6})}), track(0xB021, {{0, 0, {}, {0, 0, 0, 1}}}),
+                  track(0xB022, {vkey(0, {1, 1, 1})})}),
+            node(0xB002, "Wheel", 0,
+                 {chunk(0xB030, Bytes().u16(1)), chunk(0xB013, Bytes().f32s({0.5f, 1, 1.5f})),
+                  track(0xB020, {vkey(0, {0, 0, 0})}), track(0xB021, {{0, 0, {}, {0.5f, 0, 0, 1}}, {10, 0, {}, {0.25f, 1, 0, 0}}}),
+                  track(0xB022, {vkey(0, {1, 1, 1})})}),
+            node(0xB005, "Lamp", -1,
+                 {chunk(0xB030, Bytes().u16(2)), track(0xB020, {vkey(0, {10, 20, 30}), vkey(20, {0, 0, 0})}),
+                  track(0xB025, {vkey(0, {1, 0.5f, 0})})}),
+            node(0xB007, "Beam", -1, {chunk(0xB030, Bytes().u16(3)), track(0xB020, {vkey(0, {-5, 0, 5})})}),
+            node(0xB006, "Beam", -1, {chunk(0xB030, Bytes().u16(4)), track(0xB020, {vkey(0, {0, 0, -1})})}),
+            node(0xB003, "Cam", -1,
+                 {chunk(0xB030, Bytes().u16(5)), track(0xB020, {vkey(0, {0, -100, 0})}),
+                  track(0xB023, {{0, 0x19, {0.5f, 0.25f, 0.75f}, {46}}, {30, 0x06, {-0.5f, 1}, {30}}}), track(0xB024, {{0, 0, {}, {5}}})}),
+            node(0xB004, "Cam", -1, {chunk(0xB030, Bytes().u16(6)), track(0xB020, {vkey(0, {0, 0, 0})})}),
+        }),
+    });
+}

@@ -21,6 +21,7 @@
 
 #include "assets/chunks_3ds.h"
 #include "assets/reader_3ds.h"
+#include "assets/writer_3ds.h"
 #include "scene/scene.h"
 #include "scene/scene_effect.h"
 #include "support/scene_builder.h"
@@ -360,39 +361,7 @@ TEST(RealFiles3DS, OrthonormalMeshMatricesKeepTheirVertexNumbers) {
 // A scene with what the real files lack: omni and spot lights with tracks,
 // a camera with a stock lens, dummies, a pivot and a child of a dummy.
 TEST(HandMade3DS, LightsAndDummiesMatchLib3ds) {
-    const Bytes file = main_chunk({
-        chunk(0x0002, Bytes().u32(3)),
-        editor({
-            chunk(0x3D3E, Bytes().u32(3)),
-            named_mesh("Wheel", {vertex_list({{1, 2, 3}, {4, 5, 6}, {-1, 0, 2}}), face_list({{0, 1, 2}}),
-                                 mapping({{0, 0}, {1, 0.5f}, {0.25f, 0.75f}}),
-                                 mesh_matrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 6, 7})}),
-            named("Lamp", {light_chunk({10, 20, 30}, {colour_chunk(1, 0.5f, 0)})}),
-            named("Beam", {light_chunk({-5, 0, 5}, {colour_chunk(0.2f, 0.4f, 0.6f), spot_chunk({0, 0, -1}, 30, 45)})}),
-            named("Cam", {camera_chunk({0, -100, 0}, {0, 0, 0}, 5, 50)}),
-        }),
-        keyframer({
-            chunk(0xB00A, Bytes().u16(5).str("MAXSCENE").i32(100)),
-            frame_segment(0, 100),
-            node(0xB002, "$$$DUMMY", -1,
-                 {chunk(0xB030, Bytes().u16(0)), chunk(0xB011, Bytes().str("Holder")),
-                  track(0xB020, {vkey(0, {1, 2, 3}), vkey(50, {4, 5, 6})}), track(0xB021, {{0, 0, {}, {0, 0, 0, 1}}}),
-                  track(0xB022, {vkey(0, {1, 1, 1})})}),
-            node(0xB002, "Wheel", 0,
-                 {chunk(0xB030, Bytes().u16(1)), chunk(0xB013, Bytes().f32s({0.5f, 1, 1.5f})),
-                  track(0xB020, {vkey(0, {0, 0, 0})}), track(0xB021, {{0, 0, {}, {0.5f, 0, 0, 1}}, {10, 0, {}, {0.25f, 1, 0, 0}}}),
-                  track(0xB022, {vkey(0, {1, 1, 1})})}),
-            node(0xB005, "Lamp", -1,
-                 {chunk(0xB030, Bytes().u16(2)), track(0xB020, {vkey(0, {10, 20, 30}), vkey(20, {0, 0, 0})}),
-                  track(0xB025, {vkey(0, {1, 0.5f, 0})})}),
-            node(0xB007, "Beam", -1, {chunk(0xB030, Bytes().u16(3)), track(0xB020, {vkey(0, {-5, 0, 5})})}),
-            node(0xB006, "Beam", -1, {chunk(0xB030, Bytes().u16(4)), track(0xB020, {vkey(0, {0, 0, -1})})}),
-            node(0xB003, "Cam", -1,
-                 {chunk(0xB030, Bytes().u16(5)), track(0xB020, {vkey(0, {0, -100, 0})}),
-                  track(0xB023, {{0, 0, {}, {46}}, {30, 0, {}, {30}}}), track(0xB024, {{0, 0, {}, {5}}})}),
-            node(0xB004, "Cam", -1, {chunk(0xB030, Bytes().u16(6)), track(0xB020, {vkey(0, {0, 0, 0})})}),
-        }),
-    });
+    const Bytes file = lights_and_dummies_3ds();
     const TempFile written(file);
     compare_with_lib3ds(written.path);
 
@@ -561,6 +530,50 @@ TEST(HandMade3DS, CameraBankTurnsByItsDegreesAsInLib3ds) {
         const Lib3dsNode* n = lib3ds_file_node_by_name(peer.get(), c->name, LIB3DS_CAMERA_NODE);
         expect_view_of_lib3ds(mine, c->position, c->target, n ? n->data.camera.roll : c->roll);
     }
+}
+
+}  // namespace
+
+namespace {
+
+
+// What our writer makes of a read scene, read by lib3ds: everything both
+// readers take agrees, and the spline values of the keys arrive.
+TEST(Writer3DSByLib3ds, WrittenSceneMatchesLib3ds) {
+    const Bytes file = lights_and_dummies_3ds();
+    Scene* scene = new Scene;
+    loadscene_3DS_memory(scene, file.b.data(), file.size(), "hand-made");
+    Writer3DS w;
+    write_scene_3DS(scene, &w);
+    Bytes written_bytes;
+    written_bytes.b = w.bytes;
+    const TempFile written(written_bytes);
+    const std::string path = written.path;
+    compare_with_lib3ds(path);
+
+    Lib3dsPtr peer(lib3ds_file_load(path.c_str()));
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->segment_from, 0);
+    EXPECT_EQ(peer->segment_to, 100);
+    Lib3dsNode* cam = lib3ds_file_node_by_name(peer.get(), "Cam", LIB3DS_CAMERA_NODE);
+    ASSERT_NE(cam, nullptr);
+    const Lib3dsLin1Key* fov = cam->data.camera.fov_track.keyL;
+    ASSERT_NE(fov, nullptr);
+    EXPECT_EQ(fov->tcb.flags, 0x19);
+    EXPECT_EQ(fov->tcb.tens, 0.5f);
+    EXPECT_EQ(fov->tcb.ease_to, 0.25f);
+    EXPECT_EQ(fov->tcb.ease_from, 0.75f);
+    ASSERT_NE(fov->next, nullptr);
+    EXPECT_EQ(fov->next->tcb.cont, -0.5f);
+    EXPECT_EQ(fov->next->tcb.bias, 1.0f);
+    EXPECT_EQ(fov->next->value, 30.0f);
+    // The dummy keeps its instance name and is the wheel's parent.
+    Lib3dsNode* wheel = lib3ds_file_node_by_name(peer.get(), "Wheel", LIB3DS_OBJECT_NODE);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(wheel->parent, nullptr);
+    EXPECT_STREQ(wheel->parent->name, "$$$DUMMY");
+    free_scene_file_data(scene);
+    delete scene;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "display/image.h"
+#include "display/canvas.h"
 #include "pictures/pcx.h"
+#include "pictures/pcx_writer.h"
 #include "pictures/picture_files.h"
 
 namespace {
@@ -254,4 +256,32 @@ TEST(Pcx, FileLookupAndOpenStatus) {
     EXPECT_STREQ(picture.name, "WALL.PCX");
     EXPECT_EQ(pixel(picture, 1, 0), 0x00020406u);
     image_release(&picture);
+}
+
+// The writer's files read back pixel for pixel: runs longer than one count
+// byte holds, values that need a count byte, odd widths, single rows.
+TEST(PcxWriter, WrittenPicturesReadBackExactly) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1, 1}, Case{7, 3}, Case{64, 64}, Case{200, 2}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Canvas canvas;
+        canvas_allocate(&canvas, c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                // A long run of 0xC5 red, stripes of green, a ramp of blue.
+                const uint32_t r = x < 150 ? 0xC5 : uint32_t(x);
+                const uint32_t g = (x / 3) % 2 ? 0xFF : 0x10;
+                const uint32_t b = uint32_t(x * 7 + y * 13) & 0xFF;
+                canvas.pixels[y * c.width + x] = r << 16 | g << 8 | b;
+            }
+        const std::vector<uint8_t> bytes = encode_pcx(&canvas);
+        Image read;
+        decode_pcx(&read, "written.pcx", bytes.data(), bytes.size(), IMAGE_CANVAS32);
+        ASSERT_EQ(read.width, c.width);
+        ASSERT_EQ(read.height, c.height);
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(read.data);
+        for (int i = 0; i < c.width * c.height; ++i) ASSERT_EQ(pixels[i], canvas.pixels[i]) << "pixel " << i;
+    }
 }

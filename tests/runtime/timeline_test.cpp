@@ -8,7 +8,6 @@
 #include "platform/clock.h"
 #include "runtime/demo_script.h"
 #include "runtime/timeline.h"
-#include "support/test_canvas.h"
 
 namespace {
 
@@ -156,29 +155,4 @@ TEST_F(RenderFrameTest, TickCounterWrapDuringTheShowKeepsCounting) {
     g_timer.start();  // reads 0xFFFFFF00
     render_frame();   // reads 0x00000100 after the wrap
     EXPECT_DOUBLE_EQ(g_timer.elapsed_ms, 512.0);
-}
-
-TEST(DemoScript, FlashAndFadeWindowsFromTheirSections) {
-    TestCanvas fb(4, 2);
-    build_fades_and_flashes(&fb);
-    const struct {
-        const DemoEffect* effect;
-        double start, end;
-    } cases[] = {
-        {&intro_fade, 0.037107, 0.0399},
-        {&flashes[0], 0.054899, 0.05894873},
-        {&flashes[3], 0.18899006, 0.19048996},
-        {&flashes[8], 0.2492901, 0.2504899},
-        {&scene3_fade, 0.3242907, 0.32989},
-        {&flashes[4], 0.348491942, 0.349739938},
-        {&flashes[5], 0.360939903, 0.363499895},
-        {&flashes[6], 0.65393902, 0.66585898},
-        {&flashes[7], 0.6874908, 0.692889},
-        {&final_fade, 0.987596, 1.0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_NEAR(c.effect->start, c.start, 5e-9);
-        EXPECT_NEAR(c.effect->end, c.end, 5e-9);
-        EXPECT_EQ(c.effect->target, &fb);
-    }
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Plays the show under a virtual X server and ends it with Escape, F12 and
 # F5; then starts it with no display at all. Exit 77: skipped.
+# usage: x11_session.sh MORROWGLINT TEST_RUNTIME (which writes the small
+# stand-in data set the show plays from).
 set -u
 bin=$(readlink -f "$1")
+data_writer=$(readlink -f "$2")
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
 
 work=$(mktemp -d)
@@ -15,6 +18,8 @@ export DISPLAY=":$(cat "$work/display")"
 # The show must find this server and nothing else the caller has set up.
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_VIDEO_X11_WMCLASS SDL_VIDEO_WAYLAND_WMCLASS MG_NO_MESSAGE_BOX
 cd "$work"
+MG_WRITE_SHOW_DATA="$work" "$data_writer" --gtest_filter=StandInData.* >/dev/null || { echo "no data set"; exit 1; }
+rm -f "&glimmer.mo3"
 
 failures=0
 play_and_press() {

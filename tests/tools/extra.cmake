@@ -1,2 +1,4 @@
-# The tool tests run the built inspector.
-add_dependencies(test_${name} mg-inspect)
+# The tool tests run the built tools and the data set writer.
+add_dependencies(test_${name} mg-inspect mg-capture mg-dataset)
+# lib3ds reads the data set's 3DS scenes beside our reader.
+target_link_libraries(test_${name} PRIVATE 3ds)

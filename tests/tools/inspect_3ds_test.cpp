@@ -37,16 +37,21 @@ TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
     const size_t second_line = r.out.find('\n') + 1;
     ASSERT_NE(second_line, std::string::npos);
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + kScenes + "test1.3ds\",\"kind\":\"scene\",\"type\":\"3ds\","
-                          "\"frame_count\":101,\"object_count\":9,\"object[0].name\":\"Box01\"",
+                          "\"frame_count\":101,\"object_count\":9,\"objects\":[{\"name\":\"Box01\",\"kind\":\"mesh\"",
                           0),
               0u)
         << r.out;
-    EXPECT_NE(r.out.find("\"object[0].face_materials\":\"2 - Default (12)\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"face_materials\":\"2 - Default (12)\""), std::string::npos) << r.out;
     // fels.3ds has no keyframer: one frame, tracks never given.
-    EXPECT_NE(r.out.find("\"frame_count\":1,\"object_count\":1,\"object[0].name\":\"Default\"", second_line),
+    EXPECT_NE(r.out.find("\"frame_count\":1,\"object_count\":1,\"objects\":[{\"name\":\"Default\"", second_line),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"object[0].pos_keys\":-1", second_line), std::string::npos);
+    EXPECT_NE(r.out.find("\"pos_keys\":-1", second_line), std::string::npos);
+    // Records are nested; a list without items is still there, empty.
+    EXPECT_NE(r.out.find("\"pos_keys\":-1,\"rot_keys\":-1,\"scale_keys\":-1}],\"camera_count\":0,\"cameras\":[],"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("object[0]"), std::string::npos) << r.out;
 }
 
 TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {
@@ -64,7 +69,7 @@ TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {
                          ", offset 0: chunk 0x4D4D lungo 100 byte esce dal file di 12 byte!\""),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\"object[0].rot_keys\":182"), std::string::npos) << r.out;  // the next file still read
+    EXPECT_NE(r.out.find("\"rot_keys\":182"), std::string::npos) << r.out;  // the next file still read
 
     const InspectRun ppm = inspect("--ppm /tmp/x.ppm " + kScenes + "RotatingCube.3DS");
     EXPECT_EQ(ppm.status, 1);

@@ -82,11 +82,11 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
     EXPECT_EQ(r.status, 0) << r.out;
     expect_lines(r, {
                         "\"kind\":\"scene\",\"type\":\"q3d\",\"bytes\":",
-                        "\"object[0].face_materials\":\"no material (2)\"",
+                        "\"objects\":[{\"name\":\"Box\"", "\"face_materials\":\"no material (2)\"",
                         "\"kind\":\"side file\",\"type\":\"qzm\"",
-                        "\"block[0]\":\"material \\\"STEEL\\\" { texture = \\\"wall.pcx\\\"; "
-                        "trasparency = \\\"blend50\\\" }\"",
-                        "\"material[0].texture\":\"\\\"wall.pcx\\\" 33x17 format 2\"",
+                        "\"blocks\":[\"material \\\"STEEL\\\" { texture = \\\"wall.pcx\\\"; "
+                        "trasparency = \\\"blend50\\\" }\"]",
+                        "\"materials\":[{\"name\":\"STEEL\"", "\"texture\":\"\\\"wall.pcx\\\" 33x17 format 2\"",
                         "\"type\":\"qzl\",\"text_length\":",
                         "\"block_count\":1}",
                     });

@@ -1,5 +1,5 @@
-// tool_run.h - runs the built mg-inspect with arguments and keeps its
-// exit status and output, for the tool's tests.
+// tool_run.h - runs a built tool (mg-inspect, mg-capture) with arguments
+// and keeps its exit status and output, for the tools' tests.
 #pragma once
 
 #include <sys/wait.h>
@@ -17,10 +17,18 @@ inline const std::string& inspector_path() {
     return path;
 }
 
-inline ToolRun run_inspector(const std::string& arguments, bool with_errors = true) {
+inline const std::string& capture_path() {
+    static const std::string path = std::string(MG_BINARY_DIR) + "/mg-capture";
+    return path;
+}
+
+// The command line is given to the shell: `arguments` may set variables
+// before the program (prefix) and quote as the shell does.
+inline ToolRun run_tool(const std::string& program, const std::string& arguments, bool with_errors = true,
+                        const std::string& prefix = "") {
     ToolRun r;
     const std::string command =
-        inspector_path() + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
+        prefix + program + " " + arguments + (with_errors ? " 2>&1" : " 2>/dev/null");
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;
     char buffer[4096];
@@ -29,4 +37,8 @@ inline ToolRun run_inspector(const std::string& arguments, bool with_errors = tr
     const int status = ::pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+inline ToolRun run_inspector(const std::string& arguments, bool with_errors = true) {
+    return run_tool(inspector_path(), arguments, with_errors);
 }

@@ -63,8 +63,6 @@ struct InspectedScene {
     }
 };
 
-std::string object_prefix(int i) { return "object[" + std::to_string(i) + "]."; }
-
 // "STEEL (8), no material (4)": faces per material, in the order first met.
 std::string face_materials(const QZ_Object3D* o) {
     std::vector<std::pair<const Material*, int>> counts;
@@ -121,65 +119,69 @@ bool inspect_3ds(const std::string& path, Report* r, std::string* error) {
     r->add("type", "3ds");
     r->add("frame_count", scene->frame_count);
     r->add("object_count", scene->object_count);
+    r->add_list("objects", "object");
     for (int i = 0; i < scene->object_count; ++i) {
         const QZ_Object3D* o = scene->objects[i];
-        const std::string p = object_prefix(i);
-        r->add(p + "name", o->name ? o->name : "");
-        r->add(p + "kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
-        r->add(p + "vertices", o->vertex_count);
-        r->add(p + "faces", o->face_count);
-        r->add(p + "mapcoords", o->mapcoord_count);
-        r->add(p + "face_materials", face_materials(o));
-        r->add(p + "node_id", int(o->node_id));
-        r->add(p + "parent_id", int(o->parent_id));
-        r->add(p + "parent", parent_of(scene, o));
-        r->add(p + "position", triple(o->position));
-        r->add(p + "pivot", triple(o->pivot));
-        r->add(p + "pos_keys", o->pos_track.count);
-        r->add(p + "rot_keys", o->rot_track.count);
-        r->add(p + "scale_keys", o->scale_track.count);
+        Record& item = r->add_item("objects", "object");
+        item.add("name", o->name ? o->name : "");
+        item.add("kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
+        item.add("vertices", o->vertex_count);
+        item.add("faces", o->face_count);
+        item.add("mapcoords", o->mapcoord_count);
+        item.add("face_materials", face_materials(o));
+        item.add("node_id", int(o->node_id));
+        item.add("parent_id", int(o->parent_id));
+        item.add("parent", parent_of(scene, o));
+        item.add("position", triple(o->position));
+        item.add("pivot", triple(o->pivot));
+        item.add("pos_keys", o->pos_track.count);
+        item.add("rot_keys", o->rot_track.count);
+        item.add("scale_keys", o->scale_track.count);
     }
     r->add("camera_count", scene->camera_count);
+    r->add_list("cameras", "camera");
     for (int i = 0; i < scene->camera_count; ++i) {
         const camera& c = scene->cameras[i];
-        const std::string p = "camera[" + std::to_string(i) + "].";
-        r->add(p + "name", c.name ? c.name : "");
-        r->add(p + "position", triple(c.position));
-        r->add(p + "target", triple(c.target));
-        r->add(p + "fov", number(degrees(2.0 * double(c.half_fov))));
-        r->add(p + "roll", number(c.roll));
-        r->add(p + "pos_keys", c.pos_track.count);
-        r->add(p + "target_keys", c.target_track.count);
-        r->add(p + "fov_keys", c.fov_track.count);
-        r->add(p + "roll_keys", c.roll_track.count);
+        Record& item = r->add_item("cameras", "camera");
+        item.add("name", c.name ? c.name : "");
+        item.add("position", triple(c.position));
+        item.add("target", triple(c.target));
+        item.add("fov", number(degrees(2.0 * double(c.half_fov))));
+        item.add("roll", number(c.roll));
+        item.add("pos_keys", c.pos_track.count);
+        item.add("target_keys", c.target_track.count);
+        item.add("fov_keys", c.fov_track.count);
+        item.add("roll_keys", c.roll_track.count);
     }
     r->add("omni_count", scene->omni_count);
+    r->add_list("omnis", "omni");
     for (int i = 0; i < scene->omni_count; ++i) {
         const omnilight& l = scene->omnis[i];
-        const std::string p = "omni[" + std::to_string(i) + "].";
-        r->add(p + "name", l.name ? l.name : "");
-        r->add(p + "position", triple(l.position));
+        Record& item = r->add_item("omnis", "omni");
+        item.add("name", l.name ? l.name : "");
+        item.add("position", triple(l.position));
         vec3 rgb;
         vec3_scale(&l.colour, 1.0f / kLightScale, &rgb);
-        r->add(p + "colour", triple(rgb));
-        r->add(p + "pos_keys", l.pos_track.count);
-        r->add(p + "colour_keys", l.colour_track.count);
+        item.add("colour", triple(rgb));
+        item.add("pos_keys", l.pos_track.count);
+        item.add("colour_keys", l.colour_track.count);
     }
     r->add("spot_count", scene->spot_count);
+    r->add_list("spots", "spot");
     for (int i = 0; i < scene->spot_count; ++i) {
         const spotlight& l = scene->spots[i];
-        const std::string p = "spot[" + std::to_string(i) + "].";
-        r->add(p + "name", l.name ? l.name : "");
-        r->add(p + "position", triple(l.position));
-        r->add(p + "target", triple(l.target));
+        Record& item = r->add_item("spots", "spot");
+        item.add("name", l.name ? l.name : "");
+        item.add("position", triple(l.position));
+        item.add("target", triple(l.target));
         vec3 rgb;
         vec3_scale(&l.colour, 1.0f / kLightScale, &rgb);
-        r->add(p + "colour", triple(rgb));
-        r->add(p + "hotspot", number(l.hotspot));
-        r->add(p + "falloff", number(l.falloff));
-        r->add(p + "pos_keys", l.pos_track.count);
-        r->add(p + "target_keys", l.target_track.count);
-        r->add(p + "colour_keys", l.colour_track.count);
+        item.add("colour", triple(rgb));
+        item.add("hotspot", number(l.hotspot));
+        item.add("falloff", number(l.falloff));
+        item.add("pos_keys", l.pos_track.count);
+        item.add("target_keys", l.target_track.count);
+        item.add("colour_keys", l.colour_track.count);
     }
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "display/png_file.h"
 #include "report.h"
 
 struct Canvas;
@@ -28,6 +29,3 @@ struct Canvas;
 // then painted with the built-in RGB and show their shape.
 bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
                       std::string* error, bool headlight = false);
-
-// 8-bit RGB PNG of the canvas's pixels 0x00RRGGBB.
-bool write_png(const Canvas* canvas, const std::string& path, std::string* error);

@@ -22,19 +22,68 @@ std::string json_quoted(const std::string& text) {
     return out + "\"";
 }
 
+void Record::add_list(const std::string& key, const std::string& text_name) {
+    if (!facts.empty() && facts.back().is_list && facts.back().key == key) return;
+    Fact list;
+    list.key = key;
+    list.is_list = true;
+    list.text_name = text_name;
+    facts.push_back(std::move(list));
+}
+
+Record& Record::add_item(const std::string& key, const std::string& text_name) {
+    add_list(key, text_name);
+    facts.back().items.emplace_back();
+    return facts.back().items.back();
+}
+
+namespace {
+
+void print_text(const Record& record, const std::string& prefix, FILE* out) {
+    for (const Fact& f : record.facts) {
+        if (!f.is_list) {
+            const std::string key = prefix.empty() ? f.key : f.key.empty() ? prefix : prefix + "." + f.key;
+            std::fprintf(out, "  %s: %s\n", key.c_str(), f.value.c_str());
+            continue;
+        }
+        const std::string base = prefix.empty() ? f.text_name : prefix + "." + f.text_name;
+        for (size_t i = 0; i < f.items.size(); ++i) print_text(f.items[i], base + "[" + std::to_string(i) + "]", out);
+    }
+}
+
+std::string json_value(const Fact& f);
+
+// An item whose one fact has no key is that fact's value alone.
+std::string json_item(const Record& item) {
+    if (item.facts.size() == 1 && item.facts[0].key.empty()) return json_value(item.facts[0]);
+    std::string text = "{";
+    for (const Fact& f : item.facts) {
+        if (text.size() > 1) text += ',';
+        text += json_quoted(f.key) + ':' + json_value(f);
+    }
+    return text + "}";
+}
+
+std::string json_value(const Fact& f) {
+    if (!f.is_list) return f.is_number ? f.value : json_quoted(f.value);
+    std::string text = "[";
+    for (size_t i = 0; i < f.items.size(); ++i) {
+        if (i) text += ',';
+        text += json_item(f.items[i]);
+    }
+    return text + "]";
+}
+
+}  // namespace
+
 void print_report(const Report& report, OutputStyle style, FILE* out) {
     if (style == OutputStyle::text) {
         std::fprintf(out, "%s\n", report.file.c_str());
-        for (const Fact& f : report.facts) std::fprintf(out, "  %s: %s\n", f.key.c_str(), f.value.c_str());
+        print_text(report, "", out);
         return;
     }
     std::string line = "{\"file\":" + json_quoted(report.file);
-    for (const Fact& f : report.facts) {
-        line += ',';
-        line += json_quoted(f.key);
-        line += ':';
-        line += f.is_number ? f.value : json_quoted(f.value);
-    }
+    for (const Fact& f : report.facts) line += ',' + json_quoted(f.key) + ':' + json_value(f);
     std::fprintf(out, "%s}\n", line.c_str());
 }
 

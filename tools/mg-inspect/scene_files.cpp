@@ -74,33 +74,35 @@ const char* lightmix_word(int32_t value) {
     }
 }
 
-void add_material(Report* r, const std::string& key, const Material& m) {
-    r->add(key + ".name", name_text(m.name));
-    r->add(key + ".trasparency", m.trasparency);
-    r->add(key + ".mapsmixtype", std::to_string(m.mapsmixtype) + " " + mapsmix_word(m.mapsmixtype));
-    r->add(key + ".alphamixfactor", m.alphamixfactor);
-    r->add(key + ".lightmixtype", std::to_string(m.lightmixtype) + " " + lightmix_word(m.lightmixtype));
-    r->add(key + ".paint_flags", int64_t(m.paint_flags));
-    r->add(key + ".bucket_size", m.bucket_size);
-    r->add(key + ".trasparency_table", m.trasparency_table ? "set" : "none");
-    r->add(key + ".alpha_table", m.alpha_table ? "set" : "none");
+void add_material(Record* r, const Material& m) {
+    r->add("name", name_text(m.name));
+    r->add("trasparency", m.trasparency);
+    r->add("mapsmixtype", std::to_string(m.mapsmixtype) + " " + mapsmix_word(m.mapsmixtype));
+    r->add("alphamixfactor", m.alphamixfactor);
+    r->add("lightmixtype", std::to_string(m.lightmixtype) + " " + lightmix_word(m.lightmixtype));
+    r->add("paint_flags", int64_t(m.paint_flags));
+    r->add("bucket_size", m.bucket_size);
+    r->add("trasparency_table", m.trasparency_table ? "set" : "none");
+    r->add("alpha_table", m.alpha_table ? "set" : "none");
     const char* triangle = triangle_routine_name(m.triangle_routine);
     const char* span = span_routine_name(m.span_routine);
-    r->add(key + ".triangle_routine", m.triangle_routine ? (triangle ? triangle : "?") : "none");
-    r->add(key + ".span_routine", m.span_routine ? (span ? span : "?") : "none");
-    r->add(key + ".texture_index", m.texture_index);
-    r->add(key + ".envmap_index", m.envmap_index);
-    r->add(key + ".texture", picture_text(m.texture));
-    r->add(key + ".envmap", picture_text(m.envmap));
+    r->add("triangle_routine", m.triangle_routine ? (triangle ? triangle : "?") : "none");
+    r->add("span_routine", m.span_routine ? (span ? span : "?") : "none");
+    r->add("texture_index", m.texture_index);
+    r->add("envmap_index", m.envmap_index);
+    r->add("texture", picture_text(m.texture));
+    r->add("envmap", picture_text(m.envmap));
 }
 
 void add_materials(Report* r, const Scene* s, int builtins) {
     r->add("material_count", s->material_count);
+    r->add_list("materials", "material");
     for (int i = 0; s->materials && i < s->material_count + builtins; ++i)
-        add_material(r, std::string("material[") + std::to_string(i) + "]", s->materials[i]);
+        add_material(&r->add_item("materials", "material"), s->materials[i]);
     r->add("texture_count", s->texture_count);
+    r->add_list("textures", "texture");
     for (int i = 0; s->textures && i < s->texture_count; ++i)
-        r->add(std::string("texture[") + std::to_string(i) + "]", picture_text(&s->textures[i]));
+        r->add_item("textures", "texture").add("", picture_text(&s->textures[i]));
 }
 
 const char* material_name_in(const Scene* s, const Material* m) {
@@ -113,22 +115,23 @@ const char* material_name_in(const Scene* s, const Material* m) {
 void add_scene(Report* r, const Scene* s) {
     r->add("frame_count", s->frame_count);
     r->add("object_count", s->object_count);
+    r->add_list("objects", "object");
     for (int i = 0; i < s->object_count; ++i) {
         const QZ_Object3D* o = s->objects[i];
-        const std::string key = std::string("object[") + std::to_string(i) + "]";
-        r->add(key + ".name", name_text(o->name));
-        r->add(key + ".kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
-        r->add(key + ".vertices", o->vertex_count);
-        r->add(key + ".faces", o->face_count);
-        r->add(key + ".mapcoords", o->mapcoord_count);
-        r->add(key + ".parent_name", name_text(o->parent_name));
-        if (o->parent_id != -1) r->add(key + ".parent_id", o->parent_id);
-        r->add(key + ".default_material", material_name_in(s, o->default_material));
-        r->add(key + ".position", vector_text(o->position));
-        r->add(key + ".pivot", vector_text(o->pivot));
-        r->add(key + ".pos_keys", o->pos_track.count);
-        r->add(key + ".rot_keys", o->rot_track.count);
-        r->add(key + ".scale_keys", o->scale_track.count);
+        Record* item = &r->add_item("objects", "object");
+        item->add("name", name_text(o->name));
+        item->add("kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
+        item->add("vertices", o->vertex_count);
+        item->add("faces", o->face_count);
+        item->add("mapcoords", o->mapcoord_count);
+        item->add("parent_name", name_text(o->parent_name));
+        if (o->parent_id != -1) item->add("parent_id", o->parent_id);
+        item->add("default_material", material_name_in(s, o->default_material));
+        item->add("position", vector_text(o->position));
+        item->add("pivot", vector_text(o->pivot));
+        item->add("pos_keys", o->pos_track.count);
+        item->add("rot_keys", o->rot_track.count);
+        item->add("scale_keys", o->scale_track.count);
         // Faces per material, in order of first use.
         std::vector<std::pair<const Material*, int>> uses;
         for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
@@ -143,48 +146,52 @@ void add_scene(Report* r, const Scene* s) {
             face_materials += (face_materials.empty() ? "" : ", ") +
                               std::string(m ? material_name_in(s, m) : "no material") + " (" +
                               std::to_string(count) + ")";
-        if (!uses.empty()) r->add(key + ".face_materials", face_materials);
+        if (!uses.empty()) item->add("face_materials", face_materials);
         if (o->sprite || o->kind == OBJECT_DUMMY) {
-            r->add(key + ".sprite", picture_text(o->sprite));
-            r->add(key + ".scale", number(o->scale_x) + ", " + number(o->scale_y));
+            item->add("sprite", picture_text(o->sprite));
+            item->add("scale", number(o->scale_x) + ", " + number(o->scale_y));
         }
     }
     r->add("camera_count", s->camera_count);
+    r->add_list("cameras", "camera");
     for (int i = 0; i < s->camera_count; ++i) {
         const struct camera& c = s->cameras[i];
-        const std::string key = std::string("camera[") + std::to_string(i) + "]";
-        r->add(key + ".name", name_text(c.name));
-        r->add(key + ".near", number(c.near));
-        r->add(key + ".far", number(c.far));
-        r->add(key + ".half_fov", number(c.half_fov));
-        r->add(key + ".tan_half_fov", number(c.tan_half_fov));
-        r->add(key + ".roll", number(c.roll));
-        r->add(key + ".position", vector_text(c.position));
-        r->add(key + ".target", vector_text(c.target));
-        r->add(key + ".pos_keys", c.pos_track.count);
-        r->add(key + ".target_keys", c.target_track.count);
-        r->add(key + ".fov_keys", c.fov_track.count);
-        r->add(key + ".roll_keys", c.roll_track.count);
+        Record* item = &r->add_item("cameras", "camera");
+        item->add("name", name_text(c.name));
+        item->add("near", number(c.near));
+        item->add("far", number(c.far));
+        item->add("half_fov", number(c.half_fov));
+        item->add("tan_half_fov", number(c.tan_half_fov));
+        item->add("roll", number(c.roll));
+        item->add("position", vector_text(c.position));
+        item->add("target", vector_text(c.target));
+        item->add("pos_keys", c.pos_track.count);
+        item->add("target_keys", c.target_track.count);
+        item->add("fov_keys", c.fov_track.count);
+        item->add("roll_keys", c.roll_track.count);
     }
     r->add("omni_count", s->omni_count);
+    r->add_list("omnis", "omni");
     for (int i = 0; i < s->omni_count; ++i) {
         const omnilight& l = s->omnis[i];
-        const std::string key = std::string("omni[") + std::to_string(i) + "]";
-        r->add(key + ".name", name_text(l.name));
-        r->add(key + ".colour", vector_text(l.colour));
-        r->add(key + ".position", vector_text(l.position));
-        r->add(key + ".pos_keys", l.pos_track.count);
-        r->add(key + ".colour_keys", l.colour_track.count);
-        r->add(key + ".sprite", picture_text(l.sprite));
-        r->add(key + ".scale", number(l.scale_x) + ", " + number(l.scale_y));
+        Record* item = &r->add_item("omnis", "omni");
+        item->add("name", name_text(l.name));
+        item->add("colour", vector_text(l.colour));
+        item->add("position", vector_text(l.position));
+        item->add("pos_keys", l.pos_track.count);
+        item->add("colour_keys", l.colour_track.count);
+        item->add("sprite", picture_text(l.sprite));
+        item->add("scale", number(l.scale_x) + ", " + number(l.scale_y));
     }
     r->add("spot_count", s->spot_count);
-    for (int i = 0; i < s->spot_count; ++i) r->add(std::string("spot[") + std::to_string(i) + "].name", name_text(s->spots[i].name));
+    r->add_list("spots", "spot");
+    for (int i = 0; i < s->spot_count; ++i) r->add_item("spots", "spot").add("name", name_text(s->spots[i].name));
 }
 
 // The blocks and statements of a side file's text, as the readers see them.
 void add_blocks(Report* r, const char* text) {
     int index = 0;
+    r->add_list("blocks", "block");
     for (const char* b = skip_blanks(text); b; b = next_block(b), ++index) {
         char word[kSideWordCapacity], name[kSideWordCapacity];
         block_word(b, word);
@@ -196,7 +203,7 @@ void add_blocks(Report* r, const char* text) {
             statement_value(s, value);
             statements += (statements.empty() ? "" : "; ") + std::string(key) + " = \"" + value + "\"";
         }
-        r->add(std::string("block[") + std::to_string(index) + "]", std::string(word) + " \"" + name + "\" { " + statements + " }");
+        r->add_item("blocks", "block").add("", std::string(word) + " \"" + name + "\" { " + statements + " }");
     }
     r->add("block_count", index);
 }

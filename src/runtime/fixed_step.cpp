@@ -1,0 +1,46 @@
+#include "runtime/fixed_step.h"
+
+#include <cmath>
+
+#include "runtime/demo_script.h"
+#include "runtime/timeline.h"
+
+double fixed_step_elapsed_ms(int64_t frame, int fps) {
+    return static_cast<double>(frame) * 1000.0 / fps;
+}
+
+int64_t fixed_step_frames_before(double seconds, int fps) {
+    if (!(seconds > 0.0)) return 0;
+    // A time that is a whole number of frames must not gain one by rounding.
+    const double frames = seconds * fps;
+    const double nearest = std::round(frames);
+    if (std::fabs(frames - nearest) < 1e-6) return static_cast<int64_t>(nearest);
+    return static_cast<int64_t>(std::ceil(frames));
+}
+
+void fixed_step_begin(FixedStepShow* show) {
+    g_timer.set_length(kShowSeconds);
+    g_timer.elapsed_ms = 0.0;
+    g_timer.start_tick = 0.0;
+    g_position = 0.0;
+    show->next_frame = 0;
+}
+
+void fixed_step_render(FixedStepShow* show) {
+    draw_frame(g_position);
+    show->next_frame += 1;
+    g_timer.frames += 1;
+    g_timer.elapsed_ms = fixed_step_elapsed_ms(show->next_frame, show->fps);
+    g_position = timeline_position(g_timer.elapsed_ms, g_timer.total_seconds);
+}
+
+int64_t fixed_step_catch_up(FixedStepShow* show, double seconds, CatchUpProgress progress,
+                            void* context) {
+    const int64_t last = fixed_step_frames_before(seconds, show->fps);
+    const int64_t first = show->next_frame;
+    while (show->next_frame < last) {
+        fixed_step_render(show);
+        if (progress) progress(show->next_frame - first, last - first, context);
+    }
+    return show->next_frame > first ? show->next_frame - first : 0;
+}

@@ -1,0 +1,44 @@
+// fixed_step.h - playing the show by a fixed-step clock instead of the
+// system's: frame n is drawn at time n / fps, however long it takes, so a
+// run gives the same frames on every machine (offline rendering, golden
+// frames, a player that starts in the middle of the show).
+//
+//   FixedStepShow show{60};
+//   fixed_step_begin(&show);                   // timer and p at 0
+//   fixed_step_catch_up(&show, 30.0);          // draws frames 0 .. 1799
+//   while (show.next_frame < end) {
+//       fixed_step_render(&show);              // one frame into the buffer
+//       ... use g_display.frame_buffer ...
+//   }
+//
+// Each frame is drawn as the live loop draws it (clear rule, dispatch at
+// the position the previous frame's timer update left) and then the timer
+// advances as if the tick counter read the next frame's time, so frame n
+// equals the live frame whose clock read n / fps. The effects that move
+// by a fixed step per drawn frame (tunnel, wave, water) depend on every
+// earlier frame: a run that starts later catches up from the start.
+// Nothing is presented.
+#pragma once
+
+#include <cstdint>
+
+struct FixedStepShow {
+    int fps = 60;
+    int64_t next_frame = 0;  // the frame fixed_step_render draws next
+};
+
+// Milliseconds of the show at the start of frame n.
+double fixed_step_elapsed_ms(int64_t frame, int fps);
+// The number of frames that start before `seconds` (n / fps < seconds).
+int64_t fixed_step_frames_before(double seconds, int fps);
+
+// Timer length 243 s, no frames, p = 0, next_frame 0.
+void fixed_step_begin(FixedStepShow* show);
+// Draws frame next_frame and advances the timer, p and next_frame.
+void fixed_step_render(FixedStepShow* show);
+
+using CatchUpProgress = void (*)(int64_t frames_done, int64_t frames_total, void* context);
+// Draws every frame not drawn yet that starts before `seconds`; progress,
+// when given, is told after each frame. Returns the frames drawn.
+int64_t fixed_step_catch_up(FixedStepShow* show, double seconds,
+                            CatchUpProgress progress = nullptr, void* context = nullptr);

@@ -1,0 +1,459 @@
+// The demo script over a small stand-in data set: windows, targets,
+// parameters, the dispatch order, the section gaps and the failure texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assets/scene_file.h"
+#include "display/display.h"
+#include "platform/clock.h"
+#include "support/directories.h"
+#include "runtime/demo_script.h"
+#include "runtime/fixed_step.h"
+#include "runtime/message.h"
+#include "runtime/shell.h"
+#include "runtime/timeline.h"
+#include "support/show_data.h"
+
+namespace {
+
+// Prints a window bound as the script's table shows it: 9 significant digits.
+std::string digits9(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// The whole show built once for this process (the instances are globals).
+class BuiltShow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_ = new TempDirectory;
+        ASSERT_TRUE(write_show_data(data_->path()));
+        InDirectory in(data_->path());
+        display_init_offscreen(320, 240);
+        build_show(g_display.frame_buffer);
+        build_dispatch_list(&g_timeline);
+    }
+    static void TearDownTestSuite() {
+        g_timeline.count = 0;
+        delete data_;
+        data_ = nullptr;
+    }
+    static TempDirectory* data_;
+};
+TempDirectory* BuiltShow::data_ = nullptr;
+
+struct WindowCase {
+    const char* name;
+    const DemoEffect* effect;
+    const char* start;
+    const char* end;
+};
+
+}  // namespace
+
+TEST_F(BuiltShow, EveryWindowToTheDigitsOfTheScript) {
+    const WindowCase cases[] = {
+        {"logo_wave", &logo_wave, "0", "0.0399"},
+        {"feature_pictures[0]", &feature_pictures[0], "0.01995", "0.0399"},
+        {"feature_pictures[1]", &feature_pictures[1], "0.01995", "0.0399"},
+        {"intro_fade", &intro_fade, "0.037107", "0.0399"},
+        {"scene1", &scene1, "0.0399", "0.18989"},
+        {"texture_tunnel", &texture_tunnel, "0.0623985", "0.18989"},
+        {"scene1_strips[0]", &scene1_strips[0], "0.0458996", "0.0563989"},
+        {"scene1_strips[1]", &scene1_strips[1], "0.0458996", "0.0563989"},
+        {"scene1_strips[2]", &scene1_strips[2], "0.059023725", "0.08564695"},
+        {"scene1_strips[3]", &scene1_strips[3], "0.059023725", "0.08564695"},
+        {"scene1_strips[4]", &scene1_strips[4], "0.11609492", "0.1268942"},
+        {"scene1_strips[5]", &scene1_strips[5], "0.11609492", "0.1268942"},
+        {"scene1_strips[6]", &scene1_strips[6], "0.1463929", "0.15914205"},
+        {"scene1_strips[7]", &scene1_strips[7], "0.1463929", "0.15914205"},
+        {"flashes[0]", &flashes[0], "0.054899", "0.05894873"},
+        {"flashes[1]", &flashes[1], "0.0863969", "0.09044663"},
+        {"flashes[2]", &flashes[2], "0.14114325", "0.14564295"},
+        {"flashes[3]", &flashes[3], "0.18899006", "0.19048996"},
+        {"scene2", &scene2, "0.1899", "0.24989"},
+        {"tunnel", &tunnel, "0.1899", "0.24989"},
+        {"title_picture", &title_picture, "0.219895", "0.24989"},
+        {"flashes[8]", &flashes[8], "0.2492901", "0.2504899"},
+        {"scene3", &scene3, "0.2499", "0.32989"},
+        {"water_screen", &water_screen, "0.2499", "0.32989"},
+        {"water_overlay", &water_overlay, "0.2499", "0.32989"},
+        {"scene3_strips[0]", &scene3_strips[0], "0.2499", "0.32989"},
+        {"scene3_strips[1]", &scene3_strips[1], "0.2499", "0.32989"},
+        {"scene3_strips[2]", &scene3_strips[2], "0.2499", "0.32989"},
+        {"scene3_strips[3]", &scene3_strips[3], "0.2499", "0.32989"},
+        {"scene3_fade", &scene3_fade, "0.3242907", "0.32989"},
+        {"scene4", &scene4, "0.3299", "0.3618999"},
+        {"texture_water", &texture_water, "0.3299", "0.349739938"},
+        {"texture_blend", &texture_blend, "0.349739938", "0.3618999"},
+        {"flashes[4]", &flashes[4], "0.348491942", "0.349739938"},
+        {"flashes[5]", &flashes[5], "0.360939903", "0.363499895"},
+        {"scene5", &scene5, "0.3619", "0.659899"},
+        {"flashes[6]", &flashes[6], "0.65393902", "0.66585898"},
+        {"scene6", &scene6, "0.6599", "0.68989"},
+        {"flashes[7]", &flashes[7], "0.6874908", "0.692889"},
+        {"scene7", &scene7, "0.6899", "1"},
+        {"final_fade", &final_fade, "0.987596", "1"},
+    };
+    for (const WindowCase& c : cases) {
+        EXPECT_EQ(digits9(c.effect->start), c.start) << c.name;
+        EXPECT_EQ(digits9(c.effect->end), c.end) << c.name;
+    }
+    // Whole-section windows are the exact section bounds, the ones one unit
+    // in the last place off the nearest double of the decimal included.
+    EXPECT_EQ(scene2.start, 0.18989999999999999);
+    EXPECT_EQ(scene3.start, 0.24989999999999998);
+    EXPECT_EQ(scene4.start, 0.32989999999999997);
+    EXPECT_EQ(scene7.start, 0.6899000000000001);
+    EXPECT_NE(scene2.start, 0.1899);
+    EXPECT_EQ(texture_blend.start, texture_water.end);
+    EXPECT_EQ(flashes[4].end, texture_water.end);
+    EXPECT_EQ(final_fade.end, 1.0);  // 1.0 exactly: the fade reaches black at p = 1
+}
+
+TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
+    Canvas* fb = g_display.frame_buffer;
+    Canvas* logo = image_canvas(&logo_wave.picture);
+    Canvas* efx = image_canvas(find_image(&scene1, "efx.jpg"));
+    Canvas* efxzucca = image_canvas(find_image(&scene4, "efxzucca.jpg"));
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(efx, nullptr);
+    ASSERT_NE(efxzucca, nullptr);
+    EXPECT_EQ(feature_pictures[0].target, logo);
+    EXPECT_EQ(feature_pictures[1].target, logo);
+    EXPECT_EQ(texture_tunnel.target, efx);
+    EXPECT_EQ(texture_water.target, efxzucca);
+    EXPECT_EQ(texture_blend.target, efxzucca);
+    const DemoEffect* on_frame_buffer[] = {
+        &logo_wave, &intro_fade, &tunnel,     &water_screen, &water_overlay,
+        &title_picture, &scene3_fade, &final_fade};
+    for (const DemoEffect* e : on_frame_buffer) EXPECT_EQ(e->target, fb);
+    for (const PictureEffect& s : scene1_strips) EXPECT_EQ(s.target, fb);
+    for (const PictureEffect& s : scene3_strips) EXPECT_EQ(s.target, fb);
+    for (const FlashEffect& f : flashes) EXPECT_EQ(f.target, fb);
+    for (int i = 0; i < kSceneCount; ++i) {
+        EXPECT_EQ(show_scene(i)->target, fb) << i;
+        EXPECT_EQ(show_scene(i)->zbuffer, scene1.zbuffer) << i;
+    }
+    ASSERT_NE(scene1.zbuffer, nullptr);
+
+    // Picture layers: mode and keys.
+    struct LayerCase {
+        const PictureEffect* layer;
+        int mode, keys;
+        float x0, y0, x1, y1;
+    } layers[] = {
+        {&feature_pictures[0], 70, 2, 180, 30, 180, 30},
+        {&feature_pictures[1], 70, 2, 40, 150, 40, 150},
+        {&scene1_strips[0], 22, 2, -80, 10, 320, 10},
+        {&scene1_strips[1], 22, 2, 320, 150, -80, 150},
+        {&scene1_strips[2], 22, 2, 10, -80, 10, 240},
+        {&scene1_strips[3], 22, 2, 190, 240, 190, -80},
+        {&scene1_strips[7], 22, 2, 190, 150, 190, 150},
+        {&title_picture, 26, 2, 0, 0, 0, 0},
+        {&scene3_strips[0], 22, 2, 260, -580, 260, 0},
+        {&scene3_strips[1], 22, 2, -580, 182, 0, 182},
+        {&scene3_strips[2], 22, 2, -480, 175, 0, 175},
+        {&scene3_strips[3], 22, 2, 255, -480, 255, 0},
+        {&water_overlay, 42, 1, 0, 0, 0, 0},
+        {&texture_blend, 42, 0, 0, 0, 0, 0},
+    };
+    for (const LayerCase& c : layers) {
+        EXPECT_EQ(c.layer->mode, c.mode);
+        ASSERT_EQ(c.layer->key_count, c.keys);
+        if (c.keys == 0) continue;
+        EXPECT_EQ(c.layer->keys[0].time, 0.0f);
+        EXPECT_EQ(c.layer->keys[0].x, c.x0);
+        EXPECT_EQ(c.layer->keys[0].y, c.y0);
+        EXPECT_EQ(c.layer->keys[0].scale_x, 1.0f);  // water_overlay's 0 is stored as 1
+        EXPECT_EQ(c.layer->keys[0].scale_y, 1.0f);
+        if (c.keys < 2) continue;
+        EXPECT_EQ(c.layer->keys[1].time, 1.0f);
+        EXPECT_EQ(c.layer->keys[1].x, c.x1);
+        EXPECT_EQ(c.layer->keys[1].y, c.y1);
+    }
+    EXPECT_STREQ(texture_blend.picture.name, "efxzucca.jpg");
+    EXPECT_NE(texture_blend.picture.data, find_image(&scene4, "efxzucca.jpg")->data);  // its own copy
+    for (const WarmholeEffect* t : {&texture_tunnel, &tunnel}) {
+        EXPECT_EQ(t->trail_r, 1);
+        EXPECT_EQ(t->trail_g, 2);
+        EXPECT_EQ(t->trail_b, 3);
+        EXPECT_EQ(t->speed_u, -2);
+        EXPECT_EQ(t->speed_v, -1);
+    }
+}
+
+TEST_F(BuiltShow, DispatchListInItsFixedOrder) {
+    std::vector<const DemoEffect*> want = {&logo_wave, &feature_pictures[0], &feature_pictures[1],
+                                           &intro_fade, &texture_tunnel, &scene1};
+    for (const PictureEffect& s : scene1_strips) want.push_back(&s);
+    for (const DemoEffect* e : {static_cast<const DemoEffect*>(&tunnel), static_cast<const DemoEffect*>(&scene2),
+                                static_cast<const DemoEffect*>(&water_screen),
+                                static_cast<const DemoEffect*>(&water_overlay)})
+        want.push_back(e);
+    for (const PictureEffect& s : scene3_strips) want.push_back(&s);
+    const DemoEffect* rest[] = {&title_picture, &scene3, &scene3_fade, &texture_water, &texture_blend,
+                                &scene4,        &scene5, &scene6,      &scene7,        &final_fade};
+    want.insert(want.end(), std::begin(rest), std::end(rest));
+    for (const FlashEffect& f : flashes) want.push_back(&f);
+
+    ASSERT_EQ(g_timeline.count, static_cast<int>(want.size()));
+    for (int i = 0; i < g_timeline.count; ++i) {
+        EXPECT_EQ(g_timeline.entries[i].effect, want[i]) << "entry " << i;
+        const DispatchOperation expected =
+            want[i] == &texture_blend ? dispatch_blit_blend : dispatch_do_frame;
+        EXPECT_EQ(g_timeline.entries[i].operation, expected) << "entry " << i;
+    }
+}
+
+TEST_F(BuiltShow, SectionGapsDrawNoSceneAndFlashesStraddleTheCuts) {
+    struct Gap {
+        int before;
+        double width;
+    } gaps[] = {{1, 1e-5}, {2, 1e-5}, {3, 1e-5}, {4, 1e-7}, {5, 1e-6}, {6, 1e-5}};
+    for (const Gap& g : gaps) {
+        const double a = show_scene(g.before - 1)->end;
+        const double b = show_scene(g.before)->start;
+        EXPECT_NEAR(b - a, g.width, g.width * 1e-6) << "after scene " << g.before;
+        const double middle = (a + b) / 2;
+        for (int i = 0; i < kSceneCount; ++i) {
+            const SceneEffect* s = show_scene(i);
+            EXPECT_FALSE(s->start <= middle && middle <= s->end) << "scene " << i + 1 << " at " << middle;
+        }
+        EXPECT_EQ(section_of(middle), g.before);  // a gap counts with the section before it
+        EXPECT_EQ(section_of(b), g.before + 1);
+    }
+    // p = 0.0399 draws the logo's last frame and the first of scene 1.
+    EXPECT_EQ(logo_wave.end, 0.0399);
+    EXPECT_EQ(scene1.start, 0.0399);
+    // Flash 3 runs on into the gap after section 1, flash 8 across the cut
+    // into section 3, flash 5 past the end of section 4.
+    EXPECT_GT(flashes[3].end, scene1.end);
+    EXPECT_LT(flashes[8].start, scene2.end);
+    EXPECT_GT(flashes[8].end, scene3.start);
+    EXPECT_GT(flashes[5].end, scene5.start);
+}
+
+TEST_F(BuiltShow, TextureBlendBringsThePictureBackIntoTheTexture) {
+    Canvas* texture = texture_blend.target;
+    const uint32_t* picture = reinterpret_cast<const uint32_t*>(texture_blend.picture.data);
+    canvas_clear(texture, 0xFF);
+    for (int i = 0; i < 9; ++i) dispatch_blit_blend(&texture_blend, 0.355);
+    int off = 0;
+    for (int i = 0; i < texture->size; ++i) {
+        const uint32_t want = picture[i] & 0x00FEFEFE;  // the half blend drops the lowest bits
+        const uint32_t got = texture->pixels[i];
+        for (int shift : {0, 8, 16}) {
+            const int d = int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF);
+            if (d < -2 || d > 2) ++off;
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
+// Failures: each runs the set-up in a child process over a data set that
+// lacks one file.
+namespace {
+
+// The globals of this process may hold a built show already: the child
+// starts afresh from the program's entry.
+void fresh_children() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+void build_in(const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) std::_Exit(3);
+    display_init_offscreen(320, 240);
+    build_show(g_display.frame_buffer);
+}
+
+}  // namespace
+
+TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
+    fresh_children();
+    const struct {
+        std::vector<std::string> omit;
+        const char* text;
+    } cases[] = {
+        {{"vavudu.jpg"}, "^qwave2D error: texture not found\n$"},
+        {{"SCENA1.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
+        {{"SCENA6.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
+        {{"tun.jpg"}, "warmhole error: texture not found\n$"},
+        {{"water.jpg"}, "^water error: texture not found\n$"},
+        {{"waters4.jpg"}, "^water error: texture not found\n$"},
+        {{"SCENA1.QZM"},
+         "^SCENA1: the scene has no picture \"efx\\.jpg\" \\(a texture of its materials file\\), "
+         "which the show draws into\n$"},
+        {{"SCENA4.QZM"}, "^SCENA4: the scene has no picture \"efxzucca\\.jpg\""},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        ASSERT_TRUE(write_show_data(dir.path(), {.omit = c.omit}));
+        EXPECT_EXIT(build_in(dir.path()), ::testing::ExitedWithCode(1), c.text) << c.omit[0];
+    }
+}
+
+TEST(DemoScriptFailures, AMissingLayerPictureIsLeftOutWithOneLine) {
+    fresh_children();
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path(), {.omit = {"FEAT1.JPG", "S3STR5.JPG"}}));
+    EXPECT_EXIT(
+        {
+            build_in(dir.path());
+            // The empty layer draws nothing where it would have drawn.
+            Canvas* fb = g_display.frame_buffer;
+            canvas_clear(fb, 0);
+            scene3_strips[3].do_frame(0.3);
+            bool untouched = true;
+            for (int i = 0; i < fb->size; ++i) untouched = untouched && fb->pixels[i] == 0;
+            std::_Exit(untouched ? (feature_pictures[0].picture.data == nullptr ? 0 : 5) : 4);
+        },
+        ::testing::ExitedWithCode(0),
+        "^demo: cannot open the picture \"FEAT1\\.JPG\"; its layer is left out\n"
+        "demo: cannot open the picture \"S3STR5\\.JPG\"; its layer is left out\n$");
+}
+
+// The live set-up: display, music, loading screen, clock and music together.
+namespace {
+
+void live_setup_in(const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) std::_Exit(3);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    create_main_window();
+    setup_demo();
+}
+
+[[noreturn]] void play_fast_in(const std::string& dir) {
+    live_setup_in(dir);
+    static FixedStepClock clock;
+    clock.step_ms = 1500;
+    set_tick_source(fixed_step_ticks, &clock);
+    g_timer.start();
+    run_show_loop();
+}
+
+}  // namespace
+
+TEST(DemoScriptLive, NoSoundSystemIsReported) {
+    fresh_children();
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path()));
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            live_setup_in(dir.path());
+        },
+        ::testing::ExitedWithCode(1), "Can't initialize digital sound system\n$");
+}
+
+TEST(DemoScriptLive, AMissingModulePlaysTheShowSilentByTheSystemClock) {
+    fresh_children();
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path(), {.omit = {}, .module = false}));
+    EXPECT_EXIT(
+        {
+            live_setup_in(dir.path());
+            // The timer started last: it reads the system clock, near zero.
+            const double elapsed = double(uint32_t(tick_count() - uint32_t(g_timer.start_tick)));
+            std::_Exit(g_timer.total_seconds == 243.0 && g_timer.frames == 0 && elapsed < 1000 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "music: cannot read \"&glimmer\\.mo3\"; the show runs silent\n$");
+}
+
+TEST(DemoScriptLive, TheShowRunsToItsEndClosesAndReportsTheFrameRate) {
+    fresh_children();
+    // The whole timeline by a clock that moves 1.5 s per frame: about 160
+    // frames through every section, then the shell's own close.
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path()));
+    EXPECT_EXIT(play_fast_in(dir.path()), ::testing::ExitedWithCode(0), "^\\.6 fps\n$");
+}
+
+// The scripts that run the programs themselves take their data set from
+// here: MG_WRITE_SHOW_DATA=DIR test_runtime --gtest_filter=StandInData.*
+TEST(StandInData, WrittenWhereAsked) {
+    const char* dir = std::getenv("MG_WRITE_SHOW_DATA");
+    if (!dir || !*dir) GTEST_SKIP() << "MG_WRITE_SHOW_DATA not set";
+    ASSERT_TRUE(write_show_data(dir));
+}
+
+// A frame drawn by the fixed-step clock equals the live loop's frame whose
+// tick counter read the same time (50 fps: 20 ms a frame, a whole number).
+namespace {
+
+uint64_t frame_hash(const Canvas* c) {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < c->size; ++i) h = (h ^ (c->pixels[i] & 0xFFFFFF)) * 1099511628211ull;
+    return h;
+}
+
+[[noreturn]] void frames_into(const std::string& dir, const std::string& out, bool live) {
+    build_in(dir);
+    build_dispatch_list(&g_timeline);
+    std::string hashes;
+    const int64_t frames[] = {1, 500, 600, 2000};  // intro, scene 1 with its tunnel texture, ...
+    if (live) {
+        static FixedStepClock clock;
+        clock.step_ms = 20;
+        set_tick_source(fixed_step_ticks, &clock);
+        g_timer.set_length(kShowSeconds);
+        g_timer.start();
+        for (int64_t n = 0, k = 0; k < 4; ++n) {
+            render_frame();
+            if (n + 1 == frames[k]) hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ", ++k;
+        }
+    } else {
+        FixedStepShow show{50};
+        fixed_step_begin(&show);
+        for (int64_t f : frames) {
+            fixed_step_catch_up(&show, double(f) / 50.0);
+            hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ";
+        }
+    }
+    FILE* file = std::fopen(out.c_str(), "w");
+    std::fputs(hashes.c_str(), file);
+    std::fclose(file);
+    std::_Exit(0);
+}
+
+std::string read_all(const std::string& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return text;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+}  // namespace
+
+TEST(FixedStep, FramesEqualTheLiveLoopsWithTheSameClock) {
+    fresh_children();
+    TempDirectory dir;
+    ASSERT_TRUE(write_show_data(dir.path()));
+    // The children run this test again from its start (so nothing here may
+    // delete what an earlier child wrote): the hashes go to names that do
+    // not depend on the directory each run makes.
+    const std::string live_file = ::testing::TempDir() + "mg_fixed_step_live.txt";
+    const std::string fixed_file = ::testing::TempDir() + "mg_fixed_step_fixed.txt";
+    EXPECT_EXIT(frames_into(dir.path(), live_file, true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(frames_into(dir.path(), fixed_file, false), ::testing::ExitedWithCode(0), "");
+    const std::string live = read_all(live_file);
+    EXPECT_FALSE(live.empty());
+    EXPECT_EQ(live, read_all(fixed_file));
+}
+
+TEST(FixedStep, FramesBeforeATime) {
+    EXPECT_EQ(fixed_step_frames_before(0.0, 60), 0);
+    EXPECT_EQ(fixed_step_frames_before(243.0, 60), 14580);  // frame 14580 would show p = 1
+    EXPECT_EQ(fixed_step_frames_before(10.5, 60), 630);
+    EXPECT_EQ(fixed_step_frames_before(10.501, 60), 631);
+    EXPECT_EQ(fixed_step_frames_before(0.1, 30), 3);
+    EXPECT_DOUBLE_EQ(fixed_step_elapsed_ms(90, 60), 1500.0);
+}

@@ -1,0 +1,23 @@
+// effect_times.h - the time each dispatch entry of the show takes, for
+// mg-capture --bench: every entry's operation is wrapped once so that its
+// calls are counted and timed.
+//
+//   effect_times_install(&g_timeline, names, count);   // after the list is built
+//   ... frames ...
+//   effect_times_print(stdout, frames);                 // one line per entry
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "runtime/timeline.h"
+
+struct EffectName {
+    const DemoEffect* effect;
+    const char* name;
+};
+
+// Wraps every entry; names give the entries' labels (unnamed: "entry N").
+void effect_times_install(Timeline* timeline, const EffectName* names, int count);
+// Entries that ran, with calls, mean and total per frame of the run.
+void effect_times_print(FILE* out, int64_t frames);

@@ -1,0 +1,48 @@
+// mg-dataset - writes the show's default data set into a folder.
+//
+//   mg-dataset build/data
+//
+// The pictures (pictures.cpp) and the music (music.cpp) are made by our own
+// code from fixed seeds: two runs, on any machine, write the same bytes.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "music.h"
+#include "output.h"
+#include "pictures.h"
+#include "scenes.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: mg-dataset DIR\n"
+    "\n"
+    "Writes the Morrowglint show's default data set into DIR (created when\n"
+    "missing): every picture the show loads, as JPEG files, the music\n"
+    "module \"&glimmer.mo3\" (an XM module of our own), and the seven scenes\n"
+    "SCENA1 to SCENA7 with their side files (.QZM, .QZL, .QZD) and textures\n"
+    "(JPEG and PCX). Files already in DIR\n"
+    "with the same names are replaced. The output is the same, byte for byte,\n"
+    "on every run.\n"
+    "\n"
+    "  --help   this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    Output out = open_output(argv[1], kPictureFileCount + kMusicFileCount + kSceneFileCount);
+    write_pictures(&out);
+    write_music(&out);
+    write_scenes(&out);
+    finish_output(&out);
+    return 0;
+}
