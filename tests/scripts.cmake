@@ -2,3 +2,4 @@
 add_test(NAME shell.x11_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint> $<TARGET_FILE:test_runtime>)
 set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)

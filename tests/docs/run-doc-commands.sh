@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs every ```sh block of docs/*.md, as a new user would type it from the
+# top of the repository, and fails naming the page and line of each block
+# that does not succeed.
+#
+#   tests/docs/run-doc-commands.sh BUILD_DIR [PAGE.md...]
+#
+# Each page runs in a scratch directory of its own that holds links named
+# build (to BUILD_DIR), scripts and docs, so `build/mg-capture ...` and
+# `scripts/...` work as written; its blocks run one after another in it
+# (a later block may use what an earlier one wrote). Headless: dummy video
+# and sound drivers, no message boxes. A block right after the line
+#   <!-- not run by the docs test: REASON -->
+# is left out and named in the output with its reason.
+set -uo pipefail
+
+root=$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)
+build=$(cd "${1:?usage: run-doc-commands.sh BUILD_DIR [PAGE.md...]}" && pwd)
+shift
+pages=("$@")
+[[ ${#pages[@]} -gt 0 ]] || pages=("$root"/docs/*.md)
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1
+export MG_DOCS_TEST=1
+per_block_seconds=${MG_DOCS_BLOCK_TIMEOUT:-120}
+
+failures=0
+blocks=0
+skipped=0
+for page in "${pages[@]}"; do
+    name=$(basename "$page")
+    work=$(mktemp -d)
+    ln -s "$build" "$work/build"
+    ln -s "$root/scripts" "$work/scripts"
+    ln -s "$root/docs" "$work/docs"
+    in_block=0
+    skip_reason=""
+    pending=""
+    line_number=0
+    start_line=0
+    block=""
+    while IFS= read -r line || [[ -n "$line" ]]; do
+        line_number=$((line_number + 1))
+        if (( in_block )); then
+            if [[ "$line" == '```' ]]; then
+                in_block=0
+                if [[ -n "$skip_reason" ]]; then
+                    echo "$name:$start_line: not run: $skip_reason"
+                    skipped=$((skipped + 1))
+                else
+                    blocks=$((blocks + 1))
+                    printf '%s' "$block" > "$work/.block.sh"
+                    started=$(date +%s%N)
+                    if (cd "$work" && timeout "$per_block_seconds" bash -euo pipefail .block.sh \
+                            > "$work/.block.out" 2>&1); then
+                        ms=$(( ($(date +%s%N) - started) / 1000000 ))
+                        printf '%s:%d: ok (%d.%02d s)\n' "$name" "$start_line" $((ms / 1000)) $((ms % 1000 / 10))
+                    else
+                        echo "$name:$start_line: FAILED:"
+                        sed 's/^/    | /' "$work/.block.sh"
+                        echo "    output:"
+                        tail -n 30 "$work/.block.out" | sed 's/^/    > /'
+                        failures=$((failures + 1))
+                    fi
+                fi
+                skip_reason=""
+            else
+                block+="$line"$'\n'
+            fi
+            continue
+        fi
+        if [[ "$line" =~ ^\<\!--\ not\ run\ by\ the\ docs\ test:\ (.*)\ --\>$ ]]; then
+            pending=${BASH_REMATCH[1]}
+            continue
+        fi
+        if [[ "$line" == '```sh' ]]; then
+            in_block=1
+            start_line=$line_number
+            block=""
+            skip_reason=$pending
+        fi
+        [[ -n "$line" ]] && pending=""
+    done < "$page"
+    rm -rf "$work"
+done
+echo "docs commands: $blocks blocks run, $skipped left out, $failures failed"
+(( failures == 0 ))
