@@ -80,7 +80,7 @@ done < "$page"
 
 # ---- the show: its timeline and its contact sheet.
 (cd "$data" && "$build/docs-pictures" timeline "$out/show-timeline.png")
-"$build/mg-capture" --data "$data" --sheet "$out/show-sheet.png" --fps 20 2> /dev/null
+"$build/mg-capture" --data "$data" --sheet "$out/show-sheet.png" --fps 20 --sheet-count 64 2> /dev/null
 pictures+=(show-timeline.png show-sheet.png)
 
 if (( check )); then
