@@ -2,8 +2,7 @@
 # sh block of docs/*.md run in a scratch directory.
 add_executable(docs-pictures ${CMAKE_SOURCE_DIR}/tests/docs/pictures/docs_pictures.cpp
   ${CMAKE_SOURCE_DIR}/tools/mg-dataset/scene_build.cpp
-  ${CMAKE_SOURCE_DIR}/tools/mg-dataset/output.cpp
-  ${CMAKE_SOURCE_DIR}/tools/mg-dataset/font.cpp)
+  ${CMAKE_SOURCE_DIR}/tools/mg-dataset/output.cpp)
 target_include_directories(docs-pictures PRIVATE ${CMAKE_SOURCE_DIR}/tools/mg-dataset)
 target_link_libraries(docs-pictures PRIVATE mg_engine)
 

@@ -12,20 +12,22 @@
 //                                  into the PNG OUT
 //
 // The timeline reads the windows from the effects after build_show, so
-// it shows what the script set and cannot drift from it. An entry of the
-// dispatch list that has no name below ends the run with a message.
+// it shows what the script set and cannot drift from it. Entries are
+// named as the player's overlay and mg-capture name them
+// (runtime/effect_names.h); an entry without a name ends the run with a
+// message.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "display/canvas.h"
 #include "display/display.h"
+#include "display/font.h"
 #include "display/png_file.h"
-#include "font.h"
 #include "output.h"
 #include "runtime/demo_script.h"
+#include "runtime/effect_names.h"
 #include "runtime/timeline.h"
 #include "scene_build.h"
 
@@ -52,31 +54,6 @@ int write_scene(const char* dir) {
     return 0;
 }
 
-struct EntryName {
-    const DemoEffect* effect;
-    std::string name;
-};
-
-std::vector<EntryName> entry_names() {
-    std::vector<EntryName> names = {
-        {&logo_wave, "logo_wave"},       {&intro_fade, "intro_fade"},       {&texture_tunnel, "texture_tunnel"},
-        {&scene1, "scene1"},             {&tunnel, "tunnel"},               {&scene2, "scene2"},
-        {&water_screen, "water_screen"}, {&water_overlay, "water_overlay"}, {&title_picture, "title_picture"},
-        {&scene3, "scene3"},             {&scene3_fade, "scene3_fade"},     {&texture_water, "texture_water"},
-        {&texture_blend, "texture_blend"}, {&scene4, "scene4"},             {&scene5, "scene5"},
-        {&scene6, "scene6"},             {&scene7, "scene7"},               {&final_fade, "final_fade"},
-    };
-    auto add_array = [&names](auto& array, const char* base) {
-        int i = 0;
-        for (const DemoEffect& e : array) names.push_back({&e, std::string(base) + "[" + std::to_string(i++) + "]"});
-    };
-    add_array(feature_pictures, "feature_pictures");
-    add_array(scene1_strips, "scene1_strips");
-    add_array(scene3_strips, "scene3_strips");
-    add_array(flashes, "flashes");
-    return names;
-}
-
 void fill(Canvas* c, int x0, int y0, int x1, int y1, uint32_t colour) {
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
@@ -97,7 +74,6 @@ int write_timeline(const char* out_path) {
     build_show(g_display.frame_buffer);
     build_dispatch_list(&g_timeline);
 
-    const std::vector<EntryName> names = entry_names();
     const int rows = g_timeline.count;
     constexpr int kLabelWidth = 132, kRowHeight = 11, kTop = 48, kPlot = 972, kRight = 12;
     const int width = kLabelWidth + kPlot + kRight;
@@ -126,11 +102,9 @@ int write_timeline(const char* out_path) {
     // One row per dispatch entry, in dispatch (layering) order.
     for (int i = 0; i < rows; ++i) {
         const DemoEffect* e = g_timeline.entries[i].effect;
-        const char* name = nullptr;
-        for (const EntryName& n : names)
-            if (n.effect == e) name = n.name.c_str();
-        if (!name) {
-            std::fprintf(stderr, "docs-pictures: dispatch entry %d has no name in the timeline's table\n", i);
+        const char* name = show_effect_name(e);
+        if (std::strcmp(name, "?") == 0) {
+            std::fprintf(stderr, "docs-pictures: dispatch entry %d has no name (runtime/effect_names.cpp)\n", i);
             return 1;
         }
         const int y = kTop + i * kRowHeight;
