@@ -1,9 +1,9 @@
 #include "raster/paint_select.h"
 
-#include "assets/material.h"
 #include "display/image.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "scene/material.h"
 
 namespace {
 

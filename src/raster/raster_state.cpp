@@ -2,7 +2,7 @@
 
 #include "display/canvas.h"
 #include "display/image.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 RasterState raster_state;
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "assets/material.h"
+#include "scene/material.h"
 
 struct Canvas;
 
