@@ -16,6 +16,7 @@
 #include "raster/screen_vertex.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "scene/material.h"
 
 namespace {
 
