@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #define MG_SPAN_SSE2 1
@@ -310,49 +311,64 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
     __m128i u = _mm_setr_epi32(int(u0), int(u0 + du), int(u0 + 2 * du), int(u0 + 3 * du));
     __m128i v = _mm_setr_epi32(int(v0), int(v0 + dv), int(v0 + 2 * dv), int(v0 + 3 * dv));
     const __m128i u_step = _mm_set1_epi32(int(4 * du)), v_step = _mm_set1_epi32(int(4 * dv));
-    // Exact by steps_are_exact: w + k dw for k = 0 to 3, stepped by 4 dw.
-    __m128d w01 = _mm_setr_pd(w, w + dw), w23 = _mm_setr_pd(w + 2 * dw, w + 3 * dw);
-    const __m128d w_step = _mm_set1_pd(4 * dw), bias2 = _mm_set1_pd(bias);
     // Per pixel the 16-bit pair (column, row) = the integer parts of u and
     // v masked; one multiply-add with (1, 2^shift) gives the texel index.
     const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
     const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
     const __m128i weights = _mm_set1_epi32(1 << (16 + c.texture_shift) | 1);
     const int32_t stop = x + 4 * quads;
-    for (; x < stop; x += 4) {
-        const __m128 z01 = _mm_cvtpd_ps(_mm_add_pd(w01, bias2));
-        const __m128 z23 = _mm_cvtpd_ps(_mm_add_pd(w23, bias2));
-        const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
-        auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
-        const int pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z, _mm_loadu_si128(depth4))));
-        if (pass) {
-            const __m128i pairs = _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, high_half));
-            // Indices are below 2^31: two to a 64-bit word, taken apart
-            // in general registers.
-            const __m128i index = _mm_madd_epi16(_mm_and_si128(pairs, masks), weights);
-            const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
-            const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
-            const uint32_t texel[4] = {c.texture[uint32_t(index01)], c.texture[index01 >> 32],
-                                       c.texture[uint32_t(index23)], c.texture[index23 >> 32]};
-            uint32_t* out4 = out + x;
-            if (pass == 15) {
-                if constexpr (WritesDepth) _mm_storeu_si128(depth4, z);
-                for (int k = 0; k < 4; ++k) out4[k] = texel[k];
-            } else {
-                alignas(16) int32_t zs[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(zs), z);
-                for (int k = 0; k < 4; ++k)
-                    if (pass & (1 << k)) {
-                        if constexpr (WritesDepth) depth[x + k] = zs[k];
-                        out4[k] = texel[k];
-                    }
+    // Exact by steps_are_exact: w + k dw for k = 0 to 3, stepped by 4 dw.
+    // When w + bias and its own steps are exact too, w + bias + k dw is
+    // what the test compares, and the bias is added once.
+    auto run = [&]<bool BiasFolded>(std::bool_constant<BiasFolded>, double start) {
+        __m128d w01 = _mm_setr_pd(start, start + dw), w23 = _mm_setr_pd(start + 2 * dw, start + 3 * dw);
+        const __m128d w_step = _mm_set1_pd(4 * dw), bias2 = _mm_set1_pd(bias);
+        for (; x < stop; x += 4) {
+            const __m128 z01 = _mm_cvtpd_ps(BiasFolded ? w01 : _mm_add_pd(w01, bias2));
+            const __m128 z23 = _mm_cvtpd_ps(BiasFolded ? w23 : _mm_add_pd(w23, bias2));
+            const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
+            auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
+            const int pass =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z, _mm_loadu_si128(depth4))));
+            if (pass) {
+                const __m128i pairs = _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, high_half));
+                // Indices are below 2^31: two to a 64-bit word, taken apart
+                // in general registers.
+                const __m128i index = _mm_madd_epi16(_mm_and_si128(pairs, masks), weights);
+                const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
+                const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+                auto texel = [&](uint64_t i) { return _mm_cvtsi32_si128(int(c.texture[i])); };
+                const __m128i pixels = _mm_unpacklo_epi64(
+                    _mm_unpacklo_epi32(texel(uint32_t(index01)), texel(index01 >> 32)),
+                    _mm_unpacklo_epi32(texel(uint32_t(index23)), texel(index23 >> 32)));
+                if (pass == 15) {
+                    if constexpr (WritesDepth) _mm_storeu_si128(depth4, z);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+                } else {
+                    alignas(16) int32_t zs[4];
+                    alignas(16) uint32_t ps[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(zs), z);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(ps), pixels);
+                    for (int k = 0; k < 4; ++k)
+                        if (pass & (1 << k)) {
+                            if constexpr (WritesDepth) depth[x + k] = zs[k];
+                            out[x + k] = ps[k];
+                        }
+                }
             }
+            u = _mm_add_epi32(u, u_step);
+            v = _mm_add_epi32(v, v_step);
+            w01 = _mm_add_pd(w01, w_step);
+            w23 = _mm_add_pd(w23, w_step);
         }
-        u = _mm_add_epi32(u, u_step);
-        v = _mm_add_epi32(v, v_step);
-        w01 = _mm_add_pd(w01, w_step);
-        w23 = _mm_add_pd(w23, w_step);
-    }
+    };
+    const double biased = w + bias;
+    const double part = biased - w;
+    const bool bias_exact = (w - (biased - part)) + (bias - part) == 0;  // the sum's error
+    if (bias_exact && steps_are_exact(biased, dw, end - x))
+        run(std::true_type{}, biased);
+    else
+        run(std::false_type{}, w);
     values.skip(uint32_t(4 * quads));
     w += double(4 * quads) * dw;
     return x;
