@@ -29,6 +29,7 @@ const QuadCase kCases[] = {
     {"ordinary w", 64, 32, 0.05, 2.0, -0.01, 0.01, -1},
     {"w steps that round", 64, 32, 1.0, 1.0, kBelowHalfAStep, kBelowHalfAStep, 0x1p-24},
     {"large w, small steps", 64, 32, 2.0e6, 4.0e6, 1.0e-4, 3.0e-4, -1},
+    {"w + bias that rounds", 64, 32, 0.05, 2.0, -1.0e-6, 1.0e-6, 1048577.0},
     {"no w step", 8, 8, 0.1, 1.0, 0.0, 0.0, -1},
     {"widest texture for the fast path", 16384, 2, 0.05, 2.0, -0.01, 0.01, -1},
     {"texture too wide for it", 65536, 1, 0.05, 2.0, -0.01, 0.01, -1},
