@@ -83,13 +83,6 @@ uint32_t trail_pixel(uint32_t d, uint32_t t, const TrailWeights* w) {
     return out;
 }
 
-uint32_t qwave_pixel(uint32_t d, uint32_t s) {
-    const uint32_t blue = ((s & 255) + 7 * (d & 255)) >> 3;
-    const uint32_t green = (((s >> 8) & 255) + 3 * ((d >> 8) & 255)) >> 2;
-    const uint32_t red = (((s >> 16) & 255) + ((d >> 16) & 255)) >> 1;
-    return (d & 0xFF000000u) | (red << 16) | (green << 8) | blue;
-}
-
 uint32_t add_bytes_saturate(uint32_t pixel, uint32_t amount) {
     uint32_t out = 0;
     for (int lane = 0; lane < 4; ++lane) {
@@ -124,7 +117,7 @@ void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t c
 void packed_qwave_blend_plain(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
                               size_t column, size_t count) {
     for (size_t k = 0; k < count; ++k)
-        pixels[column + k] = qwave_pixel(pixels[column + k], rows[picks[k]][column + k]);
+        pixels[column + k] = packed_qwave_pixel(pixels[column + k], rows[picks[k]][column + k]);
 }
 
 void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quads,
@@ -193,7 +186,7 @@ void packed_qwave_blend_sse2(uint32_t* pixels, const uint32_t* const* rows, cons
         const __m128i hi = lanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
         _mm_storeu_si128(p, _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_and_si128(d, fourth)));
     }
-    for (; c < end; ++c, ++pick) pixels[c] = qwave_pixel(pixels[c], rows[*pick][c]);
+    for (; c < end; ++c, ++pick) pixels[c] = packed_qwave_pixel(pixels[c], rows[*pick][c]);
 }
 
 void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,

@@ -90,10 +90,17 @@ void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quad
 void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                               const uint32_t* texels, size_t last, size_t count);
 
-// The wave distortion's blend of one row. For the columns c from column to
-// column + count - 1, d = pixels[c] and s = rows[picks[c - column]][c]:
-// blue (s + 7d) >> 3, green (s + 3d) >> 2, red (s + d) >> 1; d's fourth
-// byte stays.
+// The wave distortion's blend of one pixel d with s: blue (s + 7d) >> 3,
+// green (s + 3d) >> 2, red (s + d) >> 1; d's fourth byte stays.
+constexpr uint32_t packed_qwave_pixel(uint32_t d, uint32_t s) {
+    const uint32_t blue = ((s & 255) + 7 * (d & 255)) >> 3;
+    const uint32_t green = (((s >> 8) & 255) + 3 * ((d >> 8) & 255)) >> 2;
+    const uint32_t red = (((s >> 16) & 255) + ((d >> 16) & 255)) >> 1;
+    return (d & 0xFF000000u) | (red << 16) | (green << 8) | blue;
+}
+
+// The same over one row: for the columns c from column to column + count - 1,
+// pixels[c] = packed_qwave_pixel(pixels[c], rows[picks[c - column]][c]).
 void packed_qwave_blend_plain(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
                               size_t column, size_t count);
 

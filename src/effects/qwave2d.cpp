@@ -84,6 +84,10 @@ void QWave2DEffect::do_frame(double) {
     int reach = 0;
     for (int shift : shift_x_table) reach = shift > reach ? shift : reach;
     const int safe_end = limit - reach;
+    // init makes every row shift 0 to 31, the rows a blend can pick from;
+    // tables set otherwise take the pixel-by-pixel blend.
+    bool row_shifts_in_range = true;
+    for (int shift : shift_y_table) row_shifts_in_range &= shift >= 0 && shift <= kWaveMaxRowShift;
     uint32_t* const out = target->pixels;
     uint32_t* const copy = buffer;
     const uint32_t* const from = texels;
@@ -114,10 +118,16 @@ void QWave2DEffect::do_frame(double) {
             if (h >= limit) h = 0;
             copy[row + j] = from[h];
         }
+        if (!row_shifts_in_range) {
+            for (int j = 0; j < width; ++j) {
+                const int g = row_wrap[shift_y_table[(q + j) & kIndexMask] + i];
+                out[row + j] = packed_qwave_pixel(out[row + j], copy[g * width + j]);
+            }
+            continue;
+        }
         // The buffer row each vertical shift (0 to 31) reads for this row.
         const uint32_t* source_row[kWaveMaxRowShift + 1];
         for (int s = 0; s <= kWaveMaxRowShift; ++s) source_row[s] = copy + row_wrap[s + i] * width;
-        // init keeps shift_y_table within 0 to 31.
         for_table_runs(q, width, [&](int t, int j, int n) {
             packed_qwave_blend(out + row, source_row, shift_y_table + t, j, n);
         });
