@@ -28,7 +28,7 @@
 #include "output.h"
 #include "runtime/demo_script.h"
 #include "runtime/effect_names.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 #include "scene_build.h"
 
 namespace {
