@@ -11,7 +11,9 @@
 # (a later block may use what an earlier one wrote). Headless: dummy video
 # and sound drivers, no message boxes. A block right after the line
 #   <!-- not run by the docs test: REASON -->
-# is left out and named in the output with its reason.
+# is left out and named in the output with its reason. Every source file
+# a page names in backquotes (`src/assets/side_files.cpp`, `raster/span.h`)
+# must exist.
 set -uo pipefail
 
 root=$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)
@@ -26,6 +28,16 @@ per_block_seconds=${MG_DOCS_BLOCK_TIMEOUT:-120}
 failures=0
 blocks=0
 skipped=0
+
+# Every source file a page names in backquotes must exist (files move).
+for page in "${pages[@]}"; do
+    while IFS= read -r path; do
+        [[ -e "$root/$path" || -e "$root/src/$path" ]] || {
+            echo "$(basename "$page"): names $path, which does not exist"
+            failures=$((failures + 1))
+        }
+    done < <(grep -ohE '`(src/|tools/|tests/|scripts/|bench/|fuzz/)?[a-z_-]+/[a-z_0-9.-]+\.(cpp|h|sh|cmake|txt)`' "$page" | tr -d '`' | sort -u)
+done
 for page in "${pages[@]}"; do
     name=$(basename "$page")
     work=$(mktemp -d)
