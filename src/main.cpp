@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "runtime/player.h"
 #include "runtime/shell.h"
 

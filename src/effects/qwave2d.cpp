@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "pictures/jpeg.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Instances that are not in the table are named "?".
 #pragma once
 
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 struct EffectName {
     const DemoEffect* effect;

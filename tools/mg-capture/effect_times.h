@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "runtime/effect_names.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 
 // Wraps every entry; names give the entries' labels (unnamed: "entry N").
