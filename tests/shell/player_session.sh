@@ -103,6 +103,15 @@ cp good.3ds data/SCENA5.3DS
 wait_for 3 bash -c '! grep -q "^message" tap/state.txt' >/dev/null && echo "ok   the message goes once the file is fixed" \
   || fail "the message stayed after the fix"
 
+# The keys that move a paused show: the time of the frame shown after each.
+for step in "Home 0.000" "Right 1000.000" "period 1016.667" "comma 1000.000" "Next 11000.000" \
+            "Prior 1000.000" "Left 0.000"; do
+  set -- $step
+  xdotool key "$1"
+  if wait_for 10 grep -q "^shown_ms $2\$" tap/state.txt >/dev/null; then echo "ok   $1: the frame at $2 ms"
+  else fail "$1: $(head -n 1 tap/state.txt), not $2"; fi
+done
+
 xdotool key Escape
 for _ in $(seq 50); do kill -0 $player_pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $player_pid 2>/dev/null; then fail "still running after Escape"
