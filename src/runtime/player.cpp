@@ -458,6 +458,7 @@ void process_changes() {
     if (g_player.pending_count == 0 || now_seconds() - g_player.last_change < kReloadQuietSeconds) return;
     ReloadTarget done[kMaxReloadTargets];
     int done_count = 0;
+    bool changed = false;
     for (int n = 0; n < g_player.pending_count; ++n) {
         ReloadTarget targets[kMaxReloadTargets];
         const int count = reload_targets_of(g_player.pending[n], targets, kMaxReloadTargets);
@@ -472,6 +473,7 @@ void process_changes() {
             const double t0 = now_seconds();
             if (reload_target(targets[i], &message)) {
                 set_message(targets[i], "");
+                changed = true;
                 std::fprintf(stderr, "morrowglint: %s loaded again (%.0f ms)\n", label.c_str(),
                              (now_seconds() - t0) * 1000.0);
             } else {
@@ -482,7 +484,7 @@ void process_changes() {
     }
     g_player.pending_count = 0;
     // A paused show shows the new version of the same frame.
-    if (done_count > 0 && g_player.paused) draw_frame(timeline_position(g_player.shown_ms, kShowSeconds));
+    if (changed && g_player.paused) draw_frame(timeline_position(g_player.shown_ms, kShowSeconds));
 }
 
 void collect_changes() {
