@@ -325,8 +325,9 @@ void set_message(const ReloadTarget& t, const std::string& text) {
 }
 
 // The show's own set-up of one scene, done again: the effects that draw
-// into its pictures get the new ones.
-void reload_scene_in_place(int index) {
+// into its pictures get the new ones. A reader's failure comes back; the
+// scene then holds what was read and must not be drawn.
+ReadResult reload_scene_in_place(int index) {
     static const Scene blank;
     SceneEffect* scene = show_scene(index);
     ZBuffer* shared = scene->zbuffer;
@@ -335,7 +336,8 @@ void reload_scene_in_place(int index) {
     scene_name(index, name);
     free_scene_file_data(scene);
     static_cast<Scene&>(*scene) = blank;
-    load_scene(scene, name);
+    const ReadResult read = load_scene_checked(scene, name);
+    if (!read.ok) return read;
     scene->setup(0);
     scene->zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
@@ -366,32 +368,27 @@ void reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
     g_snapshot.zbuffer_state[index] = scene->zbuffer_state;
+    return read;
 }
 
-void reload_picture_in_place(int index) {
+ReadResult reload_picture_in_place(int index) {
     PictureEffect* layer = kLayers[index];
     char name[kImageNameCapacity];
     std::snprintf(name, sizeof name, "%s", layer->picture.name);
     Image fresh;
-    if (load_jpeg(&fresh, name, IMAGE_CANVAS32) != 0) {
-        char text[120];
-        std::snprintf(text, sizeof text, "cannot read the picture \"%s\"", name);
-        message_and_exit(text);
+    const ReadResult read = load_jpeg(&fresh, name, IMAGE_CANVAS32);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
     }
     image_release(&layer->picture);
     layer->picture = fresh;
+    return read;
 }
 
-void reload_in_place(const ReloadTarget& t) {
-    if (t.kind == kReloadScene) reload_scene_in_place(t.index);
-    if (t.kind == kReloadPicture) reload_picture_in_place(t.index);
-}
-
-void child_fatal(const char* text, int) {
-    std::fputs(text, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    _exit(1);
+ReadResult reload_in_place(const ReloadTarget& t) {
+    if (t.kind == kReloadScene) return reload_scene_in_place(t.index);
+    return reload_picture_in_place(t.index);
 }
 
 // The reload and one frame drawn with it, in a child process: whatever
@@ -414,9 +411,13 @@ bool try_in_child(const ReloadTarget& t, std::string* message) {
         close(out[0]);
         dup2(out[1], STDERR_FILENO);
         setenv("MG_NO_MESSAGE_BOX", "1", 1);
-        set_fatal_handler(child_fatal);
         alarm(kChildSeconds);
-        reload_in_place(t);
+        const ReadResult read = reload_in_place(t);
+        if (!read.ok) {
+            std::fprintf(stderr, "%s\n", read.message);
+            std::fflush(stderr);
+            _exit(1);
+        }
         draw_frame(g_position);
         _exit(0);
     }
@@ -733,9 +734,30 @@ int reload_targets_of(const char* file, ReloadTarget* targets, int capacity) {
 }
 
 bool reload_target(const ReloadTarget& target, std::string* message) {
+    // The script's windows of the scenes, kept before any can be left out.
+    static double windows[kSceneCount][2];
+    static bool kept[kSceneCount];
+    SceneEffect* scene = target.kind == kReloadScene ? show_scene(target.index) : nullptr;
+    if (scene && !kept[target.index]) {
+        windows[target.index][0] = scene->start;
+        windows[target.index][1] = scene->end;
+        kept[target.index] = true;
+    }
     if (!try_in_child(target, message)) return false;
-    reload_in_place(target);
-    return true;
+    const ReadResult read = reload_in_place(target);
+    if (read.ok) {
+        if (scene) scene->set_window(windows[target.index][0], windows[target.index][1]);
+        return true;
+    }
+    // The file changed again after the check: a scene read in part is not
+    // drawn until it loads whole.
+    *message = read.message;
+    if (scene) {
+        scene->start = 2.0;
+        scene->end = 2.0;
+        *message += " (the scene is left out until it loads)";
+    }
+    return false;
 }
 
 bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {
