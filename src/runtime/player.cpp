@@ -156,6 +156,17 @@ PictureEffect* const kLayers[] = {
 constexpr int kLayerCount = static_cast<int>(sizeof kLayers / sizeof kLayers[0]);
 
 // "SCENA1" .. "SCENA7" into at least 7 bytes.
+// The pictures the 2D effects draw from, by reload index.
+struct EffectTexture {
+    DemoEffect* effect;
+    const char* file;
+};
+const EffectTexture kTextures[] = {
+    {&texture_tunnel, "tun.jpg"}, {&tunnel, "tun.jpg"},        {&water_screen, "water.jpg"},
+    {&texture_water, "waters4.jpg"}, {&logo_wave, "vavudu.jpg"},
+};
+constexpr int kTextureCount = static_cast<int>(sizeof kTextures / sizeof kTextures[0]);
+
 void scene_name(int index, char* name) {
     std::memcpy(name, "SCENA", 5);
     name[5] = static_cast<char>('1' + index);
@@ -168,6 +179,7 @@ std::string target_label(const ReloadTarget& t) {
         scene_name(t.index, name);
         return name;
     }
+    if (t.kind == kReloadTexture) return kTextures[t.index].file;
     return kLayers[t.index]->picture.name;
 }
 
@@ -386,8 +398,54 @@ ReadResult reload_picture_in_place(int index) {
     return read;
 }
 
+bool power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// The 2D effects keep their texture's pixels (and the wave its whole
+// picture, which the feature pictures draw into).
+ReadResult reload_texture_in_place(int index) {
+    const EffectTexture& t = kTextures[index];
+    Image fresh;
+    ReadResult read = load_jpeg(&fresh, t.file, IMAGE_CANVAS32);
+    Canvas* canvas = read.ok ? image_canvas(&fresh) : nullptr;
+    if (read.ok && !canvas) read = read_failuref("%s: no pixels", t.file);
+    if (read.ok && (t.effect == &texture_tunnel || t.effect == &tunnel) &&
+        !(power_of_two(fresh.width) && power_of_two(fresh.height)))
+        read = read_failuref("%s: the tunnel's texture is %dx%d; its sides must be powers of two", t.file,
+                             fresh.width, fresh.height);
+    if (read.ok && t.effect == &logo_wave &&
+        (fresh.width != logo_wave.target->width || fresh.height != logo_wave.target->height))
+        read = read_failuref("%s: the picture is %dx%d; the wave needs %dx%d", t.file, fresh.width, fresh.height,
+                             logo_wave.target->width, logo_wave.target->height);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
+    }
+    if (t.effect == &logo_wave) {
+        image_release(&logo_wave.picture);
+        logo_wave.picture = fresh;
+        logo_wave.texels = reinterpret_cast<uint32_t*>(logo_wave.picture.data);
+        for (PictureEffect& layer : feature_pictures) layer.set_target(image_canvas(&logo_wave.picture));
+        g_snapshot.wave_picture = copy_canvas(image_canvas(&logo_wave.picture));
+    } else if (t.effect == &texture_tunnel || t.effect == &tunnel) {
+        auto* w = static_cast<WarmholeEffect*>(t.effect);
+        image_release(&w->texture);
+        w->texture = fresh;
+        w->texels = reinterpret_cast<uint32_t*>(w->texture.data);
+    } else {
+        auto* w = static_cast<WaterEffect*>(t.effect);
+        // Only the pixel block is kept, as the effect's own loader does.
+        delete[] reinterpret_cast<uint8_t*>(w->texels);
+        w->texels = reinterpret_cast<uint32_t*>(fresh.data);
+        w->texel_count = static_cast<size_t>(fresh.size);
+        fresh.data = nullptr;
+        image_release(&fresh);
+    }
+    return read;
+}
+
 ReadResult reload_in_place(const ReloadTarget& t) {
     if (t.kind == kReloadScene) return reload_scene_in_place(t.index);
+    if (t.kind == kReloadTexture) return reload_texture_in_place(t.index);
     return reload_picture_in_place(t.index);
 }
 
@@ -730,6 +788,8 @@ int reload_targets_of(const char* file, ReloadTarget* targets, int capacity) {
     }
     for (int i = 0; i < kLayerCount; ++i)
         if (kLayers[i]->picture.name[0] && strcasecmp(kLayers[i]->picture.name, file) == 0) add(kReloadPicture, i);
+    for (int i = 0; i < kTextureCount; ++i)
+        if (strcasecmp(kTextures[i].file, file) == 0) add(kReloadTexture, i);
     return n;
 }
 
