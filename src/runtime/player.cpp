@@ -560,10 +560,12 @@ void collect_changes() {
 
 // ---- seeking ----
 
-// Draws the frame at the time reached so a paused show shows it.
+// Draws the frame at the time reached so a paused show shows it; the
+// module (held) moves there too, so the overlay names its bar and beat.
 void show_reached_frame() {
     g_player.shown_ms = g_timer.elapsed_ms;
     fixed_step_render(&g_player.show);
+    if (music_clock_running(g_music)) music_play_from(g_music, g_player.shown_ms * 0.001);
 }
 
 void seek_to(double seconds) {
