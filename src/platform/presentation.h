@@ -32,7 +32,6 @@ struct Presentation {
     SDL_Texture* texture = nullptr;
     bool fullscreen = false;
     bool fill_output = false;  // full screen without a mode of the buffer's size
-    bool direct_upload = false;  // the texture takes the buffer's bytes as they are
     SDL_Texture* overlay_texture = nullptr;  // made at the first overlay
     const void* overlay = nullptr;            // not owned; null: none
     PresentTap tap = nullptr;

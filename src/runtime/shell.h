@@ -16,7 +16,7 @@ extern bool g_running;  // set once set-up has finished
 // the frame rate at the end counts the live frames over the live time.
 extern double g_live_from_ms;
 
-int create_main_window();
+void create_main_window();
 void window_proc(const Message& message);
 [[noreturn]] void shutdown_demo();
 [[noreturn]] int shell_main();
