@@ -156,6 +156,17 @@ PictureEffect* const kLayers[] = {
 constexpr int kLayerCount = static_cast<int>(sizeof kLayers / sizeof kLayers[0]);
 
 // "SCENA1" .. "SCENA7" into at least 7 bytes.
+// The pictures the 2D effects draw from, by reload index.
+struct EffectTexture {
+    DemoEffect* effect;
+    const char* file;
+};
+const EffectTexture kTextures[] = {
+    {&texture_tunnel, "tun.jpg"}, {&tunnel, "tun.jpg"},        {&water_screen, "water.jpg"},
+    {&texture_water, "waters4.jpg"}, {&logo_wave, "vavudu.jpg"},
+};
+constexpr int kTextureCount = static_cast<int>(sizeof kTextures / sizeof kTextures[0]);
+
 void scene_name(int index, char* name) {
     std::memcpy(name, "SCENA", 5);
     name[5] = static_cast<char>('1' + index);
@@ -168,6 +179,7 @@ std::string target_label(const ReloadTarget& t) {
         scene_name(t.index, name);
         return name;
     }
+    if (t.kind == kReloadTexture) return kTextures[t.index].file;
     return kLayers[t.index]->picture.name;
 }
 
@@ -325,8 +337,9 @@ void set_message(const ReloadTarget& t, const std::string& text) {
 }
 
 // The show's own set-up of one scene, done again: the effects that draw
-// into its pictures get the new ones.
-void reload_scene_in_place(int index) {
+// into its pictures get the new ones. A reader's failure comes back; the
+// scene then holds what was read and must not be drawn.
+ReadResult reload_scene_in_place(int index) {
     static const Scene blank;
     SceneEffect* scene = show_scene(index);
     ZBuffer* shared = scene->zbuffer;
@@ -335,7 +348,8 @@ void reload_scene_in_place(int index) {
     scene_name(index, name);
     free_scene_file_data(scene);
     static_cast<Scene&>(*scene) = blank;
-    load_scene(scene, name);
+    const ReadResult read = load_scene_checked(scene, name);
+    if (!read.ok) return read;
     scene->setup(0);
     scene->zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
@@ -366,32 +380,73 @@ void reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
     g_snapshot.zbuffer_state[index] = scene->zbuffer_state;
+    return read;
 }
 
-void reload_picture_in_place(int index) {
+ReadResult reload_picture_in_place(int index) {
     PictureEffect* layer = kLayers[index];
     char name[kImageNameCapacity];
     std::snprintf(name, sizeof name, "%s", layer->picture.name);
     Image fresh;
-    if (load_jpeg(&fresh, name, IMAGE_CANVAS32) != 0) {
-        char text[120];
-        std::snprintf(text, sizeof text, "cannot read the picture \"%s\"", name);
-        message_and_exit(text);
+    const ReadResult read = load_jpeg(&fresh, name, IMAGE_CANVAS32);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
     }
     image_release(&layer->picture);
     layer->picture = fresh;
+    return read;
 }
 
-void reload_in_place(const ReloadTarget& t) {
-    if (t.kind == kReloadScene) reload_scene_in_place(t.index);
-    if (t.kind == kReloadPicture) reload_picture_in_place(t.index);
+bool power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// The 2D effects keep their texture's pixels (and the wave its whole
+// picture, which the feature pictures draw into).
+ReadResult reload_texture_in_place(int index) {
+    const EffectTexture& t = kTextures[index];
+    Image fresh;
+    ReadResult read = load_jpeg(&fresh, t.file, IMAGE_CANVAS32);
+    Canvas* canvas = read.ok ? image_canvas(&fresh) : nullptr;
+    if (read.ok && !canvas) read = read_failuref("%s: no pixels", t.file);
+    if (read.ok && (t.effect == &texture_tunnel || t.effect == &tunnel) &&
+        !(power_of_two(fresh.width) && power_of_two(fresh.height)))
+        read = read_failuref("%s: the tunnel's texture is %dx%d; its sides must be powers of two", t.file,
+                             fresh.width, fresh.height);
+    if (read.ok && t.effect == &logo_wave &&
+        (fresh.width != logo_wave.target->width || fresh.height != logo_wave.target->height))
+        read = read_failuref("%s: the picture is %dx%d; the wave needs %dx%d", t.file, fresh.width, fresh.height,
+                             logo_wave.target->width, logo_wave.target->height);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
+    }
+    if (t.effect == &logo_wave) {
+        image_release(&logo_wave.picture);
+        logo_wave.picture = fresh;
+        logo_wave.texels = reinterpret_cast<uint32_t*>(logo_wave.picture.data);
+        for (PictureEffect& layer : feature_pictures) layer.set_target(image_canvas(&logo_wave.picture));
+        g_snapshot.wave_picture = copy_canvas(image_canvas(&logo_wave.picture));
+    } else if (t.effect == &texture_tunnel || t.effect == &tunnel) {
+        auto* w = static_cast<WarmholeEffect*>(t.effect);
+        image_release(&w->texture);
+        w->texture = fresh;
+        w->texels = reinterpret_cast<uint32_t*>(w->texture.data);
+    } else {
+        auto* w = static_cast<WaterEffect*>(t.effect);
+        // Only the pixel block is kept, as the effect's own loader does.
+        delete[] reinterpret_cast<uint8_t*>(w->texels);
+        w->texels = reinterpret_cast<uint32_t*>(fresh.data);
+        w->texel_count = static_cast<size_t>(fresh.size);
+        fresh.data = nullptr;
+        image_release(&fresh);
+    }
+    return read;
 }
 
-void child_fatal(const char* text, int) {
-    std::fputs(text, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    _exit(1);
+ReadResult reload_in_place(const ReloadTarget& t) {
+    if (t.kind == kReloadScene) return reload_scene_in_place(t.index);
+    if (t.kind == kReloadTexture) return reload_texture_in_place(t.index);
+    return reload_picture_in_place(t.index);
 }
 
 // The reload and one frame drawn with it, in a child process: whatever
@@ -414,9 +469,13 @@ bool try_in_child(const ReloadTarget& t, std::string* message) {
         close(out[0]);
         dup2(out[1], STDERR_FILENO);
         setenv("MG_NO_MESSAGE_BOX", "1", 1);
-        set_fatal_handler(child_fatal);
         alarm(kChildSeconds);
-        reload_in_place(t);
+        const ReadResult read = reload_in_place(t);
+        if (!read.ok) {
+            std::fprintf(stderr, "%s\n", read.message);
+            std::fflush(stderr);
+            _exit(1);
+        }
         draw_frame(g_position);
         _exit(0);
     }
@@ -501,10 +560,12 @@ void collect_changes() {
 
 // ---- seeking ----
 
-// Draws the frame at the time reached so a paused show shows it.
+// Draws the frame at the time reached so a paused show shows it; the
+// module (held) moves there too, so the overlay names its bar and beat.
 void show_reached_frame() {
     g_player.shown_ms = g_timer.elapsed_ms;
     fixed_step_render(&g_player.show);
+    if (music_clock_running(g_music)) music_play_from(g_music, g_player.shown_ms * 0.001);
 }
 
 void seek_to(double seconds) {
@@ -729,13 +790,36 @@ int reload_targets_of(const char* file, ReloadTarget* targets, int capacity) {
     }
     for (int i = 0; i < kLayerCount; ++i)
         if (kLayers[i]->picture.name[0] && strcasecmp(kLayers[i]->picture.name, file) == 0) add(kReloadPicture, i);
+    for (int i = 0; i < kTextureCount; ++i)
+        if (strcasecmp(kTextures[i].file, file) == 0) add(kReloadTexture, i);
     return n;
 }
 
 bool reload_target(const ReloadTarget& target, std::string* message) {
+    // The script's windows of the scenes, kept before any can be left out.
+    static double windows[kSceneCount][2];
+    static bool kept[kSceneCount];
+    SceneEffect* scene = target.kind == kReloadScene ? show_scene(target.index) : nullptr;
+    if (scene && !kept[target.index]) {
+        windows[target.index][0] = scene->start;
+        windows[target.index][1] = scene->end;
+        kept[target.index] = true;
+    }
     if (!try_in_child(target, message)) return false;
-    reload_in_place(target);
-    return true;
+    const ReadResult read = reload_in_place(target);
+    if (read.ok) {
+        if (scene) scene->set_window(windows[target.index][0], windows[target.index][1]);
+        return true;
+    }
+    // The file changed again after the check: a scene read in part is not
+    // drawn until it loads whole.
+    *message = read.message;
+    if (scene) {
+        scene->start = 2.0;
+        scene->end = 2.0;
+        *message += " (the scene is left out until it loads)";
+    }
+    return false;
 }
 
 bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {

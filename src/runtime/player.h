@@ -76,10 +76,10 @@ int overlay_text(const OverlayFacts& facts, char (*lines)[kOverlayLineChars + 1]
 int beat_of_row(int row);
 
 // Live reload: what a changed file of the data directory names.
-enum ReloadKind { kReloadNone, kReloadScene, kReloadPicture };
+enum ReloadKind { kReloadNone, kReloadScene, kReloadPicture, kReloadTexture };
 struct ReloadTarget {
     ReloadKind kind = kReloadNone;
-    int index = 0;  // scene 0..6, or the picture layer
+    int index = 0;  // scene 0..6, the picture layer, or the 2D effect's texture
 };
 constexpr int kMaxReloadTargets = 24;
 // The scenes and script pictures that use the file (names ignore case).

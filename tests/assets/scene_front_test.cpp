@@ -182,8 +182,6 @@ TEST_F(SceneFront, Refusals) {
                 "load_scene: base name longer than 15 characters: SSSSSSSSSSSSSSSS");
 }
 
-[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
-
 TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
     // Refused in the materials file after a picture, and in the dummies
     // file after the scene, the light sprites and a dummy sprite were read.
@@ -198,9 +196,14 @@ TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
     dir->write("SCENA6.QZD",
                "dummy \"Spark\" { texture = \"wall.pcx\"; }\n"
                "dummy \"Box\" { texture = \"gone.pcx\"; }\n");
-    const FatalHandler previous = set_fatal_handler(throw_message);
-    for (const char* base : {"SCENA5", "SCENA6"}) {
-        EXPECT_THROW(load_scene(scene.get(), base), std::runtime_error) << base;
+    const struct {
+        const char* base;
+        const char* message;
+    } cases[] = {{"SCENA5", "JPG loader error: file not found!"}, {"SCENA6", "PCX loader error: file not found!"}};
+    for (const auto& [base, message] : cases) {
+        const ReadResult read = load_scene_checked(scene.get(), base);
+        EXPECT_FALSE(read.ok) << base;
+        EXPECT_STREQ(read.message, message) << base;
         free_scene(scene.get());
         EXPECT_EQ(scene->materials, nullptr) << base;
         EXPECT_EQ(scene->textures, nullptr) << base;
@@ -209,7 +212,6 @@ TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
         EXPECT_EQ(scene->objects[0], nullptr) << base;
         EXPECT_EQ(scene->omnis[0].sprite, nullptr) << base;
     }
-    set_fatal_handler(previous);
 }
 
 TEST_F(SceneFront, FindImageOrder) {

@@ -220,4 +220,38 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     EXPECT_TRUE(reload_target(title[0], &message)) << message;
 }
 
+TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {
+    ReloadTarget t[kMaxReloadTargets];
+    ASSERT_EQ(reload_targets_of("tun.jpg", t, kMaxReloadTargets), 2) << "both tunnels draw from it";
+    const std::string tunnel = read_file(file("tun.jpg"));
+    const std::string wave = read_file(file("vavudu.jpg"));
+    std::string message;
+    // 120 x 100: not powers of two, and not the wave's 320 x 240.
+    write_file(file("tun.jpg"), read_file(file("FEAT1.JPG")));
+    EXPECT_FALSE(reload_target(t[0], &message));
+    EXPECT_NE(message.find("powers of two"), std::string::npos) << message;
+    write_file(file("vavudu.jpg"), read_file(file("FEAT1.JPG")));
+    ReloadTarget w[kMaxReloadTargets];
+    ASSERT_EQ(reload_targets_of("vavudu.jpg", w, kMaxReloadTargets), 1);
+    EXPECT_FALSE(reload_target(w[0], &message));
+    EXPECT_NE(message.find("the wave needs 320x240"), std::string::npos) << message;
+
+    write_file(file("tun.jpg"), tunnel);
+    write_file(file("vavudu.jpg"), wave);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(reload_target(t[i], &message)) << message;
+    EXPECT_TRUE(reload_target(w[0], &message)) << message;
+    // The replay from the start still gives the frames it gave.
+    const double times[] = {5.0, 22.0};
+    std::vector<uint64_t> first;
+    for (double s : times) {
+        player_seek(s);
+        first.push_back(frame_hash());
+    }
+    player_seek(0.0);
+    for (size_t i = 0; i < std::size(times); ++i) {
+        player_seek(times[i]);
+        EXPECT_EQ(frame_hash(), first[i]) << times[i] << " s";
+    }
+}
+
 }  // namespace
