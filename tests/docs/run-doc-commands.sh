@@ -8,7 +8,8 @@
 # Each page runs in a scratch directory of its own that holds links named
 # build (to BUILD_DIR), scripts and docs, so `build/mg-capture ...` and
 # `scripts/...` work as written; its blocks run one after another in it
-# (a later block may use what an earlier one wrote). Headless: dummy video
+# (a later block may use what an earlier one wrote). The pages run side by
+# side. Headless: dummy video
 # and sound drivers, no message boxes. A block right after the line
 #   <!-- not run by the docs test: REASON -->
 # is left out and named in the output with its reason. Every source file
@@ -38,7 +39,9 @@ for page in "${pages[@]}"; do
         }
     done < <(grep -ohE '`(src/|tools/|tests/|scripts/|bench/|fuzz/)?[a-z_-]+/[a-z_0-9.-]+\.(cpp|h|sh|cmake|txt)`' "$page" | tr -d '`' | sort -u)
 done
-for page in "${pages[@]}"; do
+# Runs the blocks of one page; the last line of its output counts them.
+run_page() {
+    local page=$1 blocks=0 skipped=0 failures=0
     name=$(basename "$page")
     work=$(mktemp -d)
     ln -s "$build" "$work/build"
@@ -93,6 +96,23 @@ for page in "${pages[@]}"; do
         [[ -n "$line" ]] && pending=""
     done < "$page"
     rm -rf "$work"
+    echo "counts $blocks $skipped $failures"
+}
+
+# The pages run side by side, each in its own directory.
+logs=$(mktemp -d)
+for page in "${pages[@]}"; do
+    run_page "$page" > "$logs/$(basename "$page").log" 2>&1 &
 done
+wait
+for page in "${pages[@]}"; do
+    log=$logs/$(basename "$page").log
+    grep -v '^counts ' "$log"
+    read -r _ b k f < <(grep '^counts ' "$log" || echo "counts 0 0 1")
+    blocks=$((blocks + b))
+    skipped=$((skipped + k))
+    failures=$((failures + f))
+done
+rm -rf "$logs"
 echo "docs commands: $blocks blocks run, $skipped left out, $failures failed"
 (( failures == 0 ))
