@@ -64,7 +64,7 @@ namespace {
 
 constexpr int kFps = 60;
 constexpr double kFrameMs = 1000.0 / kFps;
-constexpr double kReloadQuietSeconds = 0.15;  // an editor's writes come in bursts
+constexpr double kReloadQuietSeconds = 0.1;  // an editor's writes come in bursts
 constexpr int kChildSeconds = 10;             // a reader that hangs is given up
 constexpr int kCheckPoints = 32;              // frames of a reloaded scene drawn in the check
 constexpr int kMaxMessages = 8;
@@ -300,7 +300,7 @@ void tap(Presentation* p, PresentStage stage, void*) {
         g_player.first_written = true;
         return;
     }
-    if (now - g_player.last_tap < 0.1) return;
+    if (now - g_player.last_tap < 0.05) return;
     if (stage == kTapPicture || stage == kTapOverlay) {
         if (!tap_read(p)) return;
         tap_write(stage == kTapPicture ? "picture.png" : "screen.png", &error);
