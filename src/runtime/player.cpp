@@ -64,8 +64,9 @@ namespace {
 
 constexpr int kFps = 60;
 constexpr double kFrameMs = 1000.0 / kFps;
-constexpr double kReloadQuietSeconds = 0.15;  // an editor's writes come in bursts
+constexpr double kReloadQuietSeconds = 0.1;  // an editor's writes come in bursts
 constexpr int kChildSeconds = 10;             // a reader that hangs is given up
+constexpr int kCheckPoints = 32;              // frames of a reloaded scene drawn in the check
 constexpr int kMaxMessages = 8;
 constexpr int kMessageChars = 200;
 constexpr int kOverlayLines = 29;
@@ -114,7 +115,7 @@ size_t target_size(const DemoEffect* e) { return e->target ? size_t(e->target->s
 
 // ---- the player ----
 
-struct Message160 {
+struct ReloadMessage {
     ReloadTarget target;
     char text[kMessageChars];
 };
@@ -127,7 +128,7 @@ struct Player {
     double shown_ms = 0.0;    // the time of the frame in the buffer
     double frame_ms = 0.0;    // drawing time of the last frame
     Canvas overlay{};
-    Message160 messages[kMaxMessages];
+    ReloadMessage messages[kMaxMessages];
     int message_count = 0;
     FileWatch watch;
     bool watching = false;
@@ -299,7 +300,7 @@ void tap(Presentation* p, PresentStage stage, void*) {
         g_player.first_written = true;
         return;
     }
-    if (now - g_player.last_tap < 0.1) return;
+    if (now - g_player.last_tap < 0.05) return;
     if (stage == kTapPicture || stage == kTapOverlay) {
         if (!tap_read(p)) return;
         tap_write(stage == kTapPicture ? "picture.png" : "screen.png", &error);
@@ -475,6 +476,13 @@ bool try_in_child(const ReloadTarget& t, std::string* message) {
             std::fprintf(stderr, "%s\n", read.message);
             std::fflush(stderr);
             _exit(1);
+        }
+        // A scene is also played at points across its window: a file that
+        // breaks a later frame is caught here too.
+        if (t.kind == kReloadScene) {
+            SceneEffect* scene = show_scene(t.index);
+            for (int k = 0; k <= kCheckPoints; ++k)
+                scene->do_frame(section_lerp(scene->start, scene->end, double(k) / kCheckPoints));
         }
         draw_frame(g_position);
         _exit(0);

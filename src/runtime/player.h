@@ -23,7 +23,7 @@
 //
 // MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
 // renderer and written as DIR/first.png (the first frame), DIR/picture.png
-// (without the overlay) and DIR/screen.png (with it) a few times a second,
+// (without the overlay) and DIR/screen.png (with it) twenty times a second,
 // with DIR/first.txt and DIR/state.txt describing them.
 #pragma once
 
