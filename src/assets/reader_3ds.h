@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Scene;
 

@@ -36,7 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Scene;
 

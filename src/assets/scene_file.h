@@ -31,7 +31,7 @@
 // lights' sprites, then the objects' sprites, and compares names exactly.
 #pragma once
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Scene;
 struct Image;

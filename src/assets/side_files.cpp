@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
 #include "assets/side_text.h"
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

@@ -40,7 +40,7 @@
 // fuzz target and the inspector use them); they do not free it.
 #pragma once
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Scene;
 struct Image;

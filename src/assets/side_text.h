@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 constexpr int kSideWordCapacity = 30;  // 29 characters and the terminator
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 int lowest_set_bit16(int value) {
     for (int bit = 0; bit < 16; ++bit)

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "display/canvas.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 enum ImageFormat : uint8_t {
     IMAGE_INDEXED8 = 0,  // one palette index per pixel

@@ -21,7 +21,7 @@
 // the first is printed on standard error with the file's name.
 #pragma once
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Image;
 

@@ -35,7 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 struct Image;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pictures.h"
+#include "platform/message.h"
 #include "render.h"
 #include "report.h"
 #include "scene_files.h"

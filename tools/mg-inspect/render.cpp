@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "in_directory.h"
-#include "owned.h"
 #include "assets/scene_file.h"
 #include "display/canvas.h"
+#include "effects/scene_effect.h"
+#include "in_directory.h"
+#include "owned.h"
 #include "raster/raster_state.h"
-#include "scene/framing.h"
+#include "render/framing.h"
+#include "render/zbuffer.h"
 #include "scene/scene.h"
-#include "scene/zbuffer.h"
-#include "scene/scene_effect.h"
 
 namespace {
 
