@@ -76,10 +76,10 @@ ReadResult load_scene_files(Scene* scene, const std::string& base, const char* s
     append_builtin_materials(scene);
 
     if (scene_3ds && present(scene_3ds)) {
-        scene->format = 0;
+        scene->format = SCENE_FORMAT_3DS;
         read = loadscene_3DS(scene, scene_3ds);
     } else if (scene_q3d && present(scene_q3d)) {
-        scene->format = 1;
+        scene->format = SCENE_FORMAT_Q3D;
         read = loadscene_Q3D(scene, scene_q3d);
     } else {
         read = read_failure("File .3DS e .Q3D not present!");

@@ -172,8 +172,8 @@ ReadResult load_side_picture(Image* image, const char* file, bool* read) {
     char extension[4];
     name_extension(file, extension);
     *read = true;
-    if (std::strcmp(extension, "PCX") == 0) return load_pcx(image, file, 2);
-    if (std::strcmp(extension, "JPG") == 0) return load_jpeg(image, file, 2);
+    if (std::strcmp(extension, "PCX") == 0) return load_pcx(image, file, IMAGE_CANVAS32);
+    if (std::strcmp(extension, "JPG") == 0) return load_jpeg(image, file, IMAGE_CANVAS32);
     *read = false;
     return ReadResult{};
 }

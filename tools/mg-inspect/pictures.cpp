@@ -60,8 +60,8 @@ bool inspect_picture(const std::string& path, PictureType type, const std::strin
     ReadResult read;
     {
         const InDirectoryOf in(path);
-        read = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), 2)
-                                         : load_pcx(&picture, in.base().c_str(), 2);
+        read = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), IMAGE_CANVAS32)
+                                         : load_pcx(&picture, in.base().c_str(), IMAGE_CANVAS32);
     }
     if (!read.ok) {
         *error = read.missing ? "cannot open" : read.message;

@@ -67,7 +67,7 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
         light->name = copy_name("inspector light");
         light->colour = vec3{kLightScale, kLightScale, kLightScale};
     }
-    effect->setup(1);
+    effect->setup(kMakeDepthBuffer);
     if (framing) frame_scene(effect, framing, float(frame));
     raster_state.flat_colour = 0x00FFFFFF;
     const double p = frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0;
