@@ -10,6 +10,7 @@
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
+#include "platform/message.h"
 #include "scene/material.h"
 #include "scene/scene.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/data_file.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -20,6 +20,8 @@ int next_random() {
 
 void reset_random(uint32_t state) { g_random_state = state; }
 
+uint32_t random_state() { return g_random_state; }
+
 void water_drop(uint16_t* heights, int width, int size, int centre) {
     const struct {
         int offset;

@@ -7,6 +7,7 @@
 
 #include "display/image.h"
 #include "platform/data_file.h"
+#include "platform/message.h"
 
 namespace {
 

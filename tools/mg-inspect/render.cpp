@@ -7,11 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/reader_3ds.h"
+#include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
 #include "display/canvas.h"
 #include "effects/scene_effect.h"
 #include "in_directory.h"
 #include "owned.h"
+#include "platform/data_file.h"
 #include "raster/raster_state.h"
 #include "render/framing.h"
 #include "render/zbuffer.h"
