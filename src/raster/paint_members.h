@@ -39,6 +39,16 @@ enum class LevelMix : uint8_t { none, t50, tlev, tlev_surface_weighted, glow };
 enum class FourthByte : uint8_t { zero, texel, whole };
 enum class DepthWrite : uint8_t { write, test_only };
 
+// The word of a part in the routine's name.
+constexpr MapsMix word_of(MapsMix m) { return m == MapsMix::blend50_sum_halved ? MapsMix::blend50 : m; }
+constexpr LightMix word_of(LightMix l) {
+    if (l == LightMix::l50_sum_halved) return LightMix::l50;
+    return l == LightMix::l3ds_full_product ? LightMix::l3ds : l;
+}
+constexpr LevelMix word_of(LevelMix v) {
+    return v == LevelMix::tlev_surface_weighted ? LevelMix::tlev : v;
+}
+
 struct SpanRecipe {
     SpanSurface surface;
     MapsMix maps;

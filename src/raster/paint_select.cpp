@@ -6,8 +6,8 @@
 
 namespace {
 
-// The parts a material's settings ask for. Variants of a mix that round or
-// weigh another way are the member's own and match their mix's word.
+// The parts a material's settings ask for; a member matches by its parts'
+// words (word_of), the way it rounds being its own.
 MapsMix maps_part(int32_t mapsmixtype) {
     switch (mapsmixtype) {
         case MAPSMIX_ADD: return MapsMix::add;
@@ -30,16 +30,6 @@ LightMix light_part(int32_t lightmixtype) {
 LevelMix level_part(int32_t trasparency) {
     if (trasparency == 0) return LevelMix::none;
     return trasparency == TRASPARENCY_BLEND50 ? LevelMix::t50 : LevelMix::tlev;
-}
-
-constexpr MapsMix word_of(MapsMix m) { return m == MapsMix::blend50_sum_halved ? MapsMix::blend50 : m; }
-constexpr LightMix word_of(LightMix l) {
-    return l == LightMix::l50_sum_halved ? LightMix::l50
-           : l == LightMix::l3ds_full_product ? LightMix::l3ds
-                                               : l;
-}
-constexpr LevelMix word_of(LevelMix v) {
-    return v == LevelMix::tlev_surface_weighted ? LevelMix::tlev : v;
 }
 
 constexpr const SpanMember* span_member(SpanSurface surface, MapsMix maps, LightMix light,
@@ -74,8 +64,9 @@ constexpr const SpanMember* choose(bool texture, bool envmap, bool lit, MapsMix 
     if (!texture && !envmap)
         return span_member(lit ? SpanSurface::rgb : SpanSurface::flat, MapsMix::none,
                            LightMix::none, LevelMix::none);
-    if (texture && envmap) return span_member(SpanSurface::texenv, maps, lit ? light : LightMix::none,
-                                              lit ? LevelMix::none : level);
+    if (texture && envmap)
+        return span_member(SpanSurface::texenv, maps, lit ? light : LightMix::none,
+                           lit ? LevelMix::none : level);
     return span_member(texture ? SpanSurface::tex : SpanSurface::env, MapsMix::none,
                        lit ? light : LightMix::none, level);
 }

@@ -7,24 +7,23 @@
 
 namespace {
 
-// The words of a span routine's name; a variant that rounds or weighs
-// another way keeps the word of its mix.
+// The words of a span routine's name, by the parts' words (word_of).
 constexpr std::string_view surface_word(SpanSurface s) {
     constexpr std::string_view words[] = {"flat", "rgb", "tex", "env", "texenv"};
     return words[int(s)];
 }
 constexpr std::string_view maps_word(MapsMix m) {
-    constexpr std::string_view words[] = {"",        "_add",     "_texsubenv", "_envsubtex",
-                                          "_blend50", "_blend50", "_alphablend"};
-    return words[int(m)];
+    constexpr std::string_view words[] = {"", "_add", "_texsubenv", "_envsubtex", "_blend50", "",
+                                          "_alphablend"};
+    return words[int(word_of(m))];
 }
 constexpr std::string_view light_word(LightMix l) {
-    constexpr std::string_view words[] = {"", "_ladd", "_lsub", "_l50", "_l50", "_l3ds", "_l3ds"};
-    return words[int(l)];
+    constexpr std::string_view words[] = {"", "_ladd", "_lsub", "_l50", "", "_l3ds", ""};
+    return words[int(word_of(l))];
 }
 constexpr std::string_view level_word(LevelMix v) {
-    constexpr std::string_view words[] = {"", "_t50", "_tlev", "_tlev", "_glow"};
-    return words[int(v)];
+    constexpr std::string_view words[] = {"", "_t50", "_tlev", "", "_glow"};
+    return words[int(word_of(v))];
 }
 
 // Whether name is the words, one after the other.
