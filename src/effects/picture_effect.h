@@ -1,7 +1,7 @@
 // picture_effect.h - puts one loaded picture onto a target every frame, at
 // a position (and, stretched, a size) that moves along up to ten keys.
 //
-//   PictureEffect title;                     // PICTURE_MODE_CLIPPED_COPY
+//   PictureEffect title;                     // mode PICTURE_MODE_CLIPPED_COPY
 //   load_jpeg(&title.picture, "title.jpg", IMAGE_CANVAS32);
 //   title.set_mode(PICTURE_MODE_CLIPPED_ADD);  // clipped saturating addition
 //   title.add_key(0, -80, 10, 1, 1);         // local time, x, y, scale x, scale y

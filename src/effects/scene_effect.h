@@ -45,7 +45,8 @@ constexpr int kMakeDepthBuffer = 1;
 
 class SceneEffect : public DemoEffect, public Scene {
 public:
-    // By format: 0 the 3DS set-up, 1 the Q3D set-up, any other nothing.
+    // By format: SCENE_FORMAT_3DS or SCENE_FORMAT_Q3D runs that set-up, any
+    // other value nothing.
     void setup(int create_depth_buffer);
     void init() override { setup(kMakeDepthBuffer); }
     void do_frame(double p) override;
