@@ -349,29 +349,30 @@ ReadResult reload_scene_in_place(int index) {
     scene_name(index, name);
     free_scene_file_data(scene);
     static_cast<Scene&>(*scene) = blank;
-    const ReadResult read = load_scene_checked(scene, name);
-    if (!read.ok) return read;
-    scene->setup(0);
+    ReadResult read = load_scene_checked(scene, name);
+    if (read.ok) read = scene->setup_checked(kShareDepthBuffer);
     scene->zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
+    if (!read.ok) return read;
+    // The pictures the 2D effects draw into; the old ones stay valid (a
+    // scene's textures are never freed) should the new scene lack them.
     auto picture = [&](const char* file) -> Canvas* {
         Image* image = find_image(scene, file);
         Canvas* canvas = image ? image_canvas(image) : nullptr;
-        if (!canvas || canvas->width < 3 || canvas->height < 3) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s: the scene has no picture \"%s\", which the show draws into",
-                          name, file);
-            message_and_exit(text);
-        }
-        return canvas;
+        if (!canvas || canvas->width < 3 || canvas->height < 3)
+            read = read_failuref("%s: the scene has no picture \"%s\", which the show draws into", name, file);
+        return read.ok ? canvas : nullptr;
     };
     if (index == 0) {
-        texture_tunnel.set_target(picture("efx.jpg"));
+        Canvas* target = picture("efx.jpg");
+        if (!target) return read;
+        texture_tunnel.set_target(target);
         texture_tunnel.init();
-        g_snapshot.efx = copy_canvas(texture_tunnel.target);
+        g_snapshot.efx = copy_canvas(target);
     } else if (index == 3) {
         Canvas* target = picture("efxzucca.jpg");
+        if (!target) return read;
         texture_water.set_target(target);
         texture_water.init();
         texture_blend.set_target(target);

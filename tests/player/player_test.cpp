@@ -208,6 +208,16 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     draw();
     EXPECT_EQ(frame_hash(), before) << "the scene as it was";
 
+    // Scene 1 must keep the picture the texture tunnel draws into.
+    const std::string scene1 = read_file(file("SCENA1.QZM"));
+    ASSERT_NE(scene1.find("\"efx.jpg\""), std::string::npos);
+    std::string without = scene1;
+    without.replace(without.find("\"efx.jpg\""), 9, "\"tun.jpg\"");
+    write_file(file("SCENA1.QZM"), without);
+    EXPECT_FALSE(reload_target(ReloadTarget{kReloadScene, 0}, &message));
+    EXPECT_NE(message.find("SCENA1: the scene has no picture \"efx.jpg\""), std::string::npos) << message;
+    write_file(file("SCENA1.QZM"), scene1);
+
     // A picture of the script: a damaged JPEG keeps the old picture.
     ReloadTarget title[kMaxReloadTargets];
     ASSERT_EQ(reload_targets_of("GLEAM.JPG", title, kMaxReloadTargets), 1);
