@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/trig.h"
 #include "pictures/jpeg.h"
 #include "runtime/message.h"
 
@@ -43,11 +44,11 @@ uint32_t wave_blend(uint32_t d, uint32_t s) {
 }  // namespace
 
 double qwave_shape_1(int k) {
-    return (1.0 - 4.0 * std::cos(k * kStep1)) * std::sin(k * kStep1);
+    return (1.0 - 4.0 * trig_cos(k * kStep1)) * trig_sin(k * kStep1);
 }
 
 double qwave_shape_2(int k) {
-    return (2.0 * std::cos(k * kStep2) - 1.0) * std::sin(k * kStep1);
+    return (2.0 * trig_cos(k * kStep2) - 1.0) * trig_sin(k * kStep1);
 }
 
 double qwave_peak_1() { return peak<qwave_shape_1>(); }
