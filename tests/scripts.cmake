@@ -2,3 +2,7 @@
 add_test(NAME shell.x11_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint> $<TARGET_FILE:test_runtime>)
 set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# The browser build against the native golden frames (builds the page).
+add_test(NAME web.page_golden_frames
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR})
+set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
