@@ -19,10 +19,15 @@
 
 namespace {
 
+EM_JS(void, mg_web_frame_done, (double elapsed_ms, double position), {
+    if (Module.mgFrameDone) Module.mgFrameDone(elapsed_ms, position);
+});
+
 void show_frame() {
     // Messages first, then exactly one frame (or none once the show ended).
     while (!run_show_pass()) {
     }
+    mg_web_frame_done(g_timer.elapsed_ms, g_position);
 }
 
 void prepare_offscreen() {

@@ -2,7 +2,7 @@
 // start after a click), presentation into the canvas, keys, the message
 // overlay, and the music player (chiptune3) with the clock the show reads.
 //
-// Query: ?golden and ?bench run the test and measuring modes of the
+// Query: ?autoplay starts without the click; ?golden and ?bench run the test and measuring modes of the
 // build (see src/main_web.cpp) without sound or button; their lines go to
 // the console and into <pre id="log">, and the title becomes "done".
 import { ChiptuneJsPlayer } from './chiptune3.js';
@@ -17,7 +17,7 @@ let image = null;
 
 function logLine(text) {
   console.log(text);
-  if (mode) log.textContent += text + '\n';
+  if (mode || params.has('probe')) log.textContent += text + '\n';
 }
 
 // The music: chiptune3's worklet reports the position many times a
@@ -80,9 +80,44 @@ const Module = {
     }
     start.disabled = false;
     start.textContent = 'Start the show';
+    // ?autoplay: no click (for a browser that allows sound without one).
+    if (params.has('autoplay')) start.click();
   },
 };
 window.Module = Module;
+
+// ?probe: a line a second on how the picture follows the music, for the
+// tests: "probe REAL_S MUSIC_S TIMELINE_S FRAMES LATE_S". A frame is drawn
+// for the time the clock read at its start; LATE_S is the worst of the
+// music clock at a frame's end less that time less the frame's own
+// duration: above zero, a frame showed music already past.
+if (params.has('probe')) {
+  let frames = 0, worst = -1, began = 0, lines = 0, lastTimeline = 0, lastEnd = 0;
+  Module.mgFrameDone = (elapsedMs, position) => {
+    const now = performance.now();
+    const music = Module.mgMusic ? Module.mgMusic.seconds() : 0;
+    lastTimeline = elapsedMs / 1000;
+    if (frames > 0) worst = Math.max(worst, music - lastTimeline - (now - lastEnd) / 1000);
+    lastEnd = now;
+    frames += 1;
+    if (!began) began = now;
+  };
+  const report = () => {
+    if (began) {
+      const real = (performance.now() - began) / 1000;
+      const music = Module.mgMusic ? Module.mgMusic.seconds() : 0;
+      const text = `probe ${real.toFixed(3)} ${music.toFixed(3)} ${lastTimeline.toFixed(3)} ${frames} ${worst.toFixed(4)}`;
+      console.log(text);
+      log.textContent += text + '\n';
+      // Also as a request line in the server's log, for a browser run without a DOM dump.
+      fetch('probe-report?' + encodeURIComponent(text)).catch(() => {});
+      worst = -1;
+      if (++lines === Number(params.get('probe') || 8)) { document.title = 'done'; return; }
+    }
+    setTimeout(report, 1000);
+  };
+  setTimeout(report, 1000);
+}
 
 function keyDown(e) {
   if (e.key === 'f' || e.key === 'F') {

@@ -2,7 +2,9 @@
 # The browser build draws the same frames as the native one: builds the
 # page (scripts/build-web.sh), loads it in headless Chromium with ?golden,
 # which renders the golden frames by the fixed-step clock, and compares
-# every hash with the native table tests/show/golden_frames.txt.
+# every hash with the native table tests/show/golden_frames.txt; then
+# plays it in real time with sound allowed and checks that the picture
+# follows the music.
 # Exits 77 (skipped) when emscripten or chromium is missing.
 #   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR
 set -euo pipefail
@@ -38,3 +40,18 @@ if [[ "$web" != "$native" ]]; then
   exit 1
 fi
 echo "browser and native golden frames equal: $(wc -l <<<"$native") frames"
+
+# In real time with sound allowed: the music's position advances with the
+# clock and every frame shows the music's time within that frame.
+probe=$(chromium_requests "http://127.0.0.1:$web_port/index.html?autoplay&probe=8" probe-report 8 120 \
+        --autoplay-policy=no-user-gesture-required)
+printf '%s\n' "$probe"
+awk 'BEGIN { late = -1 }
+  { real = $2; music = $3; frames = $5; if ($6 > late) late = $6 }
+  END {
+    if (NR < 8) { print "FAIL: the page reported " NR " of 8 seconds of playing"; exit 1 }
+    if (music < 0.8 * real || music > 1.2 * real) { printf "FAIL: music at %.3f s after %.3f s of playing\n", music, real; exit 1 }
+    if (frames < 2 * real) { printf "FAIL: %d frames in %.3f s\n", frames, real; exit 1 }
+    if (late > 0.002) { printf "FAIL: a frame showed the music %.4f s late\n", late; exit 1 }
+    printf "the show followed the music: %.3f s of music in %.3f s, %d frames, worst lateness %.4f s\n", music, real, frames, late
+  }' <<<"$probe"
