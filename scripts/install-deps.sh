@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the show need.
+# Installs the Debian packages the build, the tests and the show need
+# (emscripten and chromium: the browser build and its test).
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   xvfb xauth xdotool
   imagemagick fonts-dejavu-core
   ffmpeg
+  emscripten chromium
 )
 
 missing=()

@@ -75,6 +75,9 @@ const Module = {
       setTimeout(() => {
         Module.callMain([mode]);
         document.title = 'done';
+        // The log as a request line in the server's log too: under Chromium's
+        // virtual time the clock stands still, so timing runs go without it.
+        fetch('run-report?' + encodeURIComponent(log.textContent)).catch(() => {});
       }, 0);
       return;
     }
