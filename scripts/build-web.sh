@@ -125,7 +125,11 @@ done
 compile "$obj/engine" "$obj/engine.flags" "${engine_sources[@]}"
 
 echo "  link morrowglint.js"
-em++ -O3 "$obj"/engine/*.o "$obj"/jpeg/*.o -o "$out/morrowglint.js" \
+# Only the objects of today's sources: a moved file leaves its old object behind.
+objects=()
+for f in "${jpeg_sources[@]}"; do objects+=("$obj/jpeg/$(echo "$f" | tr / _).o"); done
+for f in "${engine_sources[@]}"; do objects+=("$obj/engine/$(echo "$f" | tr / _).o"); done
+em++ -O3 "${objects[@]}" -o "$out/morrowglint.js" \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 \
   -sEXPORTED_FUNCTIONS=_main,_mg_web_post -sEXPORTED_RUNTIME_METHODS=callMain \
   --preload-file "$data@/" --exclude-file "$data/.mg-dataset-done"

@@ -15,7 +15,7 @@
 #include "runtime/fixed_step.h"
 #include "runtime/golden_run.h"
 #include "runtime/shell.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

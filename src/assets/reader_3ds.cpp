@@ -8,7 +8,7 @@
 
 #include "math/trig.h"
 #include "platform/data_file.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {

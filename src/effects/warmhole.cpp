@@ -6,7 +6,7 @@
 
 #include "math/trig.h"
 #include "pictures/jpeg.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 uint64_t golden_frame_hash(const Canvas* c) {
     uint64_t h = 1469598103934665603ull;

@@ -20,8 +20,8 @@
 #include "display/display.h"
 #include "runtime/demo_script.h"
 #include "runtime/golden_run.h"
-#include "runtime/timeline.h"
 #include "support/directories.h"
+#include "timeline/timeline.h"
 
 namespace {
 
