@@ -41,12 +41,20 @@ class Music {
   play() {
     this.player.play(this.bytes);
     this.started = true;
+    this.playedAt = performance.now();
     this.reported = 0;
     this.reportedAt = 0;
   }
   stop() { this.player.stop(); }
   seconds() {
-    if (!this.started || this.reportedAt === 0) return this.last;  // not heard yet
+    if (!this.started) return 0;
+    if (this.reportedAt === 0) {
+      // Not heard yet. A worklet that never reports (no audio output) must
+      // not hold the show: after half a second the page's clock goes on.
+      const waited = (performance.now() - this.playedAt) / 1000 - 0.5;
+      if (waited > this.last) this.last = waited;
+      return this.last;
+    }
     const s = this.reported + (performance.now() - this.reportedAt) / 1000;
     if (s > this.last) this.last = s;
     return this.last;
