@@ -2,8 +2,8 @@
 # Builds the show for the browser into build/web/ (or $MG_BUILD_DIR/web):
 # index.html, page.js, morrowglint.js + .wasm, morrowglint.data (the
 # default data set from mg-dataset, packed beside it) and chiptune3's
-# player. Installs what it needs: Debian's emscripten, and from npm
-# libjpeg-turbo's C sources and chiptune3 (web/package.json).
+# player. Installs what it needs: Debian's emscripten and chromium, and
+# from npm libjpeg-turbo's C sources and chiptune3 (web/package.json).
 #   scripts/build-web.sh            then  ./play.sh --web
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +15,20 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # MG_WEB_NO_INSTALL=1 installs nothing (the tests); MG_DATASET_TOOL names
 # a built mg-dataset to use instead of building one.
 if [[ -z "${MG_WEB_NO_INSTALL:-}" ]]; then
-scripts/install-deps.sh
-if ! command -v emcc >/dev/null || ! command -v npm >/dev/null; then
-  echo "Installing: emscripten npm"
-  if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends emscripten npm
-fi
+  scripts/install-deps.sh
+  # Kept out of install-deps.sh, which every test run calls: these two are
+  # large (about 1.2 GB). chromium is for looking at the page headless and
+  # for its test (tests/web/page_test.sh), which is skipped without them.
+  web_missing=()
+  command -v emcc >/dev/null || web_missing+=(emscripten)
+  command -v chromium >/dev/null || web_missing+=(chromium)
+  command -v npm >/dev/null || web_missing+=(npm)
+  if [[ ${#web_missing[@]} -gt 0 ]]; then
+    echo "Installing: ${web_missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${web_missing[@]}"
+  fi
 fi
 # Debian's emscripten runs its optimizer on Debian's node modules (acorn).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

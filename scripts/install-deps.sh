@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the show need
-# (emscripten and chromium: the browser build and its test).
+# Installs the Debian packages the build, the tests and the show need.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
@@ -12,7 +11,6 @@ packages=(
   xvfb xauth xdotool
   imagemagick fonts-dejavu-core
   ffmpeg
-  emscripten chromium
 )
 
 missing=()

@@ -14,7 +14,7 @@ build_dir=$2
 
 for tool in emcc:emscripten chromium:chromium npm:npm; do
   if ! command -v "${tool%%:*}" >/dev/null; then
-    echo "SKIPPED: the web page test needs ${tool%%:*} (Debian package ${tool#*:}; scripts/install-deps.sh installs it)"
+    echo "SKIPPED: the web page test needs ${tool%%:*} (Debian package ${tool#*:}; scripts/build-web.sh installs it)"
     exit 77
   fi
 done
