@@ -1,22 +1,10 @@
-// The message queue in the browser: the page's key and click handlers
-// post into it through mg_web_post (web/page.js).
+// The browser's event source: the page's key and click handlers post
+// into the queue through mg_web_post (web/page.js).
 #include "platform/events.h"
 
 #include <emscripten/emscripten.h>
 
-namespace {
-
-constexpr int kQueueCapacity = 256;
-
-struct MessageQueue {
-    Message items[kQueueCapacity];
-    int head = 0;
-    int count = 0;
-};
-
-MessageQueue g_queue;
-
-}  // namespace
+#include "platform/message_queue.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void mg_web_post(int kind, int key) {
     if (kind != MSG_KEYDOWN && kind != MSG_LBUTTONDOWN && kind != MSG_CLOSE) return;
@@ -36,20 +24,6 @@ int virtual_key_of(int key_code) {
     }
 }
 
-bool events_peek() { return g_queue.count > 0; }
+bool events_peek() { return !message_queue_empty(); }
 
-Message events_get() {
-    if (g_queue.count == 0) return Message{};
-    Message m = g_queue.items[g_queue.head];
-    g_queue.head = (g_queue.head + 1) % kQueueCapacity;
-    --g_queue.count;
-    return m;
-}
-
-void events_post(Message message) {
-    if (g_queue.count == kQueueCapacity) return;  // a full queue drops input
-    g_queue.items[(g_queue.head + g_queue.count) % kQueueCapacity] = message;
-    ++g_queue.count;
-}
-
-void events_clear() { g_queue = MessageQueue{}; }
+Message events_get() { return message_queue_take(); }
