@@ -2,7 +2,8 @@
 // start after a click), presentation into the canvas, keys, the message
 // overlay, and the music player (chiptune3) with the clock the show reads.
 //
-// Query: ?autoplay starts without the click; ?golden and ?bench run the test and measuring modes of the
+// Query: ?autoplay starts without the click, ?press=KEYCODE presses a
+// key two seconds in; ?golden and ?bench run the test and measuring modes of the
 // build (see src/main_web.cpp) without sound or button; their lines go to
 // the console and into <pre id="log">, and the title becomes "done".
 import { ChiptuneJsPlayer } from './chiptune3.js';
@@ -76,6 +77,7 @@ const Module = {
     document.getElementById('message').style.display = 'block';
     if (Module.mgMusic) Module.mgMusic.stop();
     document.title = 'Morrowglint Demo System: ' + text;
+    if (params.has('press')) fetch('message-report?' + encodeURIComponent(title + ': ' + text)).catch(() => {});
   },
   onRuntimeInitialized() {
     if (mode) {
@@ -164,6 +166,11 @@ start.addEventListener('click', () => {
     document.addEventListener('keydown', keyDown);
     canvas.focus();
     setTimeout(() => Module.callMain([]), 0);
+    // ?press=KEYCODE: that key two seconds into the show (the tests).
+    if (params.has('press')) {
+      const keyCode = Number(params.get('press'));
+      setTimeout(() => document.dispatchEvent(new KeyboardEvent('keydown', { keyCode })), 2000);
+    }
   };
   player.onInitialized(() => begin(new Music(player)));
   // Without audio output the show still plays, silent, on the page's clock.

@@ -56,26 +56,27 @@ chromium_dump() {
   timeout 600 chromium "${flags[@]}" "$@" "--virtual-time-budget=$budget" --dump-dom "$url" 2>/dev/null
 }
 
-server_requests() {  # server_requests PATTERN: decoded query strings so far
-  grep -o "GET /$1?[^ ]*" "$web_server_log" | sed 's/^[^?]*?//' |
+server_requests() {  # server_requests PATTERN FIRST_LINE: decoded query strings from that log line on
+  tail -n "+$2" "$web_server_log" | grep -o "GET /$1?[^ ]*" | sed 's/^[^?]*?//' |
     python3 -c 'import sys, urllib.parse; [print(urllib.parse.unquote(l.strip())) for l in sys.stdin]'
 }
 
 chromium_requests() {
   local url=$1 pattern=$2 count=$3 seconds=$4
   shift 4
-  local flags
+  local flags first
+  first=$(( $(wc -l < "$web_server_log") + 1 ))
   chromium_flags
   chromium "${flags[@]}" "$@" "$url" >/dev/null 2>&1 &
   web_browser_pid=$!
   local waited=0
   while (( waited < seconds * 10 )); do
-    (( $(server_requests "$pattern" | wc -l) >= count )) && break
+    (( $(server_requests "$pattern" "$first" | wc -l) >= count )) && break
     sleep 0.1
     waited=$((waited + 1))
   done
   kill "$web_browser_pid" 2>/dev/null || true
   wait "$web_browser_pid" 2>/dev/null || true
   web_browser_pid=
-  server_requests "$pattern"
+  server_requests "$pattern" "$first"
 }

@@ -4,7 +4,8 @@
 # which renders the golden frames by the fixed-step clock, and compares
 # every hash with the native table tests/show/golden_frames.txt; then
 # plays it in real time with sound allowed and checks that the picture
-# follows the music.
+# follows the music, and that keys reach the show and its messages the
+# page's overlay.
 # Exits 77 (skipped) when emscripten or chromium is missing.
 #   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR
 set -euo pipefail
@@ -55,3 +56,15 @@ awk 'BEGIN { late = -1 }
     if (late > 0.002) { printf "FAIL: a frame showed the music %.4f s late\n", late; exit 1 }
     printf "the show followed the music: %.3f s of music in %.3f s, %d frames, worst lateness %.4f s\n", music, real, frames, late
   }' <<<"$probe"
+
+# Keys reach the show and its messages reach the page's overlay: Escape
+# ends with the frame rate, F5 with the position.
+for key in 27:'QZ-Debug: [0-9]*\.[0-9] fps' 116:'QZ-Debug: pos: 0\.0[0-9]{7}'; do
+  message=$(chromium_requests "http://127.0.0.1:$web_port/index.html?autoplay&press=${key%%:*}" message-report 1 60 \
+            --autoplay-policy=no-user-gesture-required)
+  if ! grep -Eqx "${key#*:}" <<<"$message"; then
+    echo "FAIL: key ${key%%:*} gave the message '${message}', not ${key#*:}" >&2
+    exit 1
+  fi
+  echo "key ${key%%:*}: $message"
+done
