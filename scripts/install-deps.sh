@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev lib3ds-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool bc
   imagemagick fonts-dejavu-core
   ffmpeg
 )

@@ -42,6 +42,8 @@ public:
 // (state >> 16) & 0x7FFF. The state starts at 1.
 int next_random();
 void reset_random(uint32_t state = 1);
+// The generator's state (a player that replays the show keeps it).
+uint32_t random_state();
 
 // Sets the nine words of a drop centred at pixel `centre` of a field of
 // `size` words and rows `width` words long. Words past the end of the

@@ -59,6 +59,12 @@ int virtual_key_of(int k) {
     case SDLK_UP: return 38;
     case SDLK_RIGHT: return 39;
     case SDLK_DOWN: return 40;
+    case SDLK_PAGEUP: return 33;
+    case SDLK_PAGEDOWN: return 34;
+    case SDLK_END: return 35;
+    case SDLK_HOME: return 36;
+    case SDLK_COMMA: return 188;
+    case SDLK_PERIOD: return 190;
     default: return 0;
     }
 }

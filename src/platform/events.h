@@ -1,7 +1,7 @@
 // events.h - the message queue the shell works from.
 //
 // SDL's events become the few messages the shell acts on, with Windows
-// virtual-key numbers for keys (Escape 27, F5 116, F12 123). Events that
+// virtual-key numbers for keys (Escape 27, F5 116, F12 123, comma 188). Events that
 // arrive while nothing reads the queue (during set-up) wait in it.
 //
 //   if (events_peek()) { Message m = events_get(); window_proc(m); }
@@ -29,6 +29,15 @@ struct Message {
 constexpr int VK_ESCAPE_KEY = 27;
 constexpr int VK_F5_KEY = 116;
 constexpr int VK_F12_KEY = 123;
+constexpr int VK_TAB_KEY = 9;
+constexpr int VK_SPACE_KEY = 32;
+constexpr int VK_PRIOR_KEY = 33;  // Page Up
+constexpr int VK_NEXT_KEY = 34;   // Page Down
+constexpr int VK_HOME_KEY = 36;
+constexpr int VK_LEFT_KEY = 37;
+constexpr int VK_RIGHT_KEY = 39;
+constexpr int VK_COMMA_KEY = 188;
+constexpr int VK_PERIOD_KEY = 190;
 
 // True when a message waits (reads SDL's queue when ours is empty).
 bool events_peek();

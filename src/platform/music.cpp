@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct MusicPlayer {
     int64_t callback_frames = 0;   // frames_output when the device last asked
     double callback_time = 0.0;    // steady seconds of that request
     double module_seconds = 0.0;
+    int order = 0;
+    int row = 0;
     // Main thread only.
     uint32_t last_clock_ms = 0;
 };
@@ -53,6 +56,8 @@ void audio_callback(void*, Uint8* stream, int length) {
             done += static_cast<int>(got);
         }
         g_player.module_seconds = openmpt_module_get_position_seconds(g_player.playing);
+        g_player.order = openmpt_module_get_current_order(g_player.playing);
+        g_player.row = openmpt_module_get_current_row(g_player.playing);
     }
     std::fill(out + done * 2, out + frames * 2, int16_t{0});
     if (g_player.counting) {
@@ -134,19 +139,47 @@ void music_start() {
     if (g_player.device) SDL_PauseAudioDevice(g_player.device, 0);
 }
 
-void music_play(MusicHandle music) {
-    if (!music_clock_running(music)) return;
+void music_play(MusicHandle music) { music_play_from(music, 0.0); }
+
+double music_play_from(MusicHandle music, double seconds) {
+    if (!music_clock_running(music)) return 0.0;
+    if (!(seconds > 0.0)) seconds = 0.0;
     openmpt_module* module = g_player.modules[music - 1];
     SDL_LockAudioDevice(g_player.device);
-    openmpt_module_set_position_seconds(module, 0.0);
+    // A seek lands on the start of the row after the time asked for; one
+    // a second earlier lands before it, and decoding on reaches the frame.
+    double reached = 0.0;
+    if (seconds > 0.0) {
+        reached = openmpt_module_set_position_seconds(module, std::max(0.0, seconds - 1.0));
+        if (reached > seconds) reached = openmpt_module_set_position_seconds(module, 0.0);
+        int16_t scratch[2 * 1024];
+        int64_t left = static_cast<int64_t>((seconds - reached) * g_player.frequency + 0.5);
+        while (left > 0) {
+            const size_t got = openmpt_module_read_interleaved_stereo(
+                module, g_player.frequency, static_cast<size_t>(std::min<int64_t>(left, 1024)), scratch);
+            if (got == 0) break;  // past the module's end
+            left -= static_cast<int64_t>(got);
+            reached += static_cast<double>(got) / g_player.frequency;
+        }
+    } else {
+        openmpt_module_set_position_seconds(module, 0.0);
+    }
+    const int64_t start_frames = static_cast<int64_t>(std::llround(seconds * g_player.frequency));
     g_player.playing = module;
-    g_player.module_seconds = 0.0;
+    g_player.module_seconds = reached;
+    g_player.order = openmpt_module_get_current_order(module);
+    g_player.row = openmpt_module_get_current_row(module);
     g_player.counting = true;
-    g_player.frames_output = 0;
-    g_player.callback_frames = 0;
+    g_player.frames_output = start_frames;
+    g_player.callback_frames = start_frames;
     g_player.callback_time = steady_seconds();
-    g_player.last_clock_ms = 0;
+    g_player.last_clock_ms = static_cast<uint32_t>(seconds * 1000.0);
     SDL_UnlockAudioDevice(g_player.device);
+    return reached;
+}
+
+void music_pause(bool paused) {
+    if (g_player.device) SDL_PauseAudioDevice(g_player.device, paused ? 1 : 0);
 }
 
 void music_stop() {
@@ -209,6 +242,8 @@ MusicTiming music_timing() {
     t.module_seconds = g_player.module_seconds;
     t.callback_seconds = g_player.callback_time;
     t.frames_output = g_player.frames_output;
+    t.order = g_player.order;
+    t.row = g_player.row;
     SDL_UnlockAudioDevice(g_player.device);
     t.buffer_frames = g_player.buffer_frames;
     t.frequency = g_player.frequency;

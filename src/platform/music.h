@@ -54,6 +54,16 @@ void music_stop();
 void music_free(MusicHandle music);
 void music_shutdown();
 
+// Plays the module from `seconds` of its start, as if it had played up to
+// there: the music clock then counts from that time (it never reads less).
+// The module seeks to the row before and decodes on to the exact frame.
+// Returns the module position reached (0 when nothing plays).
+double music_play_from(MusicHandle music, double seconds);
+// Holds (true) or lets go (false) the output; the clock holds too, only
+// until it falls back to the system clock (see above): a player that
+// pauses starts again with music_play_from.
+void music_pause(bool paused);
+
 // Seconds of sound handed to the device since music_play (0 when none plays).
 double music_position_seconds();
 
@@ -66,9 +76,11 @@ uint32_t music_clock_ticks(void* unused);
 struct MusicTiming {
     double module_seconds = 0.0;  // the module's own position after the last buffer
     double callback_seconds = 0.0;  // steady-clock time of that buffer
-    int64_t frames_output = 0;    // frames handed to the device since music_play
+    int64_t frames_output = 0;    // frames of the module handed on (counted from its start)
     int buffer_frames = 0;        // the device's buffer
     int frequency = 0;
+    int order = 0;                // the module's order and row after that buffer
+    int row = 0;
 };
 MusicTiming music_timing();
 

@@ -93,13 +93,36 @@ void present_frame(Presentation* p, const void* pixels, int width, int height,
             destination.h = out_height * output_h / window_h;
         }
     }
-    (void)height;
     SDL_RenderClear(p->renderer);
     SDL_RenderCopy(p->renderer, p->texture, nullptr, &destination);
+    if (p->tap) p->tap(p, kTapPicture, p->tap_context);
+    if (p->overlay) {
+        if (!p->overlay_texture) {
+            p->overlay_texture = SDL_CreateTexture(p->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                   SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (p->overlay_texture) SDL_SetTextureBlendMode(p->overlay_texture, SDL_BLENDMODE_BLEND);
+        }
+        if (p->overlay_texture) {
+            SDL_UpdateTexture(p->overlay_texture, nullptr, p->overlay, width * 4);
+            SDL_RenderCopy(p->renderer, p->overlay_texture, nullptr, &destination);
+        }
+        if (p->tap) p->tap(p, kTapOverlay, p->tap_context);
+    }
     SDL_RenderPresent(p->renderer);
 }
 
+void present_set_overlay(Presentation* p, const void* pixels) { p->overlay = pixels; }
+
+bool present_read_output(Presentation* p, uint32_t* pixels, int capacity, int* width, int* height) {
+    *width = *height = 0;
+    if (!p->renderer || SDL_GetRendererOutputSize(p->renderer, width, height) != 0) return false;
+    if (*width <= 0 || *height <= 0 || int64_t(*width) * *height > capacity) return false;
+    return SDL_RenderReadPixels(p->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels, *width * 4) == 0;
+}
+
 void present_release(Presentation* p) {
+    if (p->overlay_texture) SDL_DestroyTexture(p->overlay_texture);
+    p->overlay_texture = nullptr;
     if (p->texture) SDL_DestroyTexture(p->texture);
     p->texture = nullptr;
     if (p->renderer) SDL_DestroyRenderer(p->renderer);

@@ -12,6 +12,7 @@
 #include "timeline/timeline.h"
 
 bool g_running = false;
+double g_live_from_ms = 0.0;
 
 void create_main_window() {
     SDL_Window* window = window_create("Morrowglint Demo System", "ZIvere", g_settings.fullscreen,
@@ -51,7 +52,10 @@ void shutdown_demo() {
     music_free(g_music);
     music_shutdown();
     window_destroy(main_window());
-    const std::string text = frame_rate_text(g_timer.frame_rate());
+    const double rate = g_live_from_ms > 0.0
+                            ? g_timer.frames / ((g_timer.elapsed_ms - g_live_from_ms) * 0.001)
+                            : g_timer.frame_rate();
+    const std::string text = frame_rate_text(rate);
     message_and_exit(text.c_str(), kExitNormal);
 }
 

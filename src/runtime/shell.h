@@ -12,6 +12,9 @@
 #include "platform/events.h"
 
 extern bool g_running;  // set once set-up has finished
+// Milliseconds of the show where live frames began (0, or a later start):
+// the frame rate at the end counts the live frames over the live time.
+extern double g_live_from_ms;
 
 void create_main_window();
 void window_proc(const Message& message);

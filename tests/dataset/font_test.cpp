@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "font.h"
+#include "display/font.h"
 
 namespace {
 

@@ -10,12 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/effect_names.h"
 #include "timeline/timeline.h"
 
-struct EffectName {
-    const DemoEffect* effect;
-    const char* name;
-};
 
 // Wraps every entry; names give the entries' labels (unnamed: "entry N").
 void effect_times_install(Timeline* timeline, const EffectName* names, int count);

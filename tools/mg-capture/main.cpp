@@ -28,6 +28,7 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "runtime/demo_script.h"
+#include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
 #include "sheet.h"
 #include "timeline/timeline.h"
@@ -247,34 +248,6 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
     effect_times_print(stdout, frames);
 }
 
-// Labels of the dispatch entries for the bench's effect lines.
-void install_effect_times() {
-    static const EffectName names[] = {
-        {&logo_wave, "logo_wave"},         {&feature_pictures[0], "feature_pictures[0]"},
-        {&feature_pictures[1], "feature_pictures[1]"}, {&intro_fade, "intro_fade"},
-        {&texture_tunnel, "texture_tunnel"}, {&scene1, "scene1"},
-        {&scene1_strips[0], "scene1_strips[0]"}, {&scene1_strips[1], "scene1_strips[1]"},
-        {&scene1_strips[2], "scene1_strips[2]"}, {&scene1_strips[3], "scene1_strips[3]"},
-        {&scene1_strips[4], "scene1_strips[4]"}, {&scene1_strips[5], "scene1_strips[5]"},
-        {&scene1_strips[6], "scene1_strips[6]"}, {&scene1_strips[7], "scene1_strips[7]"},
-        {&tunnel, "tunnel"},               {&scene2, "scene2"},
-        {&water_screen, "water_screen"},   {&water_overlay, "water_overlay"},
-        {&scene3_strips[0], "scene3_strips[0]"}, {&scene3_strips[1], "scene3_strips[1]"},
-        {&scene3_strips[2], "scene3_strips[2]"}, {&scene3_strips[3], "scene3_strips[3]"},
-        {&title_picture, "title_picture"}, {&scene3, "scene3"},
-        {&scene3_fade, "scene3_fade"},     {&texture_water, "texture_water"},
-        {&texture_blend, "texture_blend"}, {&scene4, "scene4"},
-        {&scene5, "scene5"},               {&scene6, "scene6"},
-        {&scene7, "scene7"},               {&final_fade, "final_fade"},
-        {&flashes[0], "flashes[0]"},       {&flashes[1], "flashes[1]"},
-        {&flashes[2], "flashes[2]"},       {&flashes[3], "flashes[3]"},
-        {&flashes[4], "flashes[4]"},       {&flashes[5], "flashes[5]"},
-        {&flashes[6], "flashes[6]"},       {&flashes[7], "flashes[7]"},
-        {&flashes[8], "flashes[8]"},
-    };
-    effect_times_install(&g_timeline, names, static_cast<int>(std::size(names)));
-}
-
 struct WavSinkContext {
     WavWriter* wav;
 };
@@ -351,7 +324,7 @@ int main(int argc, char** argv) {
     Canvas* frame = g_display.frame_buffer;
     build_show(frame);
     build_dispatch_list(&g_timeline);
-    if (o.bench && !o.json) install_effect_times();
+    if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
     const double loading_s = now_seconds() - load_start;
 
     std::string error;

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "font.h"
+#include "display/font.h"
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "art.h"
-#include "font.h"
+#include "display/font.h"
 #include "output.h"
 
 namespace {

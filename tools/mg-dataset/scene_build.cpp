@@ -5,7 +5,7 @@
 
 #include "assets/writer_3ds.h"
 #include "assets/writer_q3d.h"
-#include "font.h"
+#include "display/font.h"
 #include "output.h"
 #include "platform/message.h"
 

@@ -1,5 +1,5 @@
 // font.cpp - glyph table and text drawing of the data set's bitmap font.
-#include "font.h"
+#include "display/font.h"
 
 #include <cstring>
 

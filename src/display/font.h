@@ -1,4 +1,4 @@
-// font.h - the data set's own 5x7 bitmap font, ASCII 32 to 126.
+// font.h - a 5x7 bitmap font, ASCII 32 to 126 (the data set's pictures, the player's overlay).
 //
 // Each glyph is 5 pixels wide and 7 high inside a 6x8 cell (one column and
 // one row of spacing). Codes outside 32..126 draw as blanks.

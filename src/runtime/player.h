@@ -1,0 +1,90 @@
+// player.h - the show for people who make it: start anywhere, pause, step,
+// see where the show is, load again what changed on disk.
+//
+//   PlayerOptions o;
+//   if (!player_parse(argc, argv, &o, &error)) ...;   // bad command line
+//   if (player_is_plain(o)) shell_main();            // the show as it is
+//   player_main(o);                                  // never returns
+//
+// A start past 0 draws every frame before it offscreen by the fixed-step
+// clock (runtime/fixed_step.h, as mg-capture does), so the first frame
+// shown is the one mg-capture gives for that time; the module is set to
+// the same time and the clock runs on from there. The catch-up time goes
+// to standard error.
+//
+// --dev adds the keys (Space pause, Left/Right one second, Page Up/Down
+// ten, comma and full stop one frame while paused, Home the start, Tab
+// the overlay), an overlay laid over the presented picture (never into
+// the frame buffer), and live reload: a scene or script picture written
+// in the data directory is loaded again, first in a child process, so a
+// file that cannot be read or that crashes its reader leaves the old one
+// playing and its message in the overlay. Going back replays the show
+// from its start (the effects carry state from frame to frame).
+//
+// MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
+// renderer and written as DIR/first.png (the first frame), DIR/picture.png
+// (without the overlay) and DIR/screen.png (with it) twenty times a second,
+// with DIR/first.txt and DIR/state.txt describing them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PlayerOptions {
+    bool window = false;      // --window
+    bool fullscreen = false;  // --fullscreen
+    int scale = 0;            // --scale K; 0 when not given
+    std::string data_dir;     // --data DIR; empty: the working directory
+    double start = 0.0;       // --start S
+    bool start_given = false;
+    bool dev = false;         // --dev
+    bool help = false;        // --help
+};
+
+extern const char kPlayerUsage[];
+
+// False with the reason in *error for a bad command line.
+bool player_parse(int argc, char** argv, PlayerOptions* options, std::string* error);
+// True when the options leave the show exactly as a start without them.
+bool player_is_plain(const PlayerOptions& options);
+[[noreturn]] void player_main(const PlayerOptions& options);
+
+// The state of the show's effects right after build_show, kept so that a
+// replay starts from it: take once, restore before replaying from 0.
+void show_snapshot_take();
+void show_snapshot_restore();
+
+// Draws offscreen, by the fixed-step clock at 60 fps, up to the frame that
+// starts at or after `seconds`, without presenting: from the show's start
+// (snapshot restored, frame buffer black) when that lies before the time
+// reached, else on from there. Returns the frames drawn.
+int64_t player_seek(double seconds);
+
+// The overlay's lines for a frame at show time ms (p = ms / 243000).
+// music_order < 0: no music. Returns the number of lines written.
+struct OverlayFacts {
+    double ms = 0.0;
+    double frame_ms = 0.0;  // drawing time of the last frame
+    int music_order = -1;
+    int music_row = 0;
+    bool paused = false;
+};
+constexpr int kOverlayLineChars = 53;  // 320 pixels of 6-pixel cells
+int overlay_text(const OverlayFacts& facts, char (*lines)[kOverlayLineChars + 1], int capacity);
+
+// The beat (1 to 4) of a row of the module's bars: rows 0, 6, 12, 18.
+int beat_of_row(int row);
+
+// Live reload: what a changed file of the data directory names.
+enum ReloadKind { kReloadNone, kReloadScene, kReloadPicture, kReloadTexture };
+struct ReloadTarget {
+    ReloadKind kind = kReloadNone;
+    int index = 0;  // scene 0..6, the picture layer, or the 2D effect's texture
+};
+constexpr int kMaxReloadTargets = 24;
+// The scenes and script pictures that use the file (names ignore case).
+int reload_targets_of(const char* file_name, ReloadTarget* targets, int capacity);
+// Loads the target again, first in a child process; on success in this
+// one too. False with the reader's message in *message; the old version
+// then stays.
+bool reload_target(const ReloadTarget& target, std::string* message);

@@ -1,0 +1,4 @@
+# The player's tests play the default data set, which mg-dataset writes.
+if(TARGET mg-dataset)
+  add_dependencies(test_${name} mg-dataset)
+endif()
