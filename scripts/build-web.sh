@@ -116,7 +116,8 @@ done
 compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 
 # The engine on the web platform layer: the SDL files of src/platform/ are
-# replaced by src/platform/web/.
+# replaced by src/platform/web/. The player for the show's makers (its
+# own SDL loop, inotify, child processes) stays native.
 write_if_changed "$obj/engine.flags" <<FLAGS
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
@@ -125,7 +126,8 @@ engine_sources=()
 for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   case $f in
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
-    src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp) continue ;;
+    src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
+    src/platform/file_watch.cpp|src/runtime/player.cpp) continue ;;
   esac
   engine_sources+=("$root/$f")
 done
