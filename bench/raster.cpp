@@ -13,9 +13,10 @@
 #include "display/image.h"
 #include "raster/paint_select.h"
 #include "raster/raster_state.h"
+#include "raster/screen_vertex.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "scene/screen_vertex.h"
+#include "scene/material.h"
 
 namespace {
 

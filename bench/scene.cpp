@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/reader_3ds.h"
 #include "display/canvas.h"
 #include "display/image.h"
+#include "effects/scene_effect.h"
 #include "raster/raster_state.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "assets/reader_3ds.h"
-#include "scene/framing.h"
-#include "scene/mesh_prepare.h"
-#include "scene/scene_effect.h"
-#include "scene/zbuffer.h"
+#include "render/framing.h"
+#include "render/mesh_prepare.h"
+#include "render/zbuffer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "display/image.h"
 #include "pictures/pcx.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

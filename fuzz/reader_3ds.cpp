@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "assets/reader_3ds.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/material.h"
 #include "assets/reader_q3d.h"
 #include "assets/writer_q3d.h"
-#include "runtime/message.h"
+#include "platform/message.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

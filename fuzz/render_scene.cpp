@@ -22,18 +22,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "assets/material.h"
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
 #include "display/canvas.h"
 #include "display/image.h"
+#include "effects/scene_effect.h"
+#include "platform/message.h"
 #include "raster/raster_state.h"
-#include "runtime/message.h"
-#include "scene/framing.h"
+#include "render/framing.h"
+#include "render/zbuffer.h"
+#include "scene/material.h"
 #include "scene/scene.h"
-#include "scene/scene_effect.h"
-#include "scene/zbuffer.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "assets/side_files.h"
 #include "assets/side_text.h"
 #include "display/image.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {

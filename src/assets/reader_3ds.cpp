@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/data_file.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {

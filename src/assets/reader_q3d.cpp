@@ -8,7 +8,7 @@
 
 #include "assets/writer_q3d.h"
 #include "platform/data_file.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/material.h"
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/side_files.h"
 #include "display/image.h"
 #include "platform/data_file.h"
+#include "platform/message.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "runtime/message.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

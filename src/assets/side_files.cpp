@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
 #include "assets/side_text.h"
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
-#include "runtime/message.h"
+#include "platform/message.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 void canvas_build_rows(Canvas* canvas) {
     delete[] canvas->rows;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 int lowest_set_bit16(int value) {
     for (int bit = 0; bit < 16; ++bit)

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 class FadeEffect : public DemoEffect {
 public:

@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "display/image.h"
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 struct PictureKey {
     float time = 0.0f;  // local time in the window, 0 to 1

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "display/image.h"
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 constexpr int kWaveTableSize = 1024;
 constexpr int kWaveRowWrapSize = 2400;

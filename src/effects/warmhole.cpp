@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pictures/jpeg.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "display/image.h"
 #include "effects/packed.h"
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 class WarmholeEffect : public DemoEffect {
 public:

@@ -5,7 +5,7 @@
 #include "display/image.h"
 #include "effects/packed.h"
 #include "pictures/jpeg.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 class WaterEffect : public DemoEffect {
 public:

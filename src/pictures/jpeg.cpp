@@ -13,7 +13,7 @@
 
 #include "display/image.h"
 #include "platform/data_file.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the libjpeg 6b interface");
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "display/dd_errors.h"
+#include "platform/dd_errors.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

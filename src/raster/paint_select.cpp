@@ -1,7 +1,7 @@
 #include "raster/paint_select.h"
 
-#include "assets/material.h"
 #include "display/image.h"
+#include "raster/paint.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 
@@ -83,7 +83,7 @@ uint8_t* make_level_table(int32_t level) {
     return table;
 }
 
-void select_paint(Material* m, int light_count) {
+void select_paint(MaterialPaint* m, int light_count) {
     // An index without its picture counts as absent, and so does an empty
     // picture (a file the side-file rules passed over): its material is
     // painted as if it had no such map.

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-struct Material;
+struct MaterialPaint;
 
-void select_paint(Material* material, int light_count);
+void select_paint(MaterialPaint* material, int light_count);
 
 // A new 256-byte table, entry i = floor(level * i / 255) stored in 8 bits.
 uint8_t* make_level_table(int32_t level);

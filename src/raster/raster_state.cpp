@@ -2,7 +2,7 @@
 
 #include "display/canvas.h"
 #include "display/image.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 RasterState raster_state;
 
@@ -27,7 +27,7 @@ void bind_target(const DepthView& zbuffer, Canvas* canvas) {
     }
 }
 
-void use_material(const Material* material) {
+void use_material(const MaterialPaint* material) {
     RasterState& rs = raster_state;
     rs.paint_flags = material->paint_flags;
     rs.triangle_routine = material->triangle_routine;

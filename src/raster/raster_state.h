@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "assets/material.h"
+#include "raster/paint.h"
 
 struct Canvas;
 
@@ -64,7 +64,7 @@ struct RasterState {
     uint32_t* write_pixels = nullptr;    // the canvas's bits
     const uint32_t* read_pixels = nullptr;  // the canvas's bytes
     float centre_x = 0, centre_y = 0;    // projection centre
-    Material* current_material = nullptr;
+    const MaterialPaint* current_material = nullptr;
     uint8_t add_clamp_table[512] = {};   // min(i, 255)
     uint8_t diff_clamp_table[512] = {};  // max(i - 255, 0)
 
@@ -94,4 +94,4 @@ void bind_target(const DepthView& zbuffer, Canvas* canvas);
 
 // Loads the routines and flags of material, and its texture, environment
 // map and tables as far as its paint_flags name them; the rest stays.
-void use_material(const Material* material);
+void use_material(const MaterialPaint* material);

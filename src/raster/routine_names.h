@@ -8,7 +8,7 @@
 //   const char* n = span_routine_name(material.span_routine);  // null if unknown
 #pragma once
 
-#include "assets/material.h"
+#include "raster/paint.h"
 
 constexpr int kTriangleRoutineCount = 8;
 constexpr int kSpanRoutineCount = 68;

@@ -6,7 +6,7 @@
 
 #include "raster/fixed.h"
 #include "raster/raster_state.h"
-#include "scene/screen_vertex.h"
+#include "raster/screen_vertex.h"
 
 namespace {
 

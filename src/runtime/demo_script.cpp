@@ -7,12 +7,12 @@
 #include "display/display.h"
 #include "pictures/jpeg.h"
 #include "platform/clock.h"
+#include "platform/message.h"
 #include "platform/music.h"
 #include "platform/window.h"
-#include "runtime/message.h"
-#include "runtime/settings.h"
 #include "runtime/shell.h"
 #include "runtime/sync_log.h"
+#include "timeline/settings.h"
 
 PictureEffect loading_picture;
 QWave2DEffect logo_wave;

@@ -22,10 +22,10 @@
 #include "effects/fade_flash.h"
 #include "effects/picture_effect.h"
 #include "effects/qwave2d.h"
+#include "effects/scene_effect.h"
 #include "effects/warmhole.h"
 #include "effects/water.h"
-#include "runtime/timeline.h"
-#include "scene/scene_effect.h"
+#include "timeline/timeline.h"
 
 constexpr double kShowSeconds = 243.0;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runtime/demo_script.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 double fixed_step_elapsed_ms(int64_t frame, int fps) {
     return static_cast<double>(frame) * 1000.0 / fps;

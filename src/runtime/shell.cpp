@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "platform/message.h"
 #include "platform/music.h"
 #include "platform/window.h"
-#include "runtime/message.h"
-#include "runtime/settings.h"
 #include "runtime/sync_log.h"
-#include "runtime/timeline.h"
+#include "timeline/settings.h"
+#include "timeline/timeline.h"
 
 bool g_running = false;
 

@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/music.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

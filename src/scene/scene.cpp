@@ -8,7 +8,7 @@
 
 #include "display/image.h"
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 #include <cstdint>
 
-#include "assets/material.h"
 #include "math/keytrack.h"
 #include "math/vec.h"
-#include "scene/screen_vertex.h"
+#include "raster/screen_vertex.h"
+#include "scene/material.h"
 
 struct Image;
 struct ZBuffer;
@@ -131,7 +131,7 @@ struct QZ_Object3D {
     void load3DS_mapcoord_list(const Buffer3DS* file, int64_t offset);
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
 
-    // Per-frame pipeline (scene/object_pipeline.cpp).
+    // Per-frame pipeline (render/object_pipeline.cpp).
     void animate(float frame);
     void draw(float frame, const struct camera* view, omnilight* lights);
 };
@@ -162,7 +162,7 @@ struct camera {
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
     void loadkeytargettrack_3DS(const Buffer3DS* file, int64_t offset);
 
-    // Tracks, rotation and focal lengths at a frame (scene/scene_effect.cpp).
+    // Tracks, rotation and focal lengths at a frame (effects/scene_effect.cpp).
     void update(float frame);
 };
 
@@ -190,7 +190,7 @@ struct omnilight {
     void load_settings_3DS(const Buffer3DS* file, int64_t offset);
     void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
 
-    // Position, colour and sprite at a frame (scene/object_pipeline.cpp).
+    // Position, colour and sprite at a frame (render/object_pipeline.cpp).
     void update(float frame, const struct camera* view);
 };
 

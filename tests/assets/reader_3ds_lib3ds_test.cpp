@@ -22,8 +22,8 @@
 #include "assets/chunks_3ds.h"
 #include "assets/reader_3ds.h"
 #include "assets/writer_3ds.h"
+#include "effects/scene_effect.h"
 #include "scene/scene.h"
-#include "scene/scene_effect.h"
 #include "support/scene_builder.h"
 
 namespace {

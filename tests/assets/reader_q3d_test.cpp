@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
 #include "assets/scene_files_helpers.h"
 #include "assets/writer_q3d.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "assets/material.h"
 #include "assets/scene_files_helpers.h"
 #include "assets/writer_q3d.h"
 #include "display/image.h"
+#include "platform/message.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "runtime/message.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

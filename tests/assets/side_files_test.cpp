@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "assets/material.h"
 #include "assets/scene_files_helpers.h"
 #include "assets/side_text.h"
 #include "display/image.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

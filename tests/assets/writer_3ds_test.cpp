@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assets/chunks_3ds.h"
-#include "assets/material.h"
 #include "assets/reader_3ds.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

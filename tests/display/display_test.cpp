@@ -6,8 +6,8 @@
 #include <vector>
 #include <string>
 
-#include "display/dd_errors.h"
 #include "display/display.h"
+#include "platform/dd_errors.h"
 #include "platform/window.h"
 
 TEST(DisplayErrors, TheTableHoldsAllNamesWithTheirCodes) {

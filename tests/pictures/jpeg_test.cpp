@@ -11,7 +11,7 @@
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/picture_files.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

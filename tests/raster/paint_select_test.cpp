@@ -3,12 +3,12 @@
 #include <set>
 #include <string>
 
-#include "assets/material.h"
 #include "raster/paint_select.h"
 #include "raster/routine_names.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster_support.h"
+#include "scene/material.h"
 
 namespace {
 

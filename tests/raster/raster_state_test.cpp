@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "assets/material.h"
 #include "raster/raster_state.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster_support.h"
+#include "scene/material.h"
 
 TEST(BindTarget, TakesTheTargetAndResetsTheFrameState) {
     raster_state.depth_bias = 3.5f;

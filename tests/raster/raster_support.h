@@ -17,7 +17,7 @@
 #include "display/canvas.h"
 #include "display/image.h"
 #include "raster/raster_state.h"
-#include "scene/screen_vertex.h"
+#include "raster/screen_vertex.h"
 
 constexpr uint32_t kGuard = 0xDEADBEEFu;
 constexpr int kGuardWords = 64;

@@ -10,6 +10,7 @@
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "raster_support.h"
+#include "scene/material.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "assets/scene_file.h"
 #include "display/display.h"
 #include "platform/clock.h"
-#include "support/directories.h"
+#include "platform/message.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
-#include "runtime/message.h"
 #include "runtime/shell.h"
-#include "runtime/timeline.h"
+#include "support/directories.h"
 #include "support/show_data.h"
+#include "timeline/timeline.h"
 
 namespace {
 

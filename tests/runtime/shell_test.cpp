@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/events.h"
-#include "runtime/message.h"
-#include "runtime/settings.h"
+#include "platform/message.h"
 #include "runtime/shell.h"
-#include "runtime/timeline.h"
+#include "timeline/settings.h"
+#include "timeline/timeline.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "effects/scene_effect.h"
 #include "raster/raster_state.h"
-#include "scene/render_context.h"
-#include "scene/scene_effect.h"
+#include "render/render_context.h"
 #include "support/scene_builder.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -21,8 +21,8 @@
 #include "display/display.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
-#include "runtime/timeline.h"
 #include "support/directories.h"
+#include "timeline/timeline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "scene/zbuffer.h"
+#include "render/zbuffer.h"
 
 TestScene::TestScene(int width, int height) {
     canvas_allocate(&target, width, height);

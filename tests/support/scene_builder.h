@@ -18,7 +18,7 @@
 
 #include "display/canvas.h"
 #include "display/image.h"
-#include "scene/scene_effect.h"
+#include "effects/scene_effect.h"
 
 struct TestScene {
     std::unique_ptr<SceneEffect> effect = std::make_unique<SceneEffect>();

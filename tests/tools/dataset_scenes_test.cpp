@@ -25,9 +25,9 @@
 #include "assets/scene_file.h"
 #include "display/canvas.h"
 #include "display/image.h"
+#include "effects/scene_effect.h"
 #include "pictures/jpeg.h"
 #include "raster/routine_names.h"
-#include "scene/scene_effect.h"
 #include "support/scene_builder.h"
 
 namespace {

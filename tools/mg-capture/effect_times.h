@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 struct EffectName {
     const DemoEffect* effect;

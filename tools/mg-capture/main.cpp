@@ -25,12 +25,12 @@
 #include "display/display.h"
 #include "effect_times.h"
 #include "outputs.h"
+#include "platform/message.h"
 #include "platform/music.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
-#include "runtime/message.h"
-#include "runtime/timeline.h"
 #include "sheet.h"
+#include "timeline/timeline.h"
 
 namespace {
 

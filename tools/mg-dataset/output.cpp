@@ -12,7 +12,7 @@
 #include <jpeglib.h>
 
 #include "display/canvas.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "assets/writer_q3d.h"
 #include "font.h"
 #include "output.h"
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

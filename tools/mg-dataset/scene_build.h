@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/material.h"
 #include "math/vec.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 struct Output;

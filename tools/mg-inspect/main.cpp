@@ -15,9 +15,9 @@
 
 #include "inspect_3ds.h"
 #include "pictures.h"
+#include "platform/message.h"
 #include "render.h"
 #include "report.h"
-#include "runtime/message.h"
 #include "scene_files.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "display/canvas.h"
 #include "display/image.h"
-#include "scene/scene_effect.h"
-#include "scene/zbuffer.h"
+#include "effects/scene_effect.h"
+#include "render/zbuffer.h"
 
 class OwnedScene {
 public:

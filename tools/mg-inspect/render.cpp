@@ -8,19 +8,19 @@
 #include <cstring>
 #include <vector>
 
-#include "in_directory.h"
-#include "owned.h"
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
 #include "assets/side_files.h"
 #include "display/canvas.h"
+#include "effects/scene_effect.h"
+#include "in_directory.h"
+#include "owned.h"
 #include "platform/data_file.h"
 #include "raster/raster_state.h"
-#include "scene/framing.h"
+#include "render/framing.h"
+#include "render/zbuffer.h"
 #include "scene/scene.h"
-#include "scene/zbuffer.h"
-#include "scene/scene_effect.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // their own directory. The frame is drawn as the scene effect draws it,
 // into a 320x240 picture over black, through the scene's own cameras; a
 // scene without a camera is seen through the framing camera of
-// scene/framing.h. Faces of the built-in FLAT material are painted white
+// render/framing.h. Faces of the built-in FLAT material are painted white
 // (the show paints them black until it first clips a face, white after).
 // The report gives the frame, the frame count, the camera, the number of
 // pixels painted and the PNG's path.

@@ -8,17 +8,17 @@
 #include <set>
 #include <vector>
 
-#include "in_directory.h"
-#include "owned.h"
-#include "assets/material.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
 #include "assets/side_files.h"
 #include "assets/side_text.h"
 #include "display/image.h"
+#include "in_directory.h"
+#include "owned.h"
 #include "platform/data_file.h"
 #include "raster/paint_select.h"
 #include "raster/routine_names.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

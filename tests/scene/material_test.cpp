@@ -1,4 +1,4 @@
-#include "assets/material.h"
+#include "scene/material.h"
 
 #include <gtest/gtest.h>
 

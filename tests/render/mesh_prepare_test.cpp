@@ -1,4 +1,4 @@
-#include "scene/mesh_prepare.h"
+#include "render/mesh_prepare.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
-#include "assets/material.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 #include "support/scene_builder.h"
 

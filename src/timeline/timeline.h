@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 struct DemoTimer {
     double total_seconds = 0.0;

@@ -35,8 +35,8 @@
 
 #include <cstdint>
 
-#include "runtime/demo_effect.h"
 #include "scene/scene.h"
+#include "timeline/demo_effect.h"
 
 class SceneEffect : public DemoEffect, public Scene {
 public:

@@ -1,4 +1,4 @@
-#include "runtime/message.h"
+#include "platform/message.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,8 +15,8 @@
 #include "raster/raster_state.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "scene/object_pipeline.h"
-#include "scene/render_context.h"
+#include "render/object_pipeline.h"
+#include "render/render_context.h"
 #include "support/scene_builder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "display/display.h"
 #include "platform/clock.h"
 #include "runtime/demo_script.h"
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/scene_effect.h"
+#include "effects/scene_effect.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "raster/raster_state.h"
-#include "scene/render_context.h"
-#include "scene/zbuffer.h"
+#include "render/render_context.h"
+#include "render/zbuffer.h"
 #include "support/scene_builder.h"
 
 namespace {

@@ -1,17 +1,17 @@
-#include "scene/scene_effect.h"
+#include "effects/scene_effect.h"
 
 #include <cmath>
 #include <utility>
 
-#include "assets/material.h"
 #include "math/sqrt_table.h"
+#include "platform/message.h"
 #include "raster/paint_select.h"
 #include "raster/raster_state.h"
-#include "runtime/message.h"
-#include "scene/mesh_prepare.h"
-#include "scene/object_pipeline.h"
-#include "scene/render_context.h"
-#include "scene/zbuffer.h"
+#include "render/mesh_prepare.h"
+#include "render/object_pipeline.h"
+#include "render/render_context.h"
+#include "render/zbuffer.h"
+#include "scene/material.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene/framing.h"
+#include "render/framing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "scene/object_pipeline.h"
+#include "render/object_pipeline.h"
 
 #include <initializer_list>
 
-#include "assets/material.h"
 #include "display/image.h"
 #include "math/sqrt_table.h"
 #include "raster/raster_state.h"
-#include "scene/render_context.h"
+#include "render/render_context.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

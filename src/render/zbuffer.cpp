@@ -1,4 +1,4 @@
-#include "scene/zbuffer.h"
+#include "render/zbuffer.h"
 
 #include <algorithm>
 #include <cstring>

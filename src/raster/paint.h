@@ -1,17 +1,18 @@
-// material.h - one entry of a scene's material list.
+// paint.h - the paint part of a material, as the rasterizer reads it.
 //
-// The materials reader fills the settings and pictures, the paint
-// selection the flags, tables and routines, the scene effect the bucket.
-// A material owns its name, bucket and tables, not its pictures.
+// The materials reader fills the settings and picture indices, the side
+// files the pictures, select_paint() the flags, tables and routines;
+// use_material() loads them into the raster state. A scene's Material
+// holds this record and adds its name and face bucket.
 //
-//   Material m;                      // the defaults of a new material
-//   material_set_name(&m, "STEEL");
+//   MaterialPaint& paint = scene.materials[i];
+//   select_paint(&paint, light_count);
+//   use_material(&paint);
 #pragma once
 
 #include <cstdint>
 
 struct Image;
-struct face;
 struct screen_vertex;
 
 // Paint routines: a triangle routine walks one triangle of projected
@@ -43,18 +44,14 @@ constexpr int32_t LIGHTMIX_BLEND50 = 256;
 // trasparency 256: half and half.
 constexpr int32_t TRASPARENCY_BLEND50 = 256;
 
-struct Material {
-    char* name = nullptr;            // owned
+struct MaterialPaint {
     int32_t trasparency = 0;         // 0 opaque, 1..255 a level, 256 half and half
     int32_t mapsmixtype = MAPSMIX_BLEND50;
     int32_t alphamixfactor = 0;
     int32_t lightmixtype = LIGHTMIX_BLEND50;
     uint32_t paint_flags = 0;
-    face** bucket_end = nullptr;     // next free place of bucket
-    face** bucket = nullptr;         // owned; this frame's faces
-    int32_t bucket_size = 0;
-    uint8_t* trasparency_table = nullptr;  // owned, 256 bytes
-    uint8_t* alpha_table = nullptr;        // owned, 256 bytes
+    uint8_t* trasparency_table = nullptr;  // owned by the material, 256 bytes
+    uint8_t* alpha_table = nullptr;        // owned by the material, 256 bytes
     TriangleRoutine triangle_routine = nullptr;
     SpanRoutine span_routine = nullptr;
     int32_t texture_index = -1;
@@ -62,10 +59,3 @@ struct Material {
     Image* texture = nullptr;        // not owned
     Image* envmap = nullptr;         // not owned
 };
-
-// Replaces the material's name with a copy of name.
-void material_set_name(Material* material, const char* name);
-
-// Frees what the material owns (name, level tables, bucket) and gives it
-// the settings of a new material. Its pictures belong to the scene.
-void material_release(Material* material);

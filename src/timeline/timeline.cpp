@@ -1,9 +1,9 @@
-#include "runtime/timeline.h"
+#include "timeline/timeline.h"
 
 #include "display/display.h"
 #include "platform/clock.h"
-#include "runtime/message.h"
-#include "runtime/settings.h"
+#include "platform/message.h"
+#include "timeline/settings.h"
 
 DemoTimer g_timer;
 double g_position = 0.0;

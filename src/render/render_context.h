@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "scene/screen_vertex.h"
+#include "raster/screen_vertex.h"
 
 struct face;
 

@@ -1,4 +1,4 @@
-#include "runtime/demo_effect.h"
+#include "timeline/demo_effect.h"
 
 void DemoEffect::set_window(double s, double e) {
     start = (s >= 0.0) ? s : 0.0;  // false for NaN too

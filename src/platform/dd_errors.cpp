@@ -1,8 +1,8 @@
-#include "display/dd_errors.h"
+#include "platform/dd_errors.h"
 
 #include <string>
 
-#include "runtime/message.h"
+#include "platform/message.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/settings.h"
+#include "timeline/settings.h"
 
 #ifndef MG_FULLSCREEN
 #define MG_FULLSCREEN 1

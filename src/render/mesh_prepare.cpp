@@ -1,4 +1,4 @@
-#include "scene/mesh_prepare.h"
+#include "render/mesh_prepare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "assets/material.h"
 #include "display/image.h"
+#include "platform/message.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
-#include "runtime/message.h"
+#include "scene/material.h"
 #include "scene/scene.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "scene/object_pipeline.h"
+#include "render/object_pipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "effects/scene_effect.h"
 #include "math/sqrt_table.h"
 #include "raster/raster_state.h"
-#include "scene/render_context.h"
-#include "scene/scene_effect.h"
+#include "render/render_context.h"
 #include "support/scene_builder.h"
 
 namespace {

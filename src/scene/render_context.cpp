@@ -1,3 +1,0 @@
-#include "scene/render_context.h"
-
-RenderContext render_context;
