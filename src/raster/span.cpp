@@ -509,8 +509,9 @@ template <class F, bool WritesDepth>
 int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, double dw,
                     double bias, int32_t x, int32_t end, int32_t* depth, uint32_t* out,
                     const uint32_t* in) {
+    // Below two rounds the set-up costs more than the rounds save.
     const int32_t quads = (end - x) >> 2;
-    if (quads == 0) return x;
+    if (quads < 2) return x;
     if constexpr (F::texture)
         if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
             uint32_t(c.texture_shift) > 14u)
