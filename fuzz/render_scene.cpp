@@ -108,21 +108,21 @@ void give_materials(Scene* scene) {
 void give_sprites(Scene* scene) {
     constexpr int kinds = sizeof kSprites / sizeof kSprites[0];
     for (int i = 0; i < scene->omni_count; ++i) scene->omnis[i].sprite = &g_pictures[kSprites[i % kinds]];
-    if (scene->format != 1) return;  // 3DS dummies have no quad
+    if (scene->format != SCENE_FORMAT_Q3D) return;  // 3DS dummies have no quad
     for (int i = 0; i < scene->object_count; ++i)
         if (scene->objects[i]->kind == OBJECT_DUMMY) scene->objects[i]->sprite = &g_pictures[kSprites[i % kinds]];
 }
 
 void play(SceneEffect* effect, const uint8_t* data, size_t size) {
     give_materials(effect);
-    effect->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? 0 : 1;
-    if (effect->format == 0)
+    effect->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? SCENE_FORMAT_3DS : SCENE_FORMAT_Q3D;
+    if (effect->format == SCENE_FORMAT_3DS)
         loadscene_3DS_memory(effect, data, size, "fuzz.3ds");
     else
         read_scene_Q3D(effect, data, size);
     give_sprites(effect);
     struct camera* framing = effect->camera_count == 0 ? add_framing_camera(effect) : nullptr;
-    effect->setup(1);
+    effect->setup(kMakeDepthBuffer);
     if (framing) frame_scene(effect, framing, 0.0f);
     for (double p : {0.0, 0.26, 0.51, 0.76, 1.0}) effect->do_frame(p);
 }

@@ -78,10 +78,10 @@ int load_scene(Scene* scene, const char* base_name) {
     append_builtin_materials(scene);
 
     if (present(scene_3ds)) {
-        scene->format = 0;
+        scene->format = SCENE_FORMAT_3DS;
         loadscene_3DS(scene, scene_3ds);
     } else if (present(scene_q3d)) {
-        scene->format = 1;
+        scene->format = SCENE_FORMAT_Q3D;
         loadscene_Q3D(scene, scene_q3d);
     } else {
         message_and_exit("File .3DS e .Q3D not present!");

@@ -153,11 +153,11 @@ bool load_side_picture(Image* image, const char* file) {
     char extension[4];
     name_extension(file, extension);
     if (std::strcmp(extension, "PCX") == 0) {
-        if (load_pcx(image, file, 2) != 0) message_and_exit("PCX loader error: file not found!");
+        if (load_pcx(image, file, IMAGE_CANVAS32) != 0) message_and_exit("PCX loader error: file not found!");
         return true;
     }
     if (std::strcmp(extension, "JPG") == 0) {
-        if (load_jpeg(image, file, 2) != 0) message_and_exit("JPG loader error: file not found!");
+        if (load_jpeg(image, file, IMAGE_CANVAS32) != 0) message_and_exit("JPG loader error: file not found!");
         return true;
     }
     return false;

@@ -1,10 +1,10 @@
 // image.h - a picture loaded from a file, with a Canvas view of its pixels.
 //
-// A new Image is empty (format 2, no pixels). The picture loaders fill it;
+// A new Image is empty (IMAGE_CANVAS32, no pixels). The picture loaders fill it;
 // image_attach_pixels() is the one way they hand it its pixel block:
 //
 //   Image img;                               // empty
-//   image_attach_pixels(&img, "a.jpg", w, h, 2, data);   // takes ownership
+//   image_attach_pixels(&img, "a.jpg", w, h, IMAGE_CANVAS32, data);  // takes ownership
 //   Canvas* view = image_canvas(&img);       // null unless complete
 #pragma once
 

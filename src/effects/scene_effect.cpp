@@ -82,13 +82,13 @@ int32_t transparent_faces(const QZ_Object3D* o) {
 }
 
 void SceneEffect::setup(int create_depth_buffer) {
-    if (format != 0 && format != 1) return;
+    if (format != SCENE_FORMAT_3DS && format != SCENE_FORMAT_Q3D) return;
     if (camera_count <= 0) message_and_exit("SceneEffect::setup: the scene has no camera!");
     for (int32_t i = 0; i < material_count; ++i) select_paint(&materials[i], omni_count + spot_count);
     prepare_lights(this);
-    if (format == 0) prepare_roll_3DS(this);
+    if (format == SCENE_FORMAT_3DS) prepare_roll_3DS(this);
     prepare_cameras(this, target);
-    if (format == 0)
+    if (format == SCENE_FORMAT_3DS)
         prepare_objects_3DS(this);
     else
         prepare_objects_Q3D(this);
@@ -268,7 +268,7 @@ void camera::update(float frame) {
     vec3 d;
     vec3_sub(&target, &position, &d);
     focal_x = half_width / tan_half_fov;
-    focal_y = half_width * 0.91f / tan_half_fov;
+    focal_y = half_width * kFocalYFactor / tan_half_fov;
 
     const float yaw = -std::atan2(d.x, d.z);
     const float pitch = std::asin(d.y / vec3_length(&d));

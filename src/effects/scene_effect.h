@@ -8,8 +8,8 @@
 //   load_scene(&scene1, "SCENA1");
 //   scene1.set_target(&frame_buffer);
 //   scene1.set_window(0.0399, 0.18989);
-//   scene1.setup(1);                           // makes the shared ZBuffer
-//   scene2 ... setup(0); scene2.zbuffer = scene1.zbuffer;
+//   scene1.setup(kMakeDepthBuffer);            // makes the shared ZBuffer
+//   scene2 ... setup(kShareDepthBuffer); scene2.zbuffer = scene1.zbuffer;
 //   scene1.do_frame(p);                        // per frame
 //
 // setup() selects every file material's paint routines, prepares lights,
@@ -38,11 +38,17 @@
 #include "scene/scene.h"
 #include "timeline/demo_effect.h"
 
+// The depth-buffer choice of setup(): make and bind one, or leave the
+// scene to share another's.
+constexpr int kShareDepthBuffer = 0;
+constexpr int kMakeDepthBuffer = 1;
+
 class SceneEffect : public DemoEffect, public Scene {
 public:
-    // By format: 0 the 3DS set-up, 1 the Q3D set-up, any other nothing.
+    // By format: SCENE_FORMAT_3DS or SCENE_FORMAT_Q3D runs that set-up, any
+    // other value nothing.
     void setup(int create_depth_buffer);
-    void init() override { setup(1); }
+    void init() override { setup(kMakeDepthBuffer); }
     void do_frame(double p) override;
 };
 

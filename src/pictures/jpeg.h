@@ -1,7 +1,7 @@
 // jpeg.h - reads a JPEG file into an Image of 32-bit Canvas pixels.
 //
 //   Image picture;
-//   if (load_jpeg(&picture, "feat1.jpg", 2) != 0) message_and_exit("...");
+//   if (load_jpeg(&picture, "feat1.jpg", IMAGE_CANVAS32) != 0) message_and_exit("...");
 //   Canvas* view = image_canvas(&picture);
 //
 // Returns 0 when the picture was read and -1 when the file cannot be opened
@@ -10,7 +10,7 @@
 // the Image keeps the name exactly as passed (at most 35 characters).
 //
 // The format argument is accepted for symmetry with load_pcx() and not
-// used: the result is always format 2, pixels 0x00RRGGBB with the fourth
+// used: the result is always IMAGE_CANVAS32, pixels 0x00RRGGBB with the fourth
 // byte 0. Grayscale files are converted to RGB by the library.
 //
 // Data the library cannot decode, and data that ends before the picture

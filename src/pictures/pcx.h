@@ -2,7 +2,7 @@
 // an Image.
 //
 //   Image texture;
-//   if (load_pcx(&texture, "wall.pcx", 2) != 0)
+//   if (load_pcx(&texture, "wall.pcx", IMAGE_CANVAS32) != 0)
 //       message_and_exit("PCX loader error: file not found!");
 //
 // load_pcx returns 0 when the file was read and -1 when it cannot be opened
@@ -10,12 +10,12 @@
 // so "WALL.PCX" also opens "wall.pcx"; the Image keeps the name as passed
 // (at most 35 characters).
 //
-// Three planes (red, green, blue) give format 2: 32-bit Canvas pixels
+// Three planes (red, green, blue) give IMAGE_CANVAS32: 32-bit Canvas pixels
 // 0x00RRGGBB. One plane is an indexed picture with the 256-colour palette
 // of the file's last 768 bytes; `palette` keeps it with components shifted
-// down to 0..63. Asked for format 2 it is expanded through the palette as
+// down to 0..63. Asked for IMAGE_CANVAS32 it is expanded through the palette as
 // stored in the file (0..255) to 32-bit pixels; asked for any other format
-// it stays format 0, one index per pixel. The fourth byte of every 32-bit
+// it stays IMAGE_INDEXED8, one index per pixel. The fourth byte of every 32-bit
 // pixel is 0.
 //
 // The header's coordinates give the size; rows are taken as exactly

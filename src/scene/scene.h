@@ -37,6 +37,10 @@ constexpr int kMaxCameras = 20;
 constexpr int kMaxOmnis = 10;
 constexpr int kMaxSpots = 10;
 
+// Scene::format: the file the scene was read from.
+constexpr int32_t SCENE_FORMAT_3DS = 0;
+constexpr int32_t SCENE_FORMAT_Q3D = 1;
+
 constexpr int32_t OBJECT_MESH = 0;
 constexpr int32_t OBJECT_DUMMY = 4;
 
@@ -136,6 +140,10 @@ struct QZ_Object3D {
     void draw(float frame, const struct camera* view, omnilight* lights);
 };
 
+// focal_y over focal_x: the vertical focal length is the horizontal one
+// times this.
+constexpr float kFocalYFactor = 0.91f;
+
 struct camera {
     int32_t end_frame = 0;  // set by the scene set-up
     float near = 2.0f;
@@ -231,7 +239,7 @@ struct Scene {
     int32_t zsorting = 0;
     struct camera* camera = nullptr;  // the camera of the current frame
     ZBuffer* zbuffer = nullptr;
-    int32_t format = 0;  // 0 from a 3DS file, 1 from a Q3D file
+    int32_t format = SCENE_FORMAT_3DS;
 };
 
 // The frame count of a file's frame segment, last - first + 1, kept within

@@ -60,8 +60,8 @@ bool inspect_picture(const std::string& path, PictureType type, const std::strin
     int status;
     {
         const InDirectoryOf in(path);
-        status = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), 2)
-                                           : load_pcx(&picture, in.base().c_str(), 2);
+        status = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), IMAGE_CANVAS32)
+                                           : load_pcx(&picture, in.base().c_str(), IMAGE_CANVAS32);
     }
     if (status != 0) {
         *error = "cannot open";

@@ -40,7 +40,7 @@ void load_scene_file(Scene* scene, const std::string& name, bool is_3ds) {
     scene->zsorting = 0;
     if (present(base + ".QZM")) allocQZM(scene, (base + ".QZM").c_str());
     append_builtin_materials(scene);
-    scene->format = is_3ds ? 0 : 1;
+    scene->format = is_3ds ? SCENE_FORMAT_3DS : SCENE_FORMAT_Q3D;
     if (is_3ds)
         loadscene_3DS(scene, name.c_str());
     else
@@ -88,7 +88,7 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
         light->name = copy_name("inspector light");
         light->colour = vec3{kLightScale, kLightScale, kLightScale};
     }
-    effect->setup(1);
+    effect->setup(kMakeDepthBuffer);
     if (framing) frame_scene(effect, framing, float(frame));
     raster_state.flat_colour = 0x00FFFFFF;
     const double p = frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0;

@@ -271,7 +271,7 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
     const Scene* s = scene.get();
     report->file = base_path;
     report->add("kind", "scene");
-    report->add("type", s->format == 0 ? "3ds" : "q3d");
+    report->add("type", s->format == SCENE_FORMAT_3DS ? "3ds" : "q3d");
     report->add("format", s->format);
     report->add("zsorting", s->zsorting);
     add_materials(report, s, 2);
