@@ -502,9 +502,9 @@ inline __m128i gather(__m128i index, Read read) {
 }
 
 // Four pixels a round from column x while four remain; returns the first
-// column left to the one-pixel loop, with values and w stepped to it. Runs
-// whose w steps would round stay with the one-pixel loop, and so do
-// textures too large for 16-bit texel coordinates.
+// column left to the one-pixel loop, with values and w stepped to it.
+// Textures too large for 16-bit texel coordinates stay with the one-pixel
+// loop.
 template <class F, bool WritesDepth>
 int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, double dw,
                     double bias, int32_t x, int32_t end, int32_t* depth, uint32_t* out,
@@ -518,7 +518,6 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
             return x;
     if constexpr (F::envmap)
         if (uint32_t(c.envmap_shift) > 31u) return x;
-    if (!steps_are_exact(w, dw, end - x)) return x;
 
     QuadValues lanes;
     __m128i lane_steps[VALUE_COUNT];
@@ -560,15 +559,25 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
         return p;
     };
     const int32_t stop = x + 4 * quads;
-    // Exact by steps_are_exact: w + k dw for k = 0 to 3, stepped by 4 dw.
-    // When w + bias and its own steps are exact too, w + bias + k dw is
-    // what the test compares, and the bias is added once.
-    auto run = [&]<bool BiasFolded>(std::bool_constant<BiasFolded>, double start) {
+    // How the four w of a round are made. Exact: w + k dw for k = 0 to 3,
+    // stepped by 4 dw, which steps_are_exact allows; when w + bias and its
+    // own steps are exact too, w + bias + k dw is what the test compares,
+    // and the bias is added once (Folded). Otherwise w is stepped one
+    // pixel at a time with its roundings, as the one-pixel loop steps it.
+    enum WSteps { kFolded, kExact, kOneByOne };
+    auto run = [&]<int Steps>(std::integral_constant<int, Steps>, double start) {
         __m128d w01 = _mm_setr_pd(start, start + dw), w23 = _mm_setr_pd(start + 2 * dw, start + 3 * dw);
         const __m128d w_step = _mm_set1_pd(4 * dw), bias2 = _mm_set1_pd(bias);
+        double next_w = start;
         for (; x < stop; x += 4) {
-            const __m128 z01 = _mm_cvtpd_ps(BiasFolded ? w01 : _mm_add_pd(w01, bias2));
-            const __m128 z23 = _mm_cvtpd_ps(BiasFolded ? w23 : _mm_add_pd(w23, bias2));
+            if constexpr (Steps == kOneByOne) {
+                const double w0 = next_w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+                next_w = w3 + dw;
+                w01 = _mm_setr_pd(w0, w1);
+                w23 = _mm_setr_pd(w2, w3);
+            }
+            const __m128 z01 = _mm_cvtpd_ps(Steps == kFolded ? w01 : _mm_add_pd(w01, bias2));
+            const __m128 z23 = _mm_cvtpd_ps(Steps == kFolded ? w23 : _mm_add_pd(w23, bias2));
             const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
             auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
             const int pass =
@@ -594,18 +603,25 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
             }
             for (int k = 0; k < VALUE_COUNT; ++k)
                 if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], lane_steps[k]);
-            w01 = _mm_add_pd(w01, w_step);
-            w23 = _mm_add_pd(w23, w_step);
+            if constexpr (Steps != kOneByOne) {
+                w01 = _mm_add_pd(w01, w_step);
+                w23 = _mm_add_pd(w23, w_step);
+            }
         }
+        return next_w;
     };
+    values.skip(uint32_t(4 * quads));
+    if (!steps_are_exact(w, dw, end - x)) {
+        w = run(std::integral_constant<int, kOneByOne>{}, w);
+        return x;
+    }
     const double biased = w + bias;
     const double part = biased - w;
     const bool bias_exact = (w - (biased - part)) + (bias - part) == 0;  // the sum's error
     if (bias_exact && steps_are_exact(biased, dw, end - x))
-        run(std::true_type{}, biased);
+        run(std::integral_constant<int, kFolded>{}, biased);
     else
-        run(std::false_type{}, w);
-    values.skip(uint32_t(4 * quads));
+        run(std::integral_constant<int, kExact>{}, w);
     w += double(4 * quads) * dw;
     return x;
 }

@@ -32,6 +32,7 @@ const RunCase kCases[] = {
     {"ordinary", 64, 32, 32, 64, -1, 0},
     {"colours outside their range", 16, 16, 16, 16, -1, 3 << 16},
     {"w steps that round", 8, 8, 8, 8, 0x1p-54, 0},
+    {"w steps far below w", 32, 32, 32, 32, 0x1.9b4a48p-41, 0},
     {"no w step", 4, 4, 64, 4, 0.0, 0},
     {"texture too wide for four pixels", 65536, 1, 8, 8, -1, 0},
 };
