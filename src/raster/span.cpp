@@ -501,23 +501,27 @@ inline __m128i gather(__m128i index, Read read) {
                               _mm_unpacklo_epi32(one(index23), one(index23 >> 32)));
 }
 
-// Four pixels a round from column x while four remain; returns the first
-// column left to the one-pixel loop, with values and w stepped to it.
-// Textures too large for 16-bit texel coordinates stay with the one-pixel
-// loop.
+// Where the four-pixel rounds leave the run: the first column left to the
+// one-pixel loop and w stepped to it.
+struct QuadsEnd {
+    int32_t x;
+    double w;
+};
+
+// Four pixels a round from column x while four remain. Textures too large
+// for 16-bit texel coordinates stay with the one-pixel loop. The values and
+// the constants are its own copies, so that the caller's stay in registers.
 template <class F, bool WritesDepth>
-int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, double dw,
-                    double bias, int32_t x, int32_t end, int32_t* depth, uint32_t* out,
-                    const uint32_t* in) {
-    // Below two rounds the set-up costs more than the rounds save.
+QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
+                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
+    const SpanContext c = span_context(raster_state);
     const int32_t quads = (end - x) >> 2;
-    if (quads < 2) return x;
     if constexpr (F::texture)
         if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
             uint32_t(c.texture_shift) > 14u)
-            return x;
+            return {x, w};
     if constexpr (F::envmap)
-        if (uint32_t(c.envmap_shift) > 31u) return x;
+        if (uint32_t(c.envmap_shift) > 31u) return {x, w};
 
     QuadValues lanes;
     __m128i lane_steps[VALUE_COUNT];
@@ -610,10 +614,9 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
         }
         return next_w;
     };
-    values.skip(uint32_t(4 * quads));
     if (!steps_are_exact(w, dw, end - x)) {
-        w = run(std::integral_constant<int, kOneByOne>{}, w);
-        return x;
+        const double stepped = run(std::integral_constant<int, kOneByOne>{}, w);
+        return {x, stepped};
     }
     const double biased = w + bias;
     const double part = biased - w;
@@ -622,8 +625,7 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
         run(std::integral_constant<int, kFolded>{}, biased);
     else
         run(std::integral_constant<int, kExact>{}, w);
-    w += double(4 * quads) * dw;
-    return x;
+    return {x, w + double(4 * quads) * dw};
 }
 #else
 template <class F>
@@ -659,7 +661,13 @@ void paint_span() {
     int32_t x = first;
 #if MG_SPAN_SSE2
     if constexpr (QuadPath)
-        if (span_four_pixel_paths) x = paint_quads<F, WritesDepth>(c, values, w, dw, bias, x, end, depth, out, in);
+        // Below two rounds the set-up costs more than the rounds save.
+        if (end - x >= 8 && span_four_pixel_paths) {
+            const QuadsEnd left = paint_quads<F, WritesDepth>(values, w, dw, bias, x, end, depth, out, in);
+            values.skip(uint32_t(left.x - x));
+            x = left.x;
+            w = left.w;
+        }
 #endif
     for (; x < end; ++x) {
         const int32_t z = std::bit_cast<int32_t>(single(w + bias));
