@@ -2,74 +2,88 @@
 
 #include "display/image.h"
 #include "raster/paint.h"
-#include "raster/span.h"
-#include "raster/triangle.h"
+#include "raster/routine_names.h"
 
 namespace {
 
-// Table columns and rows.
-enum Level { LEVEL_NONE, LEVEL_T50, LEVEL_TLEV, LEVEL_KINDS };
-enum Light { LIGHT_ADD, LIGHT_SUB, LIGHT_50, LIGHT_3DS, LIGHT_KINDS };
-enum Maps { MAPS_ADD, MAPS_TEXSUBENV, MAPS_ENVSUBTEX, MAPS_BLEND50, MAPS_ALPHABLEND, MAPS_KINDS };
-
-Level level_kind(int32_t trasparency) {
-    if (trasparency == 0) return LEVEL_NONE;
-    return trasparency == TRASPARENCY_BLEND50 ? LEVEL_T50 : LEVEL_TLEV;
-}
-
-Light light_kind(int32_t lightmixtype) {
-    switch (lightmixtype) {
-        case LIGHTMIX_ADD: return LIGHT_ADD;
-        case LIGHTMIX_SUB: return LIGHT_SUB;
-        case LIGHTMIX_BLEND3DS: return LIGHT_3DS;
-        default: return LIGHT_50;
-    }
-}
-
-Maps maps_kind(int32_t mapsmixtype) {
+// The parts a material's settings ask for; a member matches by its parts'
+// words (word_of), the way it rounds being its own.
+MapsMix maps_part(int32_t mapsmixtype) {
     switch (mapsmixtype) {
-        case MAPSMIX_ADD: return MAPS_ADD;
-        case MAPSMIX_TEXSUBENV: return MAPS_TEXSUBENV;
-        case MAPSMIX_ENVSUBTEX: return MAPS_ENVSUBTEX;
-        case MAPSMIX_ALPHABLEND: return MAPS_ALPHABLEND;
-        default: return MAPS_BLEND50;
+        case MAPSMIX_ADD: return MapsMix::add;
+        case MAPSMIX_TEXSUBENV: return MapsMix::texsubenv;
+        case MAPSMIX_ENVSUBTEX: return MapsMix::envsubtex;
+        case MAPSMIX_ALPHABLEND: return MapsMix::alphablend;
+        default: return MapsMix::blend50;
     }
 }
 
-// Lit table (lights in the scene, lightmixtype not NONE).
-constexpr SpanRoutine kLitTex[LEVEL_KINDS][LIGHT_KINDS] = {
-    {span_tex_ladd, span_tex_lsub, span_tex_l50, span_tex_l3ds},
-    {span_tex_t50_ladd, span_tex_t50_lsub, span_tex_t50_l50, span_tex_t50_l3ds},
-    {span_tex_tlev_ladd, span_tex_tlev_lsub, span_tex_tlev_l50, span_tex_tlev_l3ds},
-};
-constexpr SpanRoutine kLitEnv[LEVEL_KINDS][LIGHT_KINDS] = {
-    {span_env_ladd, span_env_lsub, span_env_l50, span_env_l3ds},
-    {span_env_t50_ladd, span_env_t50_lsub, span_env_t50_l50, span_env_t50_l3ds},
-    {span_env_tlev_ladd, span_env_tlev_lsub, span_env_tlev_l50, span_env_tlev_l3ds},
-};
-// Both maps, lit: no level part, whatever the trasparency.
-constexpr SpanRoutine kLitTexEnv[MAPS_KINDS][LIGHT_KINDS] = {
-    {span_texenv_add_ladd, span_texenv_add_lsub, span_texenv_add_l50, span_texenv_add_l3ds},
-    {span_texenv_texsubenv_ladd, span_texenv_texsubenv_lsub, span_texenv_texsubenv_l50,
-     span_texenv_texsubenv_l3ds},
-    {span_texenv_envsubtex_ladd, span_texenv_envsubtex_lsub, span_texenv_envsubtex_l50,
-     span_texenv_envsubtex_l3ds},
-    {span_texenv_blend50_ladd, span_texenv_blend50_lsub, span_texenv_blend50_l50,
-     span_texenv_blend50_l3ds},
-    {span_texenv_alphablend_ladd, span_texenv_alphablend_lsub, span_texenv_alphablend_l50,
-     span_texenv_alphablend_l3ds},
-};
+LightMix light_part(int32_t lightmixtype) {
+    switch (lightmixtype) {
+        case LIGHTMIX_ADD: return LightMix::ladd;
+        case LIGHTMIX_SUB: return LightMix::lsub;
+        case LIGHTMIX_BLEND3DS: return LightMix::l3ds;
+        default: return LightMix::l50;
+    }
+}
 
-// Unlit table (no lights, or lightmixtype NONE).
-constexpr SpanRoutine kUnlitTex[LEVEL_KINDS] = {span_tex, span_tex_t50, span_tex_tlev};
-constexpr SpanRoutine kUnlitEnv[LEVEL_KINDS] = {span_env, span_env_t50, span_env_tlev};
-constexpr SpanRoutine kUnlitTexEnv[MAPS_KINDS][LEVEL_KINDS] = {
-    {span_texenv_add, span_texenv_add_t50, span_texenv_add_tlev},
-    {span_texenv_texsubenv, span_texenv_texsubenv_t50, span_texenv_texsubenv_tlev},
-    {span_texenv_envsubtex, span_texenv_envsubtex_t50, span_texenv_envsubtex_tlev},
-    {span_texenv_blend50, span_texenv_blend50_t50, span_texenv_blend50_tlev},
-    {span_texenv_alphablend, span_texenv_alphablend_t50, span_texenv_alphablend_tlev},
-};
+LevelMix level_part(int32_t trasparency) {
+    if (trasparency == 0) return LevelMix::none;
+    return trasparency == TRASPARENCY_BLEND50 ? LevelMix::t50 : LevelMix::tlev;
+}
+
+constexpr const SpanMember* span_member(SpanSurface surface, MapsMix maps, LightMix light,
+                                        LevelMix level) {
+    for (const SpanMember& m : kSpanMembers) {
+        const SpanRecipe& r = m.recipe;
+        if (r.surface == surface && word_of(r.maps) == maps && word_of(r.light) == light &&
+            word_of(r.level) == level)
+            return &m;
+    }
+    return nullptr;
+}
+
+// The triangle routine interpolates what its span routine reads.
+constexpr TriangleRoutine triangle_for(const SpanRecipe& r) {
+    const TriangleValues reads{r.surface == SpanSurface::tex || r.surface == SpanSurface::texenv,
+                               r.surface == SpanSurface::env || r.surface == SpanSurface::texenv,
+                               r.surface == SpanSurface::rgb || r.light != LightMix::none};
+    for (const TriangleMember& t : kTriangleMembers)
+        if (t.values.texture == reads.texture && t.values.envmap == reads.envmap &&
+            t.values.colour == reads.colour)
+            return t.routine;
+    return nullptr;
+}
+
+// The member for a material with these maps, lit (lights in the scene and
+// a lightmixtype other than NONE) or not. Without maps the colours are
+// flat or interpolated, opaque; a lit material with both maps has no
+// level part, whatever its trasparency.
+constexpr const SpanMember* choose(bool texture, bool envmap, bool lit, MapsMix maps,
+                                   LightMix light, LevelMix level) {
+    if (!texture && !envmap)
+        return span_member(lit ? SpanSurface::rgb : SpanSurface::flat, MapsMix::none,
+                           LightMix::none, LevelMix::none);
+    if (texture && envmap)
+        return span_member(SpanSurface::texenv, maps, lit ? light : LightMix::none,
+                           lit ? LevelMix::none : level);
+    return span_member(texture ? SpanSurface::tex : SpanSurface::env, MapsMix::none,
+                       lit ? light : LightMix::none, level);
+}
+
+// Every material gets a pair of routines.
+constexpr bool every_choice_has_routines() {
+    for (MapsMix maps : {MapsMix::add, MapsMix::texsubenv, MapsMix::envsubtex, MapsMix::blend50,
+                         MapsMix::alphablend})
+        for (LightMix light : {LightMix::ladd, LightMix::lsub, LightMix::l50, LightMix::l3ds})
+            for (LevelMix level : {LevelMix::none, LevelMix::t50, LevelMix::tlev})
+                for (int with = 0; with < 8; ++with) {
+                    const SpanMember* m = choose(with & 1, with & 2, with & 4, maps, light, level);
+                    if (m == nullptr || triangle_for(m->recipe) == nullptr) return false;
+                }
+    return true;
+}
+static_assert(every_choice_has_routines());
 
 }  // namespace
 
@@ -101,36 +115,9 @@ void select_paint(MaterialPaint* m, int light_count) {
     if (envmap) m->paint_flags |= PAINT_ENVMAP;
     if (light_count > 0) m->paint_flags |= PAINT_LIT;
 
-    const Level level = level_kind(m->trasparency);
-    const Maps maps = maps_kind(m->mapsmixtype);
-    if (light_count > 0 && m->lightmixtype != LIGHTMIX_NONE) {
-        const Light light = light_kind(m->lightmixtype);
-        if (texture && envmap) {
-            m->triangle_routine = tri_texenv_rgb;
-            m->span_routine = kLitTexEnv[maps][light];
-        } else if (texture) {
-            m->triangle_routine = tri_tex_rgb;
-            m->span_routine = kLitTex[level][light];
-        } else if (envmap) {
-            m->triangle_routine = tri_env_rgb;
-            m->span_routine = kLitEnv[level][light];
-        } else {
-            m->triangle_routine = tri_rgb;
-            m->span_routine = span_rgb;
-        }
-    } else {
-        if (texture && envmap) {
-            m->triangle_routine = tri_texenv;
-            m->span_routine = kUnlitTexEnv[maps][level];
-        } else if (texture) {
-            m->triangle_routine = tri_tex;
-            m->span_routine = kUnlitTex[level];
-        } else if (envmap) {
-            m->triangle_routine = tri_env;
-            m->span_routine = kUnlitEnv[level];
-        } else {
-            m->triangle_routine = tri_flat;
-            m->span_routine = span_flat;
-        }
-    }
+    const bool lit = light_count > 0 && m->lightmixtype != LIGHTMIX_NONE;
+    const SpanMember* member = choose(texture, envmap, lit, maps_part(m->mapsmixtype),
+                                      light_part(m->lightmixtype), level_part(m->trasparency));
+    m->span_routine = member->routine;
+    m->triangle_routine = triangle_for(member->recipe);
 }

@@ -1,91 +1,59 @@
 #include "raster/routine_names.h"
 
+#include <algorithm>
 #include <cstring>
-
-#include "raster/span.h"
-#include "raster/triangle.h"
-
-#define ROUTINE(name) {#name, name}
-
-const TriangleRoutineName kTriangleRoutineNames[kTriangleRoutineCount] = {
-    ROUTINE(tri_flat),    ROUTINE(tri_rgb),     ROUTINE(tri_tex),    ROUTINE(tri_env),
-    ROUTINE(tri_tex_rgb), ROUTINE(tri_env_rgb), ROUTINE(tri_texenv), ROUTINE(tri_texenv_rgb),
-};
-
-const SpanRoutineName kSpanRoutineNames[kSpanRoutineCount] = {
-    ROUTINE(span_flat),
-    ROUTINE(span_rgb),
-    ROUTINE(span_tex_glow),
-    ROUTINE(span_tex),
-    ROUTINE(span_tex_t50),
-    ROUTINE(span_tex_tlev),
-    ROUTINE(span_tex_ladd),
-    ROUTINE(span_tex_lsub),
-    ROUTINE(span_tex_l50),
-    ROUTINE(span_tex_l3ds),
-    ROUTINE(span_tex_t50_ladd),
-    ROUTINE(span_tex_t50_lsub),
-    ROUTINE(span_tex_t50_l50),
-    ROUTINE(span_tex_t50_l3ds),
-    ROUTINE(span_tex_tlev_ladd),
-    ROUTINE(span_tex_tlev_lsub),
-    ROUTINE(span_tex_tlev_l50),
-    ROUTINE(span_tex_tlev_l3ds),
-    ROUTINE(span_env),
-    ROUTINE(span_env_t50),
-    ROUTINE(span_env_tlev),
-    ROUTINE(span_env_ladd),
-    ROUTINE(span_env_lsub),
-    ROUTINE(span_env_l50),
-    ROUTINE(span_env_l3ds),
-    ROUTINE(span_env_t50_ladd),
-    ROUTINE(span_env_t50_lsub),
-    ROUTINE(span_env_t50_l50),
-    ROUTINE(span_env_t50_l3ds),
-    ROUTINE(span_env_tlev_ladd),
-    ROUTINE(span_env_tlev_lsub),
-    ROUTINE(span_env_tlev_l50),
-    ROUTINE(span_env_tlev_l3ds),
-    ROUTINE(span_texenv_add),
-    ROUTINE(span_texenv_texsubenv),
-    ROUTINE(span_texenv_envsubtex),
-    ROUTINE(span_texenv_alphablend),
-    ROUTINE(span_texenv_blend50),
-    ROUTINE(span_texenv_add_t50),
-    ROUTINE(span_texenv_texsubenv_t50),
-    ROUTINE(span_texenv_envsubtex_t50),
-    ROUTINE(span_texenv_blend50_t50),
-    ROUTINE(span_texenv_alphablend_t50),
-    ROUTINE(span_texenv_add_tlev),
-    ROUTINE(span_texenv_texsubenv_tlev),
-    ROUTINE(span_texenv_envsubtex_tlev),
-    ROUTINE(span_texenv_blend50_tlev),
-    ROUTINE(span_texenv_alphablend_tlev),
-    ROUTINE(span_texenv_add_ladd),
-    ROUTINE(span_texenv_texsubenv_ladd),
-    ROUTINE(span_texenv_envsubtex_ladd),
-    ROUTINE(span_texenv_alphablend_ladd),
-    ROUTINE(span_texenv_blend50_ladd),
-    ROUTINE(span_texenv_add_lsub),
-    ROUTINE(span_texenv_texsubenv_lsub),
-    ROUTINE(span_texenv_envsubtex_lsub),
-    ROUTINE(span_texenv_alphablend_lsub),
-    ROUTINE(span_texenv_blend50_lsub),
-    ROUTINE(span_texenv_add_l50),
-    ROUTINE(span_texenv_texsubenv_l50),
-    ROUTINE(span_texenv_envsubtex_l50),
-    ROUTINE(span_texenv_alphablend_l50),
-    ROUTINE(span_texenv_blend50_l50),
-    ROUTINE(span_texenv_add_l3ds),
-    ROUTINE(span_texenv_texsubenv_l3ds),
-    ROUTINE(span_texenv_envsubtex_l3ds),
-    ROUTINE(span_texenv_alphablend_l3ds),
-    ROUTINE(span_texenv_blend50_l3ds),
-};
-
-#undef ROUTINE
+#include <initializer_list>
+#include <string_view>
 
 namespace {
+
+// The words of a span routine's name, by the parts' words (word_of).
+constexpr std::string_view surface_word(SpanSurface s) {
+    constexpr std::string_view words[] = {"flat", "rgb", "tex", "env", "texenv"};
+    return words[int(s)];
+}
+constexpr std::string_view maps_word(MapsMix m) {
+    constexpr std::string_view words[] = {"", "_add", "_texsubenv", "_envsubtex", "_blend50", "",
+                                          "_alphablend"};
+    return words[int(word_of(m))];
+}
+constexpr std::string_view light_word(LightMix l) {
+    constexpr std::string_view words[] = {"", "_ladd", "_lsub", "_l50", "", "_l3ds", ""};
+    return words[int(word_of(l))];
+}
+constexpr std::string_view level_word(LevelMix v) {
+    constexpr std::string_view words[] = {"", "_t50", "_tlev", "", "_glow"};
+    return words[int(word_of(v))];
+}
+
+// Whether name is the words, one after the other.
+constexpr bool spelled_by(std::string_view name, std::initializer_list<std::string_view> words) {
+    for (std::string_view word : words) {
+        if (!name.starts_with(word)) return false;
+        name.remove_prefix(word.size());
+    }
+    return name.empty();
+}
+
+// span_, the surface and maps mix, the level part, the light part.
+constexpr bool name_follows_parts(const SpanMember& m) {
+    const SpanRecipe& r = m.recipe;
+    return spelled_by(m.name, {"span_", surface_word(r.surface), maps_word(r.maps),
+                               level_word(r.level), light_word(r.light)});
+}
+static_assert(std::all_of(std::begin(kSpanMembers), std::end(kSpanMembers), name_follows_parts),
+              "a span row's name and parts disagree");
+
+// tri_ and the maps, then _rgb for the colours; flat and rgb without maps.
+constexpr bool name_follows_values(const TriangleMember& m) {
+    const TriangleValues v = m.values;
+    if (!v.texture && !v.envmap) return spelled_by(m.name, {v.colour ? "tri_rgb" : "tri_flat"});
+    return spelled_by(m.name,
+                      {"tri_", v.texture ? "tex" : "", v.envmap ? "env" : "", v.colour ? "_rgb" : ""});
+}
+static_assert(std::all_of(std::begin(kTriangleMembers), std::end(kTriangleMembers),
+                          name_follows_values),
+              "a triangle row's name and values disagree");
 
 template <class Entry, int N, class Routine>
 const char* name_of(const Entry (&table)[N], Routine routine) {
@@ -104,7 +72,7 @@ decltype(Entry::routine) routine_of(const Entry (&table)[N], const char* name) {
 
 }  // namespace
 
-const char* triangle_routine_name(TriangleRoutine r) { return name_of(kTriangleRoutineNames, r); }
-const char* span_routine_name(SpanRoutine r) { return name_of(kSpanRoutineNames, r); }
-TriangleRoutine find_triangle_routine(const char* n) { return routine_of(kTriangleRoutineNames, n); }
-SpanRoutine find_span_routine(const char* n) { return routine_of(kSpanRoutineNames, n); }
+const char* triangle_routine_name(TriangleRoutine r) { return name_of(kTriangleMembers, r); }
+const char* span_routine_name(SpanRoutine r) { return name_of(kSpanMembers, r); }
+TriangleRoutine find_triangle_routine(const char* n) { return routine_of(kTriangleMembers, n); }
+SpanRoutine find_span_routine(const char* n) { return routine_of(kSpanMembers, n); }

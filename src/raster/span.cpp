@@ -21,7 +21,8 @@
 // One frame (clipping, depth test, stepping) and one pixel formula per
 // member, composed from small stages: the surface value m of a channel,
 // the light mix giving x, the level mix with the destination, and the rule
-// for the fourth byte. Each stage is written once; a member is a choice of
+// for the fourth byte. Each stage is written once, keyed by the words of
+// the member rows (paint_members.h); a member is its row's choice of
 // stages, so no inner loop tests a material setting.
 
 bool span_four_pixel_paths = true;
@@ -64,116 +65,145 @@ struct PixelSources {
 inline int light_level(int32_t colour) { return (colour >> 16) & 255; }
 inline int light_half(int32_t colour) { return (colour >> 17) & 127; }
 
+// ---- Maps mix of t and e.
+
+template <MapsMix>
+struct Maps;
+template <>
+struct Maps<MapsMix::add> {
+    static int mix(const SpanContext& c, int t, int e) { return c.add_clamp[t + e]; }
+};
+template <>
+struct Maps<MapsMix::texsubenv> {
+    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + t - e]; }
+};
+template <>
+struct Maps<MapsMix::envsubtex> {
+    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + e - t]; }
+};
+template <>
+struct Maps<MapsMix::blend50> {  // halves summed
+    static int mix(const SpanContext&, int t, int e) { return (t >> 1) + (e >> 1); }
+};
+template <>
+struct Maps<MapsMix::blend50_sum_halved> {
+    static int mix(const SpanContext&, int t, int e) { return (t + e) >> 1; }
+};
+template <>
+struct Maps<MapsMix::alphablend> {  // t weighted by 1 - f, e by f
+    static int mix(const SpanContext& c, int t, int e) { return t + c.alpha[e] - c.alpha[t]; }
+};
+
 // ---- Surface: m per channel from t, e and the channel's colour.
 
-struct SurfaceRgb {
+template <SpanSurface, MapsMix>
+struct Surface;
+template <>
+struct Surface<SpanSurface::rgb, MapsMix::none> {
     static constexpr bool texture = false, envmap = false, colour = true;
     static int value(const SpanContext&, int, int, int32_t colour) { return light_level(colour); }
 };
-
-struct SurfaceTex {
+template <>
+struct Surface<SpanSurface::tex, MapsMix::none> {
     static constexpr bool texture = true, envmap = false, colour = false;
     static int value(const SpanContext&, int t, int, int32_t) { return t; }
 };
-
-struct SurfaceEnv {
+template <>
+struct Surface<SpanSurface::env, MapsMix::none> {
     static constexpr bool texture = false, envmap = true, colour = false;
     static int value(const SpanContext&, int, int e, int32_t) { return e; }
 };
-
-template <class MapsMix>
-struct SurfaceTexEnv {
+template <MapsMix M>
+struct Surface<SpanSurface::texenv, M> {
     static constexpr bool texture = true, envmap = true, colour = false;
-    static int value(const SpanContext& c, int t, int e, int32_t) { return MapsMix::mix(c, t, e); }
-};
-
-// ---- Maps mix of t and e.
-
-struct MapsAdd {
-    static int mix(const SpanContext& c, int t, int e) { return c.add_clamp[t + e]; }
-};
-struct MapsTexSubEnv {
-    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + t - e]; }
-};
-struct MapsEnvSubTex {
-    static int mix(const SpanContext& c, int t, int e) { return c.diff_clamp[255 + e - t]; }
-};
-struct MapsBlend50 {  // halves summed
-    static int mix(const SpanContext&, int t, int e) { return (t >> 1) + (e >> 1); }
-};
-struct MapsBlend50Sum {  // sum halved
-    static int mix(const SpanContext&, int t, int e) { return (t + e) >> 1; }
-};
-struct MapsAlphaBlend {  // t weighted by 1 - f, e by f
-    static int mix(const SpanContext& c, int t, int e) { return t + c.alpha[e] - c.alpha[t]; }
+    static int value(const SpanContext& c, int t, int e, int32_t) { return Maps<M>::mix(c, t, e); }
 };
 
 // ---- Light mix of m with the channel's light.
 
-struct LightNone {
+template <LightMix>
+struct Light;
+template <>
+struct Light<LightMix::none> {
     static constexpr bool colour = false;
     static int apply(const SpanContext&, int m, int32_t) { return m; }
 };
-struct LightAdd {
+template <>
+struct Light<LightMix::ladd> {
     static constexpr bool colour = true;
     static int apply(const SpanContext& c, int m, int32_t l) { return c.add_clamp[m + light_level(l)]; }
 };
-struct LightSub {
+template <>
+struct Light<LightMix::lsub> {
     static constexpr bool colour = true;
     static int apply(const SpanContext& c, int m, int32_t l) {
         return c.diff_clamp[255 + m - light_level(l)];
     }
 };
-struct Light50 {  // halves summed
+template <>
+struct Light<LightMix::l50> {  // halves summed
     static constexpr bool colour = true;
     static int apply(const SpanContext&, int m, int32_t l) { return (m >> 1) + (light_level(l) >> 1); }
 };
-struct Light50Sum {  // sum halved
+template <>
+struct Light<LightMix::l50_sum_halved> {
     static constexpr bool colour = true;
     static int apply(const SpanContext&, int m, int32_t l) { return (m + light_level(l)) >> 1; }
 };
-struct Light3ds {
+template <>
+struct Light<LightMix::l3ds> {
     static constexpr bool colour = true;
     static int apply(const SpanContext&, int m, int32_t l) { return ((m >> 1) * light_half(l)) >> 6; }
 };
-struct Light3dsFull {  // full product
+template <>
+struct Light<LightMix::l3ds_full_product> {
     static constexpr bool colour = true;
     static int apply(const SpanContext&, int m, int32_t l) { return (m * light_half(l)) >> 7; }
 };
 
 // ---- Level mix of x with the destination channel d.
 
-struct LevelNone {
+template <LevelMix>
+struct Level;
+template <>
+struct Level<LevelMix::none> {
     static constexpr bool dest = false;
     static int apply(const SpanContext&, int x, int) { return x; }
 };
-struct LevelT50 {
+template <>
+struct Level<LevelMix::t50> {
     static constexpr bool dest = true;
     static int apply(const SpanContext&, int x, int d) { return (x >> 1) + (d >> 1); }
 };
-struct LevelTlev {  // destination weighted by trasparency / 255
+template <>
+struct Level<LevelMix::tlev> {  // destination weighted by trasparency / 255
     static constexpr bool dest = true;
     static int apply(const SpanContext& c, int x, int d) { return x + c.level[d] - c.level[x]; }
 };
-struct LevelTlevSurface {  // surface weighted by trasparency / 255
+template <>
+struct Level<LevelMix::tlev_surface_weighted> {  // surface weighted by trasparency / 255
     static constexpr bool dest = true;
     static int apply(const SpanContext& c, int x, int d) { return d + c.level[x] - c.level[d]; }
 };
-struct LevelGlow {  // added to the destination
+template <>
+struct Level<LevelMix::glow> {  // added to the destination
     static constexpr bool dest = true;
     static int apply(const SpanContext& c, int x, int d) { return c.add_clamp[x + d]; }
 };
 
 // ---- The fourth byte of the stored pixel.
 
-struct FourthZero {
+template <FourthByte, SpanSurface>
+struct Fourth;
+template <SpanSurface S>
+struct Fourth<FourthByte::zero, S> {
     static uint32_t byte(const PixelSources&) { return 0; }
 };
-struct FourthTexel {
-    static uint32_t byte(const PixelSources& p) { return p.texel & 0xFF000000u; }
-};
-struct FourthEnvel {
-    static uint32_t byte(const PixelSources& p) { return p.envel & 0xFF000000u; }
+template <SpanSurface S>
+struct Fourth<FourthByte::texel, S> {  // of the surface's own picture
+    static uint32_t byte(const PixelSources& p) {
+        return (S == SpanSurface::env ? p.envel : p.texel) & 0xFF000000u;
+    }
 };
 
 // ---- Pixel formulas.
@@ -206,6 +236,16 @@ struct FlatFormula {
     static constexpr bool texture = false, envmap = false, colour = false, dest = false;
     static uint32_t pixel(const SpanContext& c, const PixelSources&) { return c.flat_colour; }
 };
+
+// The formula of a member's row.
+template <SpanRecipe R>
+using FormulaOf = std::conditional_t<
+    R.surface == SpanSurface::flat, FlatFormula,
+    ChannelFormula<Surface<R.surface, R.maps>, Light<R.light>, Level<R.level>,
+                   Fourth<R.fourth, R.surface>>>;
+
+// span_tex's row: the pixel is the texel as it is.
+constexpr SpanRecipe kTexelAsItIs = MG_SPAN_RECIPE(tex, none, none, none, texel, write);
 
 // ---- The frame.
 
@@ -352,133 +392,130 @@ struct Quad {
 };
 
 template <>
-struct Quad<SurfaceRgb> {
+struct Quad<Surface<SpanSurface::rgb, MapsMix::none>> {
     static constexpr bool available = true;
     static __m128i value(const QuadSources& p) { return light_bytes(p.values); }
 };
 template <>
-struct Quad<SurfaceTex> {
+struct Quad<Surface<SpanSurface::tex, MapsMix::none>> {
     static constexpr bool available = true;
     static __m128i value(const QuadSources& p) { return p.texel; }
 };
 template <>
-struct Quad<SurfaceEnv> {
+struct Quad<Surface<SpanSurface::env, MapsMix::none>> {
     static constexpr bool available = true;
     static __m128i value(const QuadSources& p) { return p.envel; }
 };
-template <class MapsMix>
-struct Quad<SurfaceTexEnv<MapsMix>> {
-    static constexpr bool available = Quad<MapsMix>::available;
-    static __m128i value(const QuadSources& p) { return Quad<MapsMix>::mix(p.texel, p.envel); }
+template <MapsMix M>
+struct Quad<Surface<SpanSurface::texenv, M>> {
+    static constexpr bool available = Quad<Maps<M>>::available;
+    static __m128i value(const QuadSources& p) { return Quad<Maps<M>>::mix(p.texel, p.envel); }
 };
 
 template <>
-struct Quad<MapsAdd> {
+struct Quad<Maps<MapsMix::add>> {
     static constexpr bool available = true;
     static __m128i mix(__m128i t, __m128i e) { return _mm_adds_epu8(t, e); }
 };
 template <>
-struct Quad<MapsTexSubEnv> {
+struct Quad<Maps<MapsMix::texsubenv>> {
     static constexpr bool available = true;
     static __m128i mix(__m128i t, __m128i e) { return _mm_subs_epu8(t, e); }
 };
 template <>
-struct Quad<MapsEnvSubTex> {
+struct Quad<Maps<MapsMix::envsubtex>> {
     static constexpr bool available = true;
     static __m128i mix(__m128i t, __m128i e) { return _mm_subs_epu8(e, t); }
 };
 template <>
-struct Quad<MapsBlend50> {
+struct Quad<Maps<MapsMix::blend50>> {
     static constexpr bool available = true;
     static __m128i mix(__m128i t, __m128i e) { return _mm_add_epi8(byte_halves(t), byte_halves(e)); }
 };
 template <>
-struct Quad<MapsBlend50Sum> {
+struct Quad<Maps<MapsMix::blend50_sum_halved>> {
     static constexpr bool available = true;
     static __m128i mix(__m128i t, __m128i e) { return byte_means_down(t, e); }
 };
 
 template <>
-struct Quad<LightNone> {
+struct Quad<Light<LightMix::none>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues&) { return m; }
 };
 template <>
-struct Quad<LightAdd> {
+struct Quad<Light<LightMix::ladd>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) { return _mm_adds_epu8(m, light_bytes(s)); }
 };
 template <>
-struct Quad<LightSub> {
+struct Quad<Light<LightMix::lsub>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) { return _mm_subs_epu8(m, light_bytes(s)); }
 };
 template <>
-struct Quad<Light50> {
+struct Quad<Light<LightMix::l50>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) {
         return _mm_add_epi8(byte_halves(m), byte_halves(light_bytes(s)));
     }
 };
 template <>
-struct Quad<Light50Sum> {
+struct Quad<Light<LightMix::l50_sum_halved>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) { return byte_means_down(m, light_bytes(s)); }
 };
 template <>
-struct Quad<Light3ds> {
+struct Quad<Light<LightMix::l3ds>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) {
         return byte_products<6>(byte_halves(m), light_half_bytes(s));
     }
 };
 template <>
-struct Quad<Light3dsFull> {
+struct Quad<Light<LightMix::l3ds_full_product>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i m, const QuadValues& s) { return byte_products<7>(m, light_half_bytes(s)); }
 };
 
 template <>
-struct Quad<LevelNone> {
+struct Quad<Level<LevelMix::none>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i x, __m128i) { return x; }
 };
 template <>
-struct Quad<LevelT50> {
+struct Quad<Level<LevelMix::t50>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i x, __m128i d) { return _mm_add_epi8(byte_halves(x), byte_halves(d)); }
 };
 template <>
-struct Quad<LevelGlow> {
+struct Quad<Level<LevelMix::glow>> {
     static constexpr bool available = true;
     static __m128i apply(__m128i x, __m128i d) { return _mm_adds_epu8(x, d); }
 };
 
-template <>
-struct Quad<FourthZero> {
+template <SpanSurface S>
+struct Quad<Fourth<FourthByte::zero, S>> {
     static constexpr bool available = true;
     static __m128i byte(const QuadSources&) { return _mm_setzero_si128(); }
 };
-template <>
-struct Quad<FourthTexel> {
+template <SpanSurface S>
+struct Quad<Fourth<FourthByte::texel, S>> {  // of the surface's own picture
     static constexpr bool available = true;
-    static __m128i byte(const QuadSources& p) { return _mm_and_si128(p.texel, bytes_of(0xFF000000u)); }
-};
-template <>
-struct Quad<FourthEnvel> {
-    static constexpr bool available = true;
-    static __m128i byte(const QuadSources& p) { return _mm_and_si128(p.envel, bytes_of(0xFF000000u)); }
+    static __m128i byte(const QuadSources& p) {
+        return _mm_and_si128(S == SpanSurface::env ? p.envel : p.texel, bytes_of(0xFF000000u));
+    }
 };
 
-template <class Surface, class Light, class Level, class Fourth>
-struct Quad<ChannelFormula<Surface, Light, Level, Fourth>> {
-    static constexpr bool available = Quad<Surface>::available && Quad<Light>::available &&
-                                      Quad<Level>::available && Quad<Fourth>::available;
+template <class S, class L, class V, class Fo>
+struct Quad<ChannelFormula<S, L, V, Fo>> {
+    static constexpr bool available =
+        Quad<S>::available && Quad<L>::available && Quad<V>::available && Quad<Fo>::available;
     static __m128i pixels(const SpanContext&, const QuadSources& p) {
-        const __m128i m = Quad<Surface>::value(p);
-        const __m128i x = Quad<Light>::apply(m, p.values);
-        const __m128i channels = Quad<Level>::apply(x, p.dest);
-        return _mm_or_si128(_mm_and_si128(channels, bytes_of(0x00FFFFFFu)), Quad<Fourth>::byte(p));
+        const __m128i m = Quad<S>::value(p);
+        const __m128i x = Quad<L>::apply(m, p.values);
+        const __m128i channels = Quad<V>::apply(x, p.dest);
+        return _mm_or_si128(_mm_and_si128(channels, bytes_of(0x00FFFFFFu)), Quad<Fo>::byte(p));
     }
 };
 template <>
@@ -680,99 +717,16 @@ void paint_span() {
     }
 }
 
-constexpr bool kDepth = true;     // writes the depth of every pixel it paints
-constexpr bool kNoDepth = false;  // tests depth only
-
-template <class Surface, class Light, class Level, class Fourth, bool WritesDepth>
-void member() {
-    paint_span<ChannelFormula<Surface, Light, Level, Fourth>, WritesDepth>();
+template <SpanRecipe R>
+void paint_member() {
+    paint_span<FormulaOf<R>, R.depth == DepthWrite::write>();
 }
-
-using Tex = SurfaceTex;
-using Env = SurfaceEnv;
-using TexEnvAdd = SurfaceTexEnv<MapsAdd>;
-using TexEnvTexSubEnv = SurfaceTexEnv<MapsTexSubEnv>;
-using TexEnvEnvSubTex = SurfaceTexEnv<MapsEnvSubTex>;
-using TexEnvBlend50 = SurfaceTexEnv<MapsBlend50>;
-using TexEnvBlend50Sum = SurfaceTexEnv<MapsBlend50Sum>;
-using TexEnvAlphaBlend = SurfaceTexEnv<MapsAlphaBlend>;
 
 }  // namespace
 
-// The member table: surface, light mix, level mix, fourth byte, depth write.
+#define MG_DEFINE_SPAN(name, ...) \
+    void name() { paint_member<MG_SPAN_RECIPE(__VA_ARGS__)>(); }
+MG_SPAN_MEMBERS(MG_DEFINE_SPAN)
+#undef MG_DEFINE_SPAN
 
-void span_flat() { paint_span<FlatFormula, kDepth>(); }
-void span_rgb() { member<SurfaceRgb, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_tex_glow() { member<Tex, LightNone, LevelGlow, FourthTexel, kNoDepth>(); }
-
-void span_tex() { member<Tex, LightNone, LevelNone, FourthTexel, kDepth>(); }
-void span_tex_plain() {
-    paint_span<ChannelFormula<Tex, LightNone, LevelNone, FourthTexel>, kDepth, false>();
-}
-void span_tex_t50() { member<Tex, LightNone, LevelT50, FourthZero, kDepth>(); }
-void span_tex_tlev() { member<Tex, LightNone, LevelTlevSurface, FourthZero, kNoDepth>(); }
-void span_tex_ladd() { member<Tex, LightAdd, LevelNone, FourthTexel, kDepth>(); }
-void span_tex_lsub() { member<Tex, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_tex_l50() { member<Tex, Light50, LevelNone, FourthZero, kDepth>(); }
-void span_tex_l3ds() { member<Tex, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_tex_t50_ladd() { member<Tex, LightAdd, LevelT50, FourthZero, kNoDepth>(); }
-void span_tex_t50_lsub() { member<Tex, LightSub, LevelT50, FourthZero, kNoDepth>(); }
-void span_tex_t50_l50() { member<Tex, Light50, LevelT50, FourthZero, kNoDepth>(); }
-void span_tex_t50_l3ds() { member<Tex, Light3ds, LevelT50, FourthZero, kNoDepth>(); }
-void span_tex_tlev_ladd() { member<Tex, LightAdd, LevelTlev, FourthZero, kNoDepth>(); }
-void span_tex_tlev_lsub() { member<Tex, LightSub, LevelTlev, FourthZero, kNoDepth>(); }
-void span_tex_tlev_l50() { member<Tex, Light50Sum, LevelTlev, FourthZero, kNoDepth>(); }
-void span_tex_tlev_l3ds() { member<Tex, Light3ds, LevelTlev, FourthZero, kNoDepth>(); }
-
-void span_env() { member<Env, LightNone, LevelNone, FourthEnvel, kDepth>(); }
-void span_env_t50() { member<Env, LightNone, LevelT50, FourthZero, kDepth>(); }
-void span_env_tlev() { member<Env, LightNone, LevelTlevSurface, FourthZero, kNoDepth>(); }
-void span_env_ladd() { member<Env, LightAdd, LevelNone, FourthEnvel, kDepth>(); }
-void span_env_lsub() { member<Env, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_env_l50() { member<Env, Light50, LevelNone, FourthZero, kDepth>(); }
-void span_env_l3ds() { member<Env, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_env_t50_ladd() { member<Env, LightAdd, LevelT50, FourthZero, kNoDepth>(); }
-void span_env_t50_lsub() { member<Env, LightSub, LevelT50, FourthZero, kNoDepth>(); }
-void span_env_t50_l50() { member<Env, Light50, LevelT50, FourthZero, kNoDepth>(); }
-void span_env_t50_l3ds() { member<Env, Light3ds, LevelT50, FourthZero, kNoDepth>(); }
-void span_env_tlev_ladd() { member<Env, LightAdd, LevelTlev, FourthZero, kNoDepth>(); }
-void span_env_tlev_lsub() { member<Env, LightSub, LevelTlev, FourthZero, kNoDepth>(); }
-void span_env_tlev_l50() { member<Env, Light50Sum, LevelTlev, FourthZero, kNoDepth>(); }
-void span_env_tlev_l3ds() { member<Env, Light3ds, LevelTlev, FourthZero, kNoDepth>(); }
-
-void span_texenv_add() { member<TexEnvAdd, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_texsubenv() { member<TexEnvTexSubEnv, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_envsubtex() { member<TexEnvEnvSubTex, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_alphablend() { member<TexEnvAlphaBlend, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_blend50() { member<TexEnvBlend50, LightNone, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_add_t50() { member<TexEnvAdd, LightNone, LevelT50, FourthZero, kNoDepth>(); }
-void span_texenv_texsubenv_t50() { member<TexEnvTexSubEnv, LightNone, LevelT50, FourthZero, kNoDepth>(); }
-void span_texenv_envsubtex_t50() { member<TexEnvEnvSubTex, LightNone, LevelT50, FourthZero, kNoDepth>(); }
-void span_texenv_blend50_t50() { member<TexEnvBlend50, LightNone, LevelT50, FourthZero, kNoDepth>(); }
-void span_texenv_alphablend_t50() { member<TexEnvAlphaBlend, LightNone, LevelT50, FourthZero, kNoDepth>(); }
-void span_texenv_add_tlev() { member<TexEnvAdd, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
-void span_texenv_texsubenv_tlev() { member<TexEnvTexSubEnv, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
-void span_texenv_envsubtex_tlev() { member<TexEnvEnvSubTex, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
-void span_texenv_blend50_tlev() { member<TexEnvBlend50Sum, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
-void span_texenv_alphablend_tlev() { member<TexEnvAlphaBlend, LightNone, LevelTlev, FourthZero, kNoDepth>(); }
-
-void span_texenv_add_ladd() { member<TexEnvAdd, LightAdd, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_texsubenv_ladd() { member<TexEnvTexSubEnv, LightAdd, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_envsubtex_ladd() { member<TexEnvEnvSubTex, LightAdd, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_alphablend_ladd() { member<TexEnvAlphaBlend, LightAdd, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_blend50_ladd() { member<TexEnvBlend50, LightAdd, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_add_lsub() { member<TexEnvAdd, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_texsubenv_lsub() { member<TexEnvTexSubEnv, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_envsubtex_lsub() { member<TexEnvEnvSubTex, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_alphablend_lsub() { member<TexEnvAlphaBlend, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_blend50_lsub() { member<TexEnvBlend50Sum, LightSub, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_add_l50() { member<TexEnvAdd, Light50Sum, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_texsubenv_l50() { member<TexEnvTexSubEnv, Light50Sum, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_envsubtex_l50() { member<TexEnvEnvSubTex, Light50Sum, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_alphablend_l50() { member<TexEnvAlphaBlend, Light50Sum, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_blend50_l50() { member<TexEnvBlend50, Light50, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_add_l3ds() { member<TexEnvAdd, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_texsubenv_l3ds() { member<TexEnvTexSubEnv, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_envsubtex_l3ds() { member<TexEnvEnvSubTex, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_alphablend_l3ds() { member<TexEnvAlphaBlend, Light3ds, LevelNone, FourthZero, kDepth>(); }
-void span_texenv_blend50_l3ds() { member<TexEnvBlend50Sum, Light3dsFull, LevelNone, FourthZero, kDepth>(); }
+void span_tex_plain() { paint_span<FormulaOf<kTexelAsItIs>, true, false>(); }

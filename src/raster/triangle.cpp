@@ -16,20 +16,18 @@ constexpr float screen_vertex::*kValueField[VALUE_COUNT] = {
     &screen_vertex::r, &screen_vertex::g, &screen_vertex::b,
 };
 
-// The set of values a routine interpolates.
-template <int... Values>
+// The values a routine interpolates, in the order of their numbers.
+template <TriangleValues T>
 struct ValueSet {
-    static constexpr std::array<int, sizeof...(Values)> values{Values...};
+    static constexpr auto values = [] {
+        std::array<int, T.texture * 2 + T.envmap * 2 + T.colour * 3> v{};
+        size_t n = 0;
+        if (T.texture) v[n++] = VALUE_U, v[n++] = VALUE_V;
+        if (T.envmap) v[n++] = VALUE_EU, v[n++] = VALUE_EV;
+        if (T.colour) v[n++] = VALUE_R, v[n++] = VALUE_G, v[n++] = VALUE_B;
+        return v;
+    }();
 };
-
-using SetNone = ValueSet<>;
-using SetRgb = ValueSet<VALUE_R, VALUE_G, VALUE_B>;
-using SetTex = ValueSet<VALUE_U, VALUE_V>;
-using SetEnv = ValueSet<VALUE_EU, VALUE_EV>;
-using SetTexRgb = ValueSet<VALUE_U, VALUE_V, VALUE_R, VALUE_G, VALUE_B>;
-using SetEnvRgb = ValueSet<VALUE_EU, VALUE_EV, VALUE_R, VALUE_G, VALUE_B>;
-using SetTexEnv = ValueSet<VALUE_U, VALUE_V, VALUE_EU, VALUE_EV>;
-using SetTexEnvRgb = ValueSet<VALUE_U, VALUE_V, VALUE_EU, VALUE_EV, VALUE_R, VALUE_G, VALUE_B>;
 
 // First row and prestep of a section starting at y: the first row whose
 // centre line is at or below y.
@@ -159,11 +157,9 @@ void walk_triangle(const screen_vertex* a, const screen_vertex* b, const screen_
 
 }  // namespace
 
-void tri_flat(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetNone>(a, b, c); }
-void tri_rgb(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetRgb>(a, b, c); }
-void tri_tex(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetTex>(a, b, c); }
-void tri_env(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetEnv>(a, b, c); }
-void tri_tex_rgb(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetTexRgb>(a, b, c); }
-void tri_env_rgb(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetEnvRgb>(a, b, c); }
-void tri_texenv(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetTexEnv>(a, b, c); }
-void tri_texenv_rgb(screen_vertex* a, screen_vertex* b, screen_vertex* c) { walk_triangle<SetTexEnvRgb>(a, b, c); }
+#define MG_DEFINE_TRIANGLE(name, texture, envmap, colour)           \
+    void name(screen_vertex* a, screen_vertex* b, screen_vertex* c) { \
+        walk_triangle<ValueSet<TriangleValues{texture, envmap, colour}>>(a, b, c); \
+    }
+MG_TRIANGLE_MEMBERS(MG_DEFINE_TRIANGLE)
+#undef MG_DEFINE_TRIANGLE

@@ -231,14 +231,14 @@ TEST(PaintSelect, EveryCombinationGetsTheRoutinesItsTableNames) {
 TEST(RoutineNames, BothWaysForEveryRoutine) {
     std::set<std::string> names;
     std::set<SpanRoutine> spans;
-    for (const SpanRoutineName& e : kSpanRoutineNames) {
+    for (const SpanMember& e : kSpanMembers) {
         EXPECT_TRUE(names.insert(e.name).second) << e.name;
         EXPECT_TRUE(spans.insert(e.routine).second) << e.name;  // distinct routines
         EXPECT_EQ(find_span_routine(e.name), e.routine);
         EXPECT_STREQ(span_routine_name(e.routine), e.name);
     }
     std::set<TriangleRoutine> tris;
-    for (const TriangleRoutineName& e : kTriangleRoutineNames) {
+    for (const TriangleMember& e : kTriangleMembers) {
         EXPECT_TRUE(names.insert(e.name).second) << e.name;
         EXPECT_TRUE(tris.insert(e.routine).second) << e.name;
         EXPECT_EQ(find_triangle_routine(e.name), e.routine);

@@ -1,5 +1,6 @@
-// Every span routine against a plain per-channel painter that reads the
-// member table as words: surface, maps mix, light mix, level mix, depth.
+// Every span routine against a plain per-channel painter that reads its
+// row of the member table as words: surface, maps mix, light mix, level
+// mix, fourth byte, depth.
 
 #include <gtest/gtest.h>
 
@@ -18,99 +19,10 @@
 
 namespace {
 
-enum class Surface { flat, rgb, glow, tex, env, texenv };
-enum class Maps { none, add, texsubenv, envsubtex, blend50, blend50_sum_halved, alphablend };
-enum class Light { none, ladd, lsub, l50, l50_sum_halved, l3ds, l3ds_full_product };
-enum class Level { none, t50, tlev, tlev_surface_weighted };
-
-struct Member {
-    const char* name;
-    Surface surface;
-    Maps maps;
-    Light light;
-    Level level;
-    bool writes_depth;
-};
-
-using S = Surface;
-using M = Maps;
-using L = Light;
-using V = Level;
-
-const Member kMembers[] = {
-    {"span_flat", S::flat, M::none, L::none, V::none, true},
-    {"span_rgb", S::rgb, M::none, L::none, V::none, true},
-    {"span_tex_glow", S::glow, M::none, L::none, V::none, false},
-    {"span_tex", S::tex, M::none, L::none, V::none, true},
-    {"span_tex_t50", S::tex, M::none, L::none, V::t50, true},
-    {"span_tex_tlev", S::tex, M::none, L::none, V::tlev_surface_weighted, false},
-    {"span_tex_ladd", S::tex, M::none, L::ladd, V::none, true},
-    {"span_tex_lsub", S::tex, M::none, L::lsub, V::none, true},
-    {"span_tex_l50", S::tex, M::none, L::l50, V::none, true},
-    {"span_tex_l3ds", S::tex, M::none, L::l3ds, V::none, true},
-    {"span_tex_t50_ladd", S::tex, M::none, L::ladd, V::t50, false},
-    {"span_tex_t50_lsub", S::tex, M::none, L::lsub, V::t50, false},
-    {"span_tex_t50_l50", S::tex, M::none, L::l50, V::t50, false},
-    {"span_tex_t50_l3ds", S::tex, M::none, L::l3ds, V::t50, false},
-    {"span_tex_tlev_ladd", S::tex, M::none, L::ladd, V::tlev, false},
-    {"span_tex_tlev_lsub", S::tex, M::none, L::lsub, V::tlev, false},
-    {"span_tex_tlev_l50", S::tex, M::none, L::l50_sum_halved, V::tlev, false},
-    {"span_tex_tlev_l3ds", S::tex, M::none, L::l3ds, V::tlev, false},
-    {"span_env", S::env, M::none, L::none, V::none, true},
-    {"span_env_t50", S::env, M::none, L::none, V::t50, true},
-    {"span_env_tlev", S::env, M::none, L::none, V::tlev_surface_weighted, false},
-    {"span_env_ladd", S::env, M::none, L::ladd, V::none, true},
-    {"span_env_lsub", S::env, M::none, L::lsub, V::none, true},
-    {"span_env_l50", S::env, M::none, L::l50, V::none, true},
-    {"span_env_l3ds", S::env, M::none, L::l3ds, V::none, true},
-    {"span_env_t50_ladd", S::env, M::none, L::ladd, V::t50, false},
-    {"span_env_t50_lsub", S::env, M::none, L::lsub, V::t50, false},
-    {"span_env_t50_l50", S::env, M::none, L::l50, V::t50, false},
-    {"span_env_t50_l3ds", S::env, M::none, L::l3ds, V::t50, false},
-    {"span_env_tlev_ladd", S::env, M::none, L::ladd, V::tlev, false},
-    {"span_env_tlev_lsub", S::env, M::none, L::lsub, V::tlev, false},
-    {"span_env_tlev_l50", S::env, M::none, L::l50_sum_halved, V::tlev, false},
-    {"span_env_tlev_l3ds", S::env, M::none, L::l3ds, V::tlev, false},
-    {"span_texenv_add", S::texenv, M::add, L::none, V::none, true},
-    {"span_texenv_texsubenv", S::texenv, M::texsubenv, L::none, V::none, true},
-    {"span_texenv_envsubtex", S::texenv, M::envsubtex, L::none, V::none, true},
-    {"span_texenv_alphablend", S::texenv, M::alphablend, L::none, V::none, true},
-    {"span_texenv_blend50", S::texenv, M::blend50, L::none, V::none, true},
-    {"span_texenv_add_t50", S::texenv, M::add, L::none, V::t50, false},
-    {"span_texenv_texsubenv_t50", S::texenv, M::texsubenv, L::none, V::t50, false},
-    {"span_texenv_envsubtex_t50", S::texenv, M::envsubtex, L::none, V::t50, false},
-    {"span_texenv_blend50_t50", S::texenv, M::blend50, L::none, V::t50, false},
-    {"span_texenv_alphablend_t50", S::texenv, M::alphablend, L::none, V::t50, false},
-    {"span_texenv_add_tlev", S::texenv, M::add, L::none, V::tlev, false},
-    {"span_texenv_texsubenv_tlev", S::texenv, M::texsubenv, L::none, V::tlev, false},
-    {"span_texenv_envsubtex_tlev", S::texenv, M::envsubtex, L::none, V::tlev, false},
-    {"span_texenv_blend50_tlev", S::texenv, M::blend50_sum_halved, L::none, V::tlev, false},
-    {"span_texenv_alphablend_tlev", S::texenv, M::alphablend, L::none, V::tlev, false},
-    {"span_texenv_add_ladd", S::texenv, M::add, L::ladd, V::none, true},
-    {"span_texenv_texsubenv_ladd", S::texenv, M::texsubenv, L::ladd, V::none, true},
-    {"span_texenv_envsubtex_ladd", S::texenv, M::envsubtex, L::ladd, V::none, true},
-    {"span_texenv_alphablend_ladd", S::texenv, M::alphablend, L::ladd, V::none, true},
-    {"span_texenv_blend50_ladd", S::texenv, M::blend50, L::ladd, V::none, true},
-    {"span_texenv_add_lsub", S::texenv, M::add, L::lsub, V::none, true},
-    {"span_texenv_texsubenv_lsub", S::texenv, M::texsubenv, L::lsub, V::none, true},
-    {"span_texenv_envsubtex_lsub", S::texenv, M::envsubtex, L::lsub, V::none, true},
-    {"span_texenv_alphablend_lsub", S::texenv, M::alphablend, L::lsub, V::none, true},
-    {"span_texenv_blend50_lsub", S::texenv, M::blend50_sum_halved, L::lsub, V::none, true},
-    {"span_texenv_add_l50", S::texenv, M::add, L::l50_sum_halved, V::none, true},
-    {"span_texenv_texsubenv_l50", S::texenv, M::texsubenv, L::l50_sum_halved, V::none, true},
-    {"span_texenv_envsubtex_l50", S::texenv, M::envsubtex, L::l50_sum_halved, V::none, true},
-    {"span_texenv_alphablend_l50", S::texenv, M::alphablend, L::l50_sum_halved, V::none, true},
-    {"span_texenv_blend50_l50", S::texenv, M::blend50, L::l50, V::none, true},
-    {"span_texenv_add_l3ds", S::texenv, M::add, L::l3ds, V::none, true},
-    {"span_texenv_texsubenv_l3ds", S::texenv, M::texsubenv, L::l3ds, V::none, true},
-    {"span_texenv_envsubtex_l3ds", S::texenv, M::envsubtex, L::l3ds, V::none, true},
-    {"span_texenv_alphablend_l3ds", S::texenv, M::alphablend, L::l3ds, V::none, true},
-    {"span_texenv_blend50_l3ds", S::texenv, M::blend50_sum_halved, L::l3ds_full_product, V::none, true},
-};
-
-// Members that store the fourth byte of their texel (texture or map).
-const std::set<std::string> kTexelFourthByte = {"span_tex", "span_env", "span_tex_glow",
-                                                "span_tex_ladd", "span_env_ladd"};
+using S = SpanSurface;
+using M = MapsMix;
+using L = LightMix;
+using V = LevelMix;
 
 // Inputs of one span, in plain numbers.
 struct SpanInput {
@@ -132,7 +44,7 @@ struct Reference {
     const std::vector<uint32_t>& envmap;   // env_w wide
     int env_w;
 
-    int channel(const Member& m, const SpanInput& in, uint32_t T, uint32_t E, uint32_t D,
+    int channel(const SpanRecipe& m, const SpanInput& in, uint32_t T, uint32_t E, uint32_t D,
                 int32_t colour, int shift) const {
         const int t = int(T >> shift) & 255, e = int(E >> shift) & 255, d = int(D >> shift) & 255;
         const int l = (colour >> 16) & 255;
@@ -140,7 +52,6 @@ struct Reference {
         int v = 0;
         switch (m.surface) {
             case S::rgb: return l;
-            case S::glow: return std::min(t + d, 255);
             case S::tex: v = t; break;
             case S::env: v = e; break;
             case S::texenv:
@@ -175,24 +86,28 @@ struct Reference {
             case V::tlev_surface_weighted:
                 v = d + floor_level(level, v) - floor_level(level, d);
                 break;
+            case V::glow: v = std::min(v + d, 255); break;
         }
         EXPECT_GE(v, 0);
         EXPECT_LE(v, 255);
         return v;
     }
 
-    uint32_t pixel(const Member& m, const SpanInput& in, uint32_t T, uint32_t E, uint32_t D,
+    uint32_t pixel(const SpanRecipe& m, const SpanInput& in, uint32_t T, uint32_t E, uint32_t D,
                    const int32_t colour[3]) const {
-        if (m.surface == S::flat) return in.flat_colour;
+        if (m.surface == S::flat) {
+            EXPECT_EQ(m.fourth, FourthByte::whole);
+            return in.flat_colour;
+        }
         uint32_t p = uint32_t(channel(m, in, T, E, D, colour[0], 16)) << 16 |
                      uint32_t(channel(m, in, T, E, D, colour[1], 8)) << 8 |
                      uint32_t(channel(m, in, T, E, D, colour[2], 0));
-        if (kTexelFourthByte.count(m.name)) p |= (m.surface == S::env ? E : T) & 0xFF000000u;
+        if (m.fourth == FourthByte::texel) p |= (m.surface == S::env ? E : T) & 0xFF000000u;
         return p;
     }
 
     // Paints one span into pixels and depth (whole target arrays).
-    void paint(const Member& m, const SpanInput& in, std::vector<uint32_t>& pixels,
+    void paint(const SpanRecipe& m, const SpanInput& in, std::vector<uint32_t>& pixels,
                std::vector<int32_t>& depth) const {
         int64_t first = (int64_t(in.left_x) + 0xFFFF) >> 16;
         int64_t end = (int64_t(in.right_x) + 0xFFFF) >> 16;
@@ -209,7 +124,7 @@ struct Reference {
             const size_t i = size_t(in.row) * width + size_t(x);
             const float z = float(w + double(in.bias));
             if (float_bits(z) > depth[i]) {
-                if (m.writes_depth) depth[i] = float_bits(z);
+                if (m.depth == DepthWrite::write) depth[i] = float_bits(z);
                 const int tu = int(std::floor(double(q[VALUE_U]) / 65536)),
                           tv = int(std::floor(double(q[VALUE_V]) / 65536));
                 const int column = ((tu % tex_w) + tex_w) % tex_w, row = ((tv % tex_h) + tex_h) % tex_h;
@@ -251,11 +166,48 @@ constexpr int32_t kLightMax = 253 << 16;
 
 TEST(SpanMembers, TheTableNamesEveryRoutineOnce) {
     std::set<std::string> names;
-    for (const Member& m : kMembers) {
+    std::set<SpanRoutine> routines;
+    for (const SpanMember& m : kSpanMembers) {
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
-        EXPECT_NE(find_span_routine(m.name), nullptr) << m.name;
+        EXPECT_TRUE(routines.insert(m.routine).second) << m.name;
     }
-    EXPECT_EQ(names.size(), size_t(kSpanRoutineCount));
+    EXPECT_EQ(names.size(), size_t(68));
+}
+
+// The rows that break their pattern, read a second time from the routines'
+// descriptions rather than from the table.
+TEST(SpanMembers, IrregularRowsAreExactlyTheIntendedOnes) {
+    struct Case {
+        const char* what;
+        bool (*has)(const SpanRecipe&);
+        std::set<std::string> members;
+    };
+    const Case cases[] = {
+        {"the texel's fourth byte", [](const SpanRecipe& r) { return r.fourth == FourthByte::texel; },
+         {"span_tex", "span_env", "span_tex_glow", "span_tex_ladd", "span_env_ladd"}},
+        {"a level part and a depth write",
+         [](const SpanRecipe& r) { return r.level != V::none && r.depth == DepthWrite::write; },
+         {"span_tex_t50", "span_env_t50"}},
+        {"no level part and no depth write",
+         [](const SpanRecipe& r) { return r.level == V::none && r.depth == DepthWrite::test_only; },
+         {}},
+        {"glow", [](const SpanRecipe& r) { return r.level == V::glow; }, {"span_tex_glow"}},
+        {"blend50, sum halved", [](const SpanRecipe& r) { return r.maps == M::blend50_sum_halved; },
+         {"span_texenv_blend50_tlev", "span_texenv_blend50_lsub", "span_texenv_blend50_l3ds"}},
+        {"l50, sum halved", [](const SpanRecipe& r) { return r.light == L::l50_sum_halved; },
+         {"span_tex_tlev_l50", "span_env_tlev_l50", "span_texenv_add_l50", "span_texenv_texsubenv_l50",
+          "span_texenv_envsubtex_l50", "span_texenv_alphablend_l50"}},
+        {"l3ds, full product", [](const SpanRecipe& r) { return r.light == L::l3ds_full_product; },
+         {"span_texenv_blend50_l3ds"}},
+        {"tlev, surface-weighted", [](const SpanRecipe& r) { return r.level == V::tlev_surface_weighted; },
+         {"span_tex_tlev", "span_env_tlev"}},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> found;
+        for (const SpanMember& m : kSpanMembers)
+            if (c.has(m.recipe)) found.insert(m.name);
+        EXPECT_EQ(found, c.members) << c.what;
+    }
 }
 
 TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
@@ -274,9 +226,9 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
     TestTarget target(kWidth, kHeight);
 
     // One member per call: a failure stops that member only.
-    auto check = [&](const Member& m) {
-        const SpanRoutine routine = find_span_routine(m.name);
-        ASSERT_NE(routine, nullptr) << m.name;
+    auto check = [&](const SpanMember& member) {
+        const SpanRecipe& m = member.recipe;
+        const SpanRoutine routine = member.routine;
         for (int n = 0; n < kSpanCount; ++n) {
             SpanInput in{};
             in.row = int(uniform(0, kHeight - 1));
@@ -354,10 +306,10 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             routine();
 
             for (int i = 0; i < kWidth * kHeight; ++i) {
-                ASSERT_EQ(target.pixels()[i], pixels[i]) << m.name << " span " << n << " pixel " << i;
-                ASSERT_EQ(target.depth()[i], depth[i]) << m.name << " span " << n << " pixel " << i;
+                ASSERT_EQ(target.pixels()[i], pixels[i]) << member.name << " span " << n << " pixel " << i;
+                ASSERT_EQ(target.depth()[i], depth[i]) << member.name << " span " << n << " pixel " << i;
             }
-            ASSERT_TRUE(target.guards_intact()) << m.name;
+            ASSERT_TRUE(target.guards_intact()) << member.name;
             // A span keeps nothing: the edge part is as it was.
             ASSERT_EQ(e.left_x, before.left_x);
             ASSERT_EQ(e.left_w, before.left_w);
@@ -365,7 +317,7 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             ASSERT_EQ(rs.flat_colour, in.flat_colour);
         }
     };
-    for (const Member& m : kMembers) check(m);
+    for (const SpanMember& m : kSpanMembers) check(m);
     raster_state.flat_colour = 0;
     raster_state.depth_bias = 0;
 }

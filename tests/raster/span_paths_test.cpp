@@ -54,7 +54,7 @@ TEST(SpanPaths, EveryMembersFourPixelPathPaintsWhatItsPlainOneDoes) {
     for (const RunCase& c : kCases) {
         TestPicture texture(c.texture_width, c.texture_height, [&](int) { return uint32_t(rng()); });
         TestPicture envmap(c.envmap_width, c.envmap_height, [&](int) { return uint32_t(rng()); });
-        for (const SpanRoutineName& member : kSpanRoutineNames) {
+        for (const SpanMember& member : kSpanMembers) {
             for (int n = 0; n < 200; ++n) {
                 RasterState& rs = raster_state;
                 rs.texture_pixels = texture.texels();
