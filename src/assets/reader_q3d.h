@@ -1,7 +1,7 @@
 // reader_q3d.h - reads a Q3D scene file (the engine's own record format)
 // into a Scene.
 //
-//   loadscene_Q3D(scene, "SCENA2.Q3D");   // the caller knows the file exists
+//   ReadResult read = loadscene_Q3D(scene, "SCENA2.Q3D");   // the caller knows the file exists
 //
 // The file is a flat sequence of records (type, name, data size, data);
 // writer_q3d.h lists the types. Records that name an object, camera or
@@ -17,8 +17,9 @@
 // A file may end without an end record: the walk stops at the last whole
 // record. So it does at a record whose size runs past the end of the file
 // (or is negative). Everything read inside a record stays inside the file;
-// what cannot be read sound ends the program with a "loadscene_Q3D: ..."
-// message:
+// what cannot be read sound is refused: the reader returns a failure with a
+// "loadscene_Q3D: ..." message, and what it read up to there stays in the
+// scene for free_scene:
 //   - data of a record (counts, strings, keys) running past the end of
 //     the file, or a negative count;
 //   - more than 1000 objects, 20 cameras, 10 omni lights, or 100 numbers
@@ -35,10 +36,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/message.h"
+
 struct Scene;
 
 constexpr int kQ3DMaterialNumbers = 100;
 constexpr int kQ3DMaterialNameLength = 31;
 
-void loadscene_Q3D(Scene* scene, const char* path);
-void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);
+ReadResult loadscene_Q3D(Scene* scene, const char* path);
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);

@@ -135,7 +135,8 @@ void QWave2DEffect::do_frame(double) {
 }
 
 void QWave2DEffect::load_picture(const char* file_name) {
-    if (load_jpeg(&picture, file_name, IMAGE_CANVAS32) != 0)
-        message_and_exit("qwave2D error: texture not found");
+    const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
+    if (read.missing) message_and_exit("qwave2D error: texture not found");
+    exit_on_failure(read);
     texels = reinterpret_cast<uint32_t*>(picture.data);
 }

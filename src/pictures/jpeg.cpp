@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>  // the message codes
 
 #include "display/image.h"
 #include "platform/data_file.h"
-#include "platform/message.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the libjpeg 6b interface");
 
@@ -98,10 +95,14 @@ const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
 
 }  // namespace
 
-int load_jpeg(Image* image, const char* path, int format) {
+ReadResult load_jpeg(Image* image, const char* path, int format) {
     (void)format;  // always 32-bit
     FILE* file = open_data_file(path);
-    if (!file) return -1;
+    if (!file) {
+        ReadResult missing = read_failure("JPG loader error: file not found!");
+        missing.missing = true;
+        return missing;
+    }
 
     jpeg_decompress_struct decoder;
     JpegErrors errors;
@@ -120,14 +121,17 @@ int load_jpeg(Image* image, const char* path, int format) {
     jpeg_destroy_decompress(&decoder);
     std::fclose(file);
 
-    std::unique_ptr<uint8_t[]> pixels(decoded.pixels);
     if (refusal) {
-        const std::string text = std::string("JPG loader error: ") + path + ": " + refusal;
-        message_and_exit(text.c_str());
+        delete[] decoded.pixels;
+        return read_failuref("JPG loader error: %s: %s", path, refusal);
     }
-    image_attach_pixels(image, path, decoded.width, decoded.height, IMAGE_CANVAS32, pixels.get());
-    pixels.release();
+    const ReadResult name_fits = image_check_name(path);
+    if (!name_fits.ok) {
+        delete[] decoded.pixels;
+        return name_fits;
+    }
+    image_attach_pixels(image, path, decoded.width, decoded.height, IMAGE_CANVAS32, decoded.pixels);
     delete[] image->palette;
     image->palette = nullptr;
-    return 0;
+    return ReadResult{};
 }

@@ -2,11 +2,12 @@
 // an Image.
 //
 //   Image texture;
-//   if (load_pcx(&texture, "wall.pcx", IMAGE_CANVAS32) != 0)
-//       message_and_exit("PCX loader error: file not found!");
+//   const ReadResult read = load_pcx(&texture, "wall.pcx", IMAGE_CANVAS32);
+//   if (!read.ok) ...   // read.message: what the show prints
 //
-// load_pcx returns 0 when the file was read and -1 when it cannot be opened
-// (the Image is then untouched). The file is found through open_data_file(),
+// load_pcx returns ok when the file was read, and a failure when it cannot
+// be opened ("PCX loader error: file not found!", `missing` set) or is
+// refused; the Image is then untouched. The file is found through open_data_file(),
 // so "WALL.PCX" also opens "wall.pcx"; the Image keeps the name as passed
 // (at most 35 characters).
 //
@@ -23,8 +24,9 @@
 // decoding stops, and pixels not decoded are 0. Headers the loader cannot
 // read (an encoding byte other than 1, bits per pixel other than 8, a plane
 // count other than 1 or 3, x_max below x_min or y_max below y_min, rows
-// wider than 1024 pixels, no room for the palette) end the process with a
-// "PCX loader error: NAME: ..." message.
+// wider than 1024 pixels, no room for the palette) are refused with a
+// "PCX loader error: NAME: ..." message; so is a name longer than 35
+// characters (image_check_name).
 //
 // decode_pcx does the same from bytes already in memory (the fuzz target
 // and the inspector use it); `name` is stored as the picture's name.
@@ -33,10 +35,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/message.h"
+
 struct Image;
 
-int load_pcx(Image* image, const char* path, int format);
-void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format);
+ReadResult load_pcx(Image* image, const char* path, int format);
+ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format);
 
 constexpr int kPcxHeaderSize = 128;
 constexpr int kPcxPaletteSize = 768;

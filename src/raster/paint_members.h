@@ -23,9 +23,9 @@
 
 enum class SpanSurface : uint8_t { flat, rgb, tex, env, texenv };
 
-// A part's words are its name in the routine's name; the _sum_halved,
-// _full_product and _surface_weighted variants round or weigh another way
-// under the same name.
+// Each value is the word it gives the routine's name, but for the
+// _sum_halved, _full_product and _surface_weighted variants: they round or
+// weigh another way under their mix's word (word_of).
 enum class MapsMix : uint8_t {
     none, add, texsubenv, envsubtex, blend50, blend50_sum_halved, alphablend
 };
@@ -65,11 +65,10 @@ struct TriangleValues {
     bool colour;
 };
 
-#define MG_SPAN_RECIPE(surface, maps, light, level, fourth, depth)                          \
-    SpanRecipe {                                                                            \
-        SpanSurface::surface, MapsMix::maps, LightMix::light, LevelMix::level,              \
-            FourthByte::fourth, DepthWrite::depth                                           \
-    }
+// A row's parts as a record.
+#define MG_SPAN_RECIPE(surface, maps, light, level, fourth, depth)                       \
+    SpanRecipe{SpanSurface::surface, MapsMix::maps, LightMix::light,                    \
+               LevelMix::level, FourthByte::fourth, DepthWrite::depth}
 
 // clang-format off
 //  name                           surface maps                light              level                  fourth depth

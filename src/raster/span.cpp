@@ -724,9 +724,11 @@ void paint_member() {
 
 }  // namespace
 
+// Every member, each its row's stages.
 #define MG_DEFINE_SPAN(name, ...) \
     void name() { paint_member<MG_SPAN_RECIPE(__VA_ARGS__)>(); }
 MG_SPAN_MEMBERS(MG_DEFINE_SPAN)
 #undef MG_DEFINE_SPAN
 
+// span_tex without the four-pixel path.
 void span_tex_plain() { paint_span<FormulaOf<kTexelAsItIs>, true, false>(); }

@@ -90,8 +90,11 @@ void set_flash_window(int index) {
 // is missing stays empty and draws nothing. Saying so once lets a user
 // see which file is missing.
 void load_layer_picture(PictureEffect* layer, const char* file) {
-    if (load_jpeg(&layer->picture, file, IMAGE_CANVAS32) != 0)
+    const ReadResult read = load_jpeg(&layer->picture, file, IMAGE_CANVAS32);
+    if (read.missing)
         std::fprintf(stderr, "demo: cannot open the picture \"%s\"; its layer is left out\n", file);
+    else
+        exit_on_failure(read);
 }
 
 void add_layer_keys(PictureEffect* layer, const LayerSpec& spec) {

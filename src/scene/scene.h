@@ -24,6 +24,7 @@
 
 #include "math/keytrack.h"
 #include "math/vec.h"
+#include "platform/message.h"
 #include "raster/screen_vertex.h"
 #include "scene/material.h"
 
@@ -268,11 +269,15 @@ Material* find_material(const Scene* scene, const char* name);
 
 // 3DS hierarchy: parent = the object whose node_id is the parent_id, then
 // the table reordered by depth (stable), so parents precede children.
-// Links that form a cycle end the program with a message.
+// Links that form a cycle end the program with a message; the _checked
+// form returns it instead (the table then stays unordered).
 void link_by_numbers(Scene* scene);
+ReadResult link_by_numbers_checked(Scene* scene);
 // Q3D hierarchy: parent = find_object(parent_name); the parent's child_mark
-// rises by 10. No reordering. Cycles end the program with a message.
+// rises by 10. No reordering. Cycles end the program with a message (the
+// _checked form returns it).
 void link_by_names(Scene* scene);
+ReadResult link_by_names_checked(Scene* scene);
 // The number of ancestors. A cycle ends the program with a message.
 int depth(const QZ_Object3D* object);
 

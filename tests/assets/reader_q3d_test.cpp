@@ -31,7 +31,7 @@ struct TestScene {
         for (int i = 0; i < scene->material_count + 2; ++i) delete[] scene->materials[i].name;
         delete[] scene->materials;
     }
-    void read(const Q3DWriter& w) { read_scene_Q3D(scene.get(), w.bytes.data(), w.bytes.size()); }
+    ReadResult read(const Q3DWriter& w) { return read_scene_Q3D(scene.get(), w.bytes.data(), w.bytes.size()); }
     Scene* operator->() { return scene.get(); }
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
 };
@@ -552,14 +552,13 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         cases.push_back({"material numbers", w, "loadscene_Q3D: more than 100 material numbers"});
     }
     for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                TestScene scene;
-                scene.read(c.file);
-            },
-            ::testing::ExitedWithCode(1), c.message)
-            << c.what;
+        TestScene scene;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
     }
+    EXPECT_EXIT(exit_on_failure(TestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
+                cases.front().message);
 }
 
 TEST(ReaderQ3D, TablesFilledToCapacity) {

@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<FreedScene> scene_with_materials(const std::string& file) {
     auto scene = std::make_unique<FreedScene>();
     std::unique_ptr<char[]> text(side_text_of(file));
-    materials_from_text(scene.get(), text.get());
+    exit_on_failure(materials_from_text(scene.get(), text.get()));
     return scene;
 }
 
@@ -260,11 +260,11 @@ TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
     EXPECT_EXIT(scene_with_materials("material \"A\" { envmap = \"gone.Jpg\"; }"),
                 ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
     FreedScene scene;
-    EXPECT_EXIT(allocQZM(&scene, "NOPE.QZM"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZM(&scene, "NOPE.QZM")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
-    EXPECT_EXIT(allocQZL(&scene, "NOPE.QZL"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZL(&scene, "NOPE.QZL")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
-    EXPECT_EXIT(allocQZD(&scene, "NOPE.QZD"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZD(&scene, "NOPE.QZD")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
 }
 
@@ -346,8 +346,8 @@ TEST_F(SideFilesWithPictures, SpriteFilesThatAreMissing) {
     scene.object_count = 1;
     dir_->write("S.QZL", "light \"L1\" { texture = \"gone.jpg\"; }");
     dir_->write("S.QZD", "dummy \"D1\" { texture = \"gone.pcx\"; }");
-    EXPECT_EXIT(allocQZL(&scene, "S.QZL"), ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
-    EXPECT_EXIT(allocQZD(&scene, "S.QZD"), ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
+    EXPECT_EXIT(exit_on_failure(allocQZL(&scene, "S.QZL")), ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
+    EXPECT_EXIT(exit_on_failure(allocQZD(&scene, "S.QZD")), ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // owned.h - what the inspector loads, freed on every way out.
 //
 //   const OwnedScene loaded;
-//   load_scene(loaded.get(), "SCENA1");   // may throw a refusal
+//   const ReadResult read = load_scene_checked(loaded.get(), "SCENA1");
 //   OwnedImage picture;
 //   load_jpeg(&picture.image, "a.jpg", IMAGE_CANVAS32);
 //
