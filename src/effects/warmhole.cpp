@@ -36,31 +36,20 @@ void build_rows(int width, int height, int first_row, int row_step, uint8_t* map
     }
 }
 
-// Texel of one map entry at the current offsets.
-struct TexelLookup {
-    const uint32_t* texels;
-    int offset_u, offset_v;
-    int mask_u, mask_v, shift_v;
-    uint32_t operator()(const uint8_t* entry) const {
-        return texels[((entry[0] + offset_u) & mask_u) +
-                      (((entry[1] + offset_v) & mask_v) << shift_v)];
-    }
-};
-
 struct CopyTexels {
-    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TexelLookup& look,
+    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TunnelLookup& look,
                      const TrailWeights*) {
-        for (size_t k = 0; k < count; ++k) out[k] = look(map + 2 * k);
+        packed_tunnel_fetch(out, map, count, &look);
     }
 };
 
 struct BlendTexels {
-    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TexelLookup& look,
+    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TunnelLookup& look,
                      const TrailWeights* weights) {
         uint32_t fetched[kChunk];
         for (size_t k = 0; k < count; k += kChunk) {
             const size_t n = count - k < kChunk ? count - k : kChunk;
-            for (size_t i = 0; i < n; ++i) fetched[i] = look(map + 2 * (k + i));
+            packed_tunnel_fetch(fetched, map + 2 * k, n, &look);
             packed_trail_blend(out + k, fetched, n, weights);
         }
     }
@@ -144,7 +133,7 @@ void WarmholeEffect::init() {
 void WarmholeEffect::do_frame(double) {
     offset_u += speed_u;
     offset_v += speed_v;
-    const TexelLookup look{texels,
+    const TunnelLookup look{texels,
                            offset_u,
                            offset_v,
                            texture.width - 1,
