@@ -6,4 +6,8 @@ add_test(NAME shell.player_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/player_session.sh $<TARGET_FILE:morrowglint>
           $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset>)
 set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# The browser build against the native golden frames (builds the page).
+add_test(NAME web.page_golden_frames
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR})
+set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "math/trig.h"
 #include "platform/data_file.h"
 #include "platform/message.h"
 #include "scene/scene.h"
@@ -759,7 +760,7 @@ void camera::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
     if (failed(f)) return;
     const float fov = lens_to_fov(lens);
     half_fov = float(double(fov) * 0.008726646259971648);
-    tan_half_fov = std::tan(std::fabs(half_fov));
+    tan_half_fov = trig_tan(std::fabs(half_fov));
 }
 
 void camera::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/writer_q3d.h"
+#include "math/trig.h"
 #include "platform/data_file.h"
 #include "platform/message.h"
 #include "scene/scene.h"
@@ -286,7 +287,7 @@ void read_camera(Scene* scene, RecordReader* r) {
     c.position = take_swapped(r);
     c.target = take_swapped(r);
     c.half_fov = fov * 0.5f;
-    c.tan_half_fov = std::tan(std::fabs(c.half_fov));
+    c.tan_half_fov = trig_tan(std::fabs(c.half_fov));
     ++scene->camera_count;
 }
 

@@ -1,5 +1,6 @@
 #include "display/canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -36,6 +37,7 @@ void canvas_release(Canvas* canvas) {
 
 void canvas_clear(Canvas* canvas, int grey) {
     const uint32_t value = static_cast<uint32_t>(grey & 255) * 0x010101u;
-    uint32_t* p = canvas->pixels;
-    for (int i = 0; i < canvas->size; ++i) p[i] = value;
+    // The size is read once: a store through p could otherwise change it,
+    // and the loop would stay one pixel at a time.
+    std::fill_n(canvas->pixels, canvas->size > 0 ? canvas->size : 0, value);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/packed.h"
+#include "math/trig.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ uint8_t flash_level(double p, double start, double end) {
     if (q > 1.0) q = 1.0;
     double length = end - start;
     if (length == 0.0) length = 0.0000001;
-    const double v = (std::sin((q - start) / length * 6.2832 + 4.7124) + 1.0) * 127.0;
+    const double v = (trig_sin((q - start) / length * 6.2832 + 4.7124) + 1.0) * 127.0;
     return static_cast<uint8_t>(truncate_to_int(v) & 255);
 }
 

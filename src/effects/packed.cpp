@@ -107,7 +107,17 @@ uint32_t ripple_pixel(const uint16_t* h, ptrdiff_t pitch, const uint32_t* texels
     return add_bytes_saturate(texels[at < last ? at : last], i & 255);
 }
 
+uint32_t tunnel_texel(const uint8_t* entry, const TunnelLookup* l) {
+    return l->texels[((entry[0] + l->offset_u) & l->mask_u) +
+                     (((entry[1] + l->offset_v) & l->mask_v) << l->shift_v)];
+}
+
 }  // namespace
+
+void packed_tunnel_fetch_plain(uint32_t* out, const uint8_t* map, size_t count,
+                               const TunnelLookup* lookup) {
+    for (size_t k = 0; k < count; ++k) out[k] = tunnel_texel(map + 2 * k, lookup);
+}
 
 void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t count,
                               const TrailWeights* weights) {
@@ -254,6 +264,38 @@ void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t p
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_adds_epu8(t1, add1));
     }
     for (; k < count; ++k) out[k] = ripple_pixel(heights + k, pitch, texels, k, last);
+}
+
+void packed_tunnel_fetch_sse2(uint32_t* out, const uint8_t* map, size_t count,
+                              const TunnelLookup* lookup) {
+    const TunnelLookup& l = *lookup;
+    size_t k = 0;
+    // The pairs in 16-bit lanes: the sums are right in their low 16 bits,
+    // which is all that masks below 2^15 keep, and one multiply-add with
+    // (1, 2^shift_v) gives the index. Larger textures go pixel by pixel.
+    if (uint32_t(l.mask_u) <= 32767u && uint32_t(l.mask_v) <= 32767u && uint32_t(l.shift_v) <= 14u) {
+        const __m128i offsets =
+            _mm_set1_epi32(int(uint32_t(l.offset_v) << 16 | (uint32_t(l.offset_u) & 0xFFFFu)));
+        const __m128i masks = _mm_set1_epi32(l.mask_v << 16 | l.mask_u);
+        const __m128i weights = _mm_set1_epi32(1 << (16 + l.shift_v) | 1);
+        const __m128i zero = _mm_setzero_si128();
+        auto four = [&](__m128i pairs, uint32_t* to) {
+            const __m128i index =
+                _mm_madd_epi16(_mm_and_si128(_mm_add_epi16(pairs, offsets), masks), weights);
+            const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
+            const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+            to[0] = l.texels[uint32_t(index01)];
+            to[1] = l.texels[index01 >> 32];
+            to[2] = l.texels[uint32_t(index23)];
+            to[3] = l.texels[index23 >> 32];
+        };
+        for (; k + 8 <= count; k += 8) {
+            const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 2 * k));
+            four(_mm_unpacklo_epi8(entries, zero), out + k);
+            four(_mm_unpackhi_epi8(entries, zero), out + k + 4);
+        }
+    }
+    for (; k < count; ++k) out[k] = tunnel_texel(map + 2 * k, lookup);
 }
 
 #endif

@@ -18,6 +18,7 @@
 //   packed_qwave_blend(target, rows, picks, column, count);  // the wave's blend
 //   packed_wave_step(next + c, current + c, quads, width);
 //   packed_ripple_draw(target, heights, width, texels, last, count);
+//   packed_tunnel_fetch(target, map, count, &lookup);
 #pragma once
 
 #include <cstddef>
@@ -90,6 +91,18 @@ void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quad
 void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                               const uint32_t* texels, size_t last, size_t count);
 
+// The tunnel's look-up through its map of (u, v) byte pairs, for k < count:
+// out[k] = texels[((map[2k] + offset_u) & mask_u) +
+//                 (((map[2k + 1] + offset_v) & mask_v) << shift_v)].
+struct TunnelLookup {
+    const uint32_t* texels;
+    int offset_u, offset_v;
+    int mask_u, mask_v, shift_v;
+};
+
+void packed_tunnel_fetch_plain(uint32_t* out, const uint8_t* map, size_t count,
+                               const TunnelLookup* lookup);
+
 // The wave distortion's blend of one pixel d with s: blue (s + 7d) >> 3,
 // green (s + 3d) >> 2, red (s + d) >> 1; d's fourth byte stays.
 constexpr uint32_t packed_qwave_pixel(uint32_t d, uint32_t s) {
@@ -113,6 +126,8 @@ void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads
                            ptrdiff_t pitch);
 void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                              const uint32_t* texels, size_t last, size_t count);
+void packed_tunnel_fetch_sse2(uint32_t* out, const uint8_t* map, size_t count,
+                              const TunnelLookup* lookup);
 #endif
 
 inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t count,
@@ -148,6 +163,15 @@ inline void packed_ripple_draw(uint32_t* out, const uint16_t* heights, ptrdiff_t
     packed_ripple_draw_sse2(out, heights, pitch, texels, last, count);
 #else
     packed_ripple_draw_plain(out, heights, pitch, texels, last, count);
+#endif
+}
+
+inline void packed_tunnel_fetch(uint32_t* out, const uint8_t* map, size_t count,
+                                const TunnelLookup* lookup) {
+#if MG_HAVE_SSE2
+    packed_tunnel_fetch_sse2(out, map, count, lookup);
+#else
+    packed_tunnel_fetch_plain(out, map, count, lookup);
 #endif
 }
 

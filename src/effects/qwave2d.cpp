@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/packed.h"
+#include "math/trig.h"
 #include "pictures/jpeg.h"
 #include "platform/message.h"
 
@@ -48,11 +49,11 @@ void for_table_runs(int phase, int end, Run run) {
 }  // namespace
 
 double qwave_shape_1(int k) {
-    return (1.0 - 4.0 * std::cos(k * kStep1)) * std::sin(k * kStep1);
+    return (1.0 - 4.0 * trig_cos(k * kStep1)) * trig_sin(k * kStep1);
 }
 
 double qwave_shape_2(int k) {
-    return (2.0 * std::cos(k * kStep2) - 1.0) * std::sin(k * kStep1);
+    return (2.0 * trig_cos(k * kStep2) - 1.0) * trig_sin(k * kStep1);
 }
 
 double qwave_peak_1() { return peak<qwave_shape_1>(); }

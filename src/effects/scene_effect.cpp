@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "math/sqrt_table.h"
+#include "math/trig.h"
 #include "platform/message.h"
 #include "raster/paint_select.h"
 #include "raster/raster_state.h"
@@ -40,7 +41,7 @@ void colour_keys_to_light(keytrack* track) {
 
 void set_planes(struct camera* c) {
     const float a = c->half_fov;
-    const float ca = std::cos(a), sa = std::sin(a);
+    const float ca = trig_cos(a), sa = trig_sin(a);
     c->planes[0] = {ca, 0, sa};   // left
     c->planes[1] = {-ca, 0, sa};  // right
     c->planes[2] = {0, ca, sa};   // bottom
@@ -162,7 +163,7 @@ void prepare_lights(Scene* scene) {
     for (int32_t i = 0; i < scene->spot_count; ++i) {
         spotlight& light = scene->spots[i];
         light.falloff = light.falloff * kDegreesToHalfRadians;
-        light.cos_falloff = std::cos(light.falloff);
+        light.cos_falloff = trig_cos(light.falloff);
         light.hotspot = light.hotspot * kDegreesToHalfRadians;
         colour_keys_to_light(&light.colour_track);
         light.colour_track.prepare();
@@ -193,7 +194,7 @@ void prepare_camera(struct camera* c, const Canvas* target) {
     make_static(&c->roll_track, &c->roll);
     if (single_key_at_frame_0(c->fov_track)) {
         c->half_fov = c->fov_track.keys[0].value;
-        c->tan_half_fov = std::tan(std::fabs(c->half_fov));
+        c->tan_half_fov = trig_tan(std::fabs(c->half_fov));
         c->fov_track.count = 0;
     }
     set_planes(c);
@@ -261,7 +262,7 @@ void camera::update(float frame) {
     if (roll_track.count > 0) roll_track.evaluate(frame, &roll);
     if (fov_track.count > 0) {
         fov_track.evaluate(frame, &half_fov);
-        tan_half_fov = std::tan(half_fov);
+        tan_half_fov = trig_tan(half_fov);
         set_planes(this);
     }
     mat4 t;
@@ -273,12 +274,12 @@ void camera::update(float frame) {
     focal_x = half_width / tan_half_fov;
     focal_y = half_width * kFocalYFactor / tan_half_fov;
 
-    const float yaw = -std::atan2(d.x, d.z);
-    const float pitch = std::asin(d.y / vec3_length(&d));
+    const float yaw = -trig_atan2(d.x, d.z);
+    const float pitch = trig_asin(d.y / vec3_length(&d));
     const float r = -roll;
-    const float sy = std::sin(yaw), cy = std::cos(yaw);
-    const float sp = std::sin(pitch), cp = std::cos(pitch);
-    const float sr = std::sin(r), cr = std::cos(r);
+    const float sy = trig_sin(yaw), cy = trig_cos(yaw);
+    const float sp = trig_sin(pitch), cp = trig_cos(pitch);
+    const float sr = trig_sin(r), cr = trig_cos(r);
     float (*m)[4] = rotation.m;
     m[0][0] = sr * sp * sy + cr * cy;
     m[0][1] = sr * cp;

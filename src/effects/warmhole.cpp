@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "math/trig.h"
 #include "pictures/jpeg.h"
 #include "platform/message.h"
 
@@ -18,9 +19,9 @@ constexpr int kChunk = 256;   // texels fetched per blend call
 // same terms as tunnel_axis_x/_y and tunnel_wall, each cosine taken once.
 bool inside_tube(float x, float y, float z) {
     const double a = z * kAngleStep;
-    const double sin_a = std::sin(a), cos_a = std::cos(a);
+    const double sin_a = trig_sin(a), cos_a = trig_cos(a);
     const double ax = x - -24.0 * sin_a;
-    const double ay = y - -8.0 * cos_a * (1.0 - 4.0 * std::sin(z * (2 * kAngleStep)));
+    const double ay = y - -8.0 * cos_a * (1.0 - 4.0 * trig_sin(z * (2 * kAngleStep)));
     return 128.0 + 64.0 * cos_a > ax * ax + ay * ay;
 }
 
@@ -35,31 +36,20 @@ void build_rows(int width, int height, int first_row, int row_step, uint8_t* map
     }
 }
 
-// Texel of one map entry at the current offsets.
-struct TexelLookup {
-    const uint32_t* texels;
-    int offset_u, offset_v;
-    int mask_u, mask_v, shift_v;
-    uint32_t operator()(const uint8_t* entry) const {
-        return texels[((entry[0] + offset_u) & mask_u) +
-                      (((entry[1] + offset_v) & mask_v) << shift_v)];
-    }
-};
-
 struct CopyTexels {
-    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TexelLookup& look,
+    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TunnelLookup& look,
                      const TrailWeights*) {
-        for (size_t k = 0; k < count; ++k) out[k] = look(map + 2 * k);
+        packed_tunnel_fetch(out, map, count, &look);
     }
 };
 
 struct BlendTexels {
-    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TexelLookup& look,
+    static void draw(uint32_t* out, const uint8_t* map, size_t count, const TunnelLookup& look,
                      const TrailWeights* weights) {
         uint32_t fetched[kChunk];
         for (size_t k = 0; k < count; k += kChunk) {
             const size_t n = count - k < kChunk ? count - k : kChunk;
-            for (size_t i = 0; i < n; ++i) fetched[i] = look(map + 2 * (k + i));
+            packed_tunnel_fetch(fetched, map + 2 * k, n, &look);
             packed_trail_blend(out + k, fetched, n, weights);
         }
     }
@@ -67,13 +57,13 @@ struct BlendTexels {
 
 }  // namespace
 
-double tunnel_axis_x(double z) { return -24.0 * std::sin(z * kAngleStep); }
+double tunnel_axis_x(double z) { return -24.0 * trig_sin(z * kAngleStep); }
 
 double tunnel_axis_y(double z) {
-    return -8.0 * std::cos(z * kAngleStep) * (1.0 - 4.0 * std::sin(z * (2 * kAngleStep)));
+    return -8.0 * trig_cos(z * kAngleStep) * (1.0 - 4.0 * trig_sin(z * (2 * kAngleStep)));
 }
 
-double tunnel_wall(double z) { return 128.0 + 64.0 * std::cos(z * kAngleStep); }
+double tunnel_wall(double z) { return 128.0 + 64.0 * trig_cos(z * kAngleStep); }
 
 uint16_t tunnel_ray(int width, int height, int column, int row) {
     const float l = static_cast<float>(height / 2 - row) / static_cast<float>(height);
@@ -94,7 +84,7 @@ uint16_t tunnel_ray(int width, int height, int column, int row) {
         dy *= 0.5f;
         dz *= 0.5f;
     }
-    const double angle = std::atan2(y - tunnel_axis_y(z), x - tunnel_axis_x(z));
+    const double angle = trig_atan2(y - tunnel_axis_y(z), x - tunnel_axis_x(z));
     const int u = static_cast<int>(static_cast<double>(width) * angle * kInversePi);
     const int v = static_cast<int>(z);
     return static_cast<uint16_t>((u & 255) | ((v & 255) << 8));
@@ -143,7 +133,7 @@ void WarmholeEffect::init() {
 void WarmholeEffect::do_frame(double) {
     offset_u += speed_u;
     offset_v += speed_v;
-    const TexelLookup look{texels,
+    const TunnelLookup look{texels,
                            offset_u,
                            offset_v,
                            texture.width - 1,

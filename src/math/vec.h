@@ -31,6 +31,8 @@
 
 #include <cmath>
 
+#include "math/trig.h"
+
 struct vec3 {
     float x, y, z;
 };
@@ -225,11 +227,11 @@ inline void quat_from_axis_angle(quat* q) {
     double length = std::sqrt(double(q->x) * q->x + double(q->y) * q->y + double(q->z) * q->z);
     if (length == 0.0) length = 1.0;
     const double half = double(q->w) * 0.5;
-    const double k = std::sin(half) / length;
+    const double k = trig_sin(half) / length;
     q->x = float(q->x * k);
     q->y = float(q->y * k);
     q->z = float(q->z * k);
-    q->w = float(std::cos(half));
+    q->w = float(trig_cos(half));
 }
 
 // Rotation matrix of the unit quaternion q; no translation.
@@ -279,11 +281,11 @@ inline void quat_slerp(const quat* q0, const quat* q1, float t, float spins, qua
         w0 = 1.0 - double(t);
         w1 = double(t);
     } else {
-        const double theta = std::acos(double(c));
-        const double s = 1.0 / std::sin(theta);
+        const double theta = trig_acos(double(c));
+        const double s = 1.0 / trig_sin(theta);
         const double phi = double(t) * (theta + double(spins) * 3.141592653589793);
-        w0 = std::sin(theta - phi) * s;
-        w1 = std::sin(phi) * s;
+        w0 = trig_sin(theta - phi) * s;
+        w1 = trig_sin(phi) * s;
     }
     const quat r = {
         float(w0 * q0->x + w1 * q1->x),

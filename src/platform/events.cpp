@@ -2,23 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/message_queue.h"
+
 namespace {
-
-constexpr int kQueueCapacity = 256;
-
-struct MessageQueue {
-    Message items[kQueueCapacity];
-    int head = 0;
-    int count = 0;
-};
-
-MessageQueue g_queue;
-
-void push(const Message& m) {
-    if (g_queue.count == kQueueCapacity) return;  // a full queue drops input
-    g_queue.items[(g_queue.head + g_queue.count) % kQueueCapacity] = m;
-    ++g_queue.count;
-}
 
 bool translate(const SDL_Event& e, Message* out) {
     switch (e.type) {
@@ -84,24 +70,17 @@ int virtual_key_of(int k) {
 }
 
 bool events_peek() {
-    if (g_queue.count > 0) return true;
+    if (!message_queue_empty()) return true;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     SDL_Event e;
-    while (g_queue.count == 0 && SDL_PollEvent(&e)) {
+    while (message_queue_empty() && SDL_PollEvent(&e)) {
         Message m;
-        if (translate(e, &m)) push(m);
+        if (translate(e, &m)) events_post(m);
     }
-    return g_queue.count > 0;
+    return !message_queue_empty();
 }
 
 Message events_get() {
     if (!events_peek()) return Message{};
-    Message m = g_queue.items[g_queue.head];
-    g_queue.head = (g_queue.head + 1) % kQueueCapacity;
-    --g_queue.count;
-    return m;
+    return message_queue_take();
 }
-
-void events_post(Message message) { push(message); }
-
-void events_clear() { g_queue = MessageQueue{}; }

@@ -16,6 +16,7 @@
 
 #include "raster/fixed.h"
 #include "raster/raster_state.h"
+#include "raster/span_paths.h"
 
 // One frame (clipping, depth test, stepping) and one pixel formula per
 // member, composed from small stages: the surface value m of a channel,
@@ -23,6 +24,8 @@
 // for the fourth byte. Each stage is written once, keyed by the words of
 // the member rows (paint_members.h); a member is its row's choice of
 // stages, so no inner loop tests a material setting.
+
+bool span_four_pixel_paths = true;
 
 namespace {
 
@@ -329,63 +332,301 @@ inline bool steps_are_exact(double w, double dw, int32_t n) {
     return std::fabs(w) + double(n) * std::fabs(dw) < power;
 }
 
-// The formulas whose pixel is the texel as it is.
-template <class F>
-constexpr bool kPixelIsTexel = false;
+#if MG_SPAN_SSE2
+// ---- Four-pixel stages: the stages above on four pixels at once, a pixel
+// to each 32-bit lane and a channel to each byte. Each gives the channel
+// bytes its one-pixel stage gives; the fourth byte is set last. Stages
+// that read the level or alpha tables have no four-pixel form.
+
+// The 16.16 values of four neighbouring pixels.
+struct QuadValues {
+    __m128i q[VALUE_COUNT];
+};
+
+inline __m128i bytes_of(uint32_t b) { return _mm_set1_epi32(int(b)); }
+
+// x >> 1 in every byte.
+inline __m128i byte_halves(__m128i x) {
+    return _mm_and_si128(_mm_srli_epi32(x, 1), bytes_of(0x7F7F7F7Fu));
+}
+
+// (a + b) >> 1 in every byte, without the carry out of it.
+inline __m128i byte_means_down(__m128i a, __m128i b) {
+    return _mm_add_epi8(_mm_and_si128(a, b), byte_halves(_mm_xor_si128(a, b)));
+}
+
+// (a * b) >> Shift in every byte, b below 128.
+template <int Shift>
+inline __m128i byte_products(__m128i a, __m128i b) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    return _mm_packus_epi16(_mm_srli_epi16(lo, Shift), _mm_srli_epi16(hi, Shift));
+}
+
+// light_level of the three colours, as the channel bytes of a pixel.
+inline __m128i light_bytes(const QuadValues& s) {
+    return _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(s.q[VALUE_R], bytes_of(0x00FF0000u)),
+                     _mm_and_si128(_mm_srli_epi32(s.q[VALUE_G], 8), bytes_of(0x0000FF00u))),
+        _mm_and_si128(_mm_srli_epi32(s.q[VALUE_B], 16), bytes_of(0x000000FFu)));
+}
+
+// light_half likewise.
+inline __m128i light_half_bytes(const QuadValues& s) {
+    return _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(s.q[VALUE_R], 1), bytes_of(0x007F0000u)),
+                     _mm_and_si128(_mm_srli_epi32(s.q[VALUE_G], 9), bytes_of(0x00007F00u))),
+        _mm_and_si128(_mm_srli_epi32(s.q[VALUE_B], 17), bytes_of(0x0000007Fu)));
+}
+
+// The words of four pixels' formula, as PixelSources for one.
+struct QuadSources {
+    __m128i texel, envel, dest;
+    const QuadValues& values;
+};
+
+template <class Stage>
+struct Quad {
+    static constexpr bool available = false;
+};
+
 template <>
-constexpr bool kPixelIsTexel<FormulaOf<kTexelAsItIs>> = true;
+struct Quad<Surface<SpanSurface::rgb, MapsMix::none>> {
+    static constexpr bool available = true;
+    static __m128i value(const QuadSources& p) { return light_bytes(p.values); }
+};
+template <>
+struct Quad<Surface<SpanSurface::tex, MapsMix::none>> {
+    static constexpr bool available = true;
+    static __m128i value(const QuadSources& p) { return p.texel; }
+};
+template <>
+struct Quad<Surface<SpanSurface::env, MapsMix::none>> {
+    static constexpr bool available = true;
+    static __m128i value(const QuadSources& p) { return p.envel; }
+};
+template <MapsMix M>
+struct Quad<Surface<SpanSurface::texenv, M>> {
+    static constexpr bool available = Quad<Maps<M>>::available;
+    static __m128i value(const QuadSources& p) { return Quad<Maps<M>>::mix(p.texel, p.envel); }
+};
+
+template <>
+struct Quad<Maps<MapsMix::add>> {
+    static constexpr bool available = true;
+    static __m128i mix(__m128i t, __m128i e) { return _mm_adds_epu8(t, e); }
+};
+template <>
+struct Quad<Maps<MapsMix::texsubenv>> {
+    static constexpr bool available = true;
+    static __m128i mix(__m128i t, __m128i e) { return _mm_subs_epu8(t, e); }
+};
+template <>
+struct Quad<Maps<MapsMix::envsubtex>> {
+    static constexpr bool available = true;
+    static __m128i mix(__m128i t, __m128i e) { return _mm_subs_epu8(e, t); }
+};
+template <>
+struct Quad<Maps<MapsMix::blend50>> {
+    static constexpr bool available = true;
+    static __m128i mix(__m128i t, __m128i e) { return _mm_add_epi8(byte_halves(t), byte_halves(e)); }
+};
+template <>
+struct Quad<Maps<MapsMix::blend50_sum_halved>> {
+    static constexpr bool available = true;
+    static __m128i mix(__m128i t, __m128i e) { return byte_means_down(t, e); }
+};
+
+template <>
+struct Quad<Light<LightMix::none>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues&) { return m; }
+};
+template <>
+struct Quad<Light<LightMix::ladd>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) { return _mm_adds_epu8(m, light_bytes(s)); }
+};
+template <>
+struct Quad<Light<LightMix::lsub>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) { return _mm_subs_epu8(m, light_bytes(s)); }
+};
+template <>
+struct Quad<Light<LightMix::l50>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) {
+        return _mm_add_epi8(byte_halves(m), byte_halves(light_bytes(s)));
+    }
+};
+template <>
+struct Quad<Light<LightMix::l50_sum_halved>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) { return byte_means_down(m, light_bytes(s)); }
+};
+template <>
+struct Quad<Light<LightMix::l3ds>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) {
+        return byte_products<6>(byte_halves(m), light_half_bytes(s));
+    }
+};
+template <>
+struct Quad<Light<LightMix::l3ds_full_product>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i m, const QuadValues& s) { return byte_products<7>(m, light_half_bytes(s)); }
+};
+
+template <>
+struct Quad<Level<LevelMix::none>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i x, __m128i) { return x; }
+};
+template <>
+struct Quad<Level<LevelMix::t50>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i x, __m128i d) { return _mm_add_epi8(byte_halves(x), byte_halves(d)); }
+};
+template <>
+struct Quad<Level<LevelMix::glow>> {
+    static constexpr bool available = true;
+    static __m128i apply(__m128i x, __m128i d) { return _mm_adds_epu8(x, d); }
+};
+
+template <SpanSurface S>
+struct Quad<Fourth<FourthByte::zero, S>> {
+    static constexpr bool available = true;
+    static __m128i byte(const QuadSources&) { return _mm_setzero_si128(); }
+};
+template <SpanSurface S>
+struct Quad<Fourth<FourthByte::texel, S>> {  // of the surface's own picture
+    static constexpr bool available = true;
+    static __m128i byte(const QuadSources& p) {
+        return _mm_and_si128(S == SpanSurface::env ? p.envel : p.texel, bytes_of(0xFF000000u));
+    }
+};
+
+template <class S, class L, class V, class Fo>
+struct Quad<ChannelFormula<S, L, V, Fo>> {
+    static constexpr bool available =
+        Quad<S>::available && Quad<L>::available && Quad<V>::available && Quad<Fo>::available;
+    static __m128i pixels(const SpanContext&, const QuadSources& p) {
+        const __m128i m = Quad<S>::value(p);
+        const __m128i x = Quad<L>::apply(m, p.values);
+        const __m128i channels = Quad<V>::apply(x, p.dest);
+        return _mm_or_si128(_mm_and_si128(channels, bytes_of(0x00FFFFFFu)), Quad<Fo>::byte(p));
+    }
+};
+template <>
+struct Quad<FlatFormula> {
+    static constexpr bool available = true;
+    static __m128i pixels(const SpanContext& c, const QuadSources&) { return bytes_of(c.flat_colour); }
+};
 
 // Whether a formula has a four-pixel path.
 template <class F>
-constexpr bool kHasQuadPath = MG_SPAN_SSE2 && kPixelIsTexel<F>;
+constexpr bool kHasQuadPath = Quad<F>::available;
 
-#if MG_SPAN_SSE2
-// Four pixels a round from column x while four remain; returns the first
-// column left to the one-pixel loop, with values and w stepped to it. Runs
-// whose w steps would round stay with the one-pixel loop, and so do
-// textures too large for 16-bit texel coordinates.
+// The words read at four indices, taken out two to a 64-bit register.
+template <class Read>
+inline __m128i gather(__m128i index, Read read) {
+    const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
+    const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+    auto one = [&](uint64_t i) { return _mm_cvtsi32_si128(int(read(uint32_t(i)))); };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(index01), one(index01 >> 32)),
+                              _mm_unpacklo_epi32(one(index23), one(index23 >> 32)));
+}
+
+// Where the four-pixel rounds leave the run: the first column left to the
+// one-pixel loop and w stepped to it.
+struct QuadsEnd {
+    int32_t x;
+    double w;
+};
+
+// Four pixels a round from column x while four remain. Textures too large
+// for 16-bit texel coordinates stay with the one-pixel loop. The values and
+// the constants are its own copies, so that the caller's stay in registers.
 template <class F, bool WritesDepth>
-int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, double dw,
-                    double bias, int32_t x, int32_t end, int32_t* depth, uint32_t* out) {
+QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
+                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
+    const SpanContext c = span_context(raster_state);
     const int32_t quads = (end - x) >> 2;
-    if (quads == 0 || uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
-        uint32_t(c.texture_shift) > 14u || !steps_are_exact(w, dw, end - x))
-        return x;
-    const uint32_t du = values.dq[VALUE_U], dv = values.dq[VALUE_V];
-    const uint32_t u0 = values.q[VALUE_U], v0 = values.q[VALUE_V];
-    __m128i u = _mm_setr_epi32(int(u0), int(u0 + du), int(u0 + 2 * du), int(u0 + 3 * du));
-    __m128i v = _mm_setr_epi32(int(v0), int(v0 + dv), int(v0 + 2 * dv), int(v0 + 3 * dv));
-    const __m128i u_step = _mm_set1_epi32(int(4 * du)), v_step = _mm_set1_epi32(int(4 * dv));
+    if constexpr (F::texture)
+        if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
+            uint32_t(c.texture_shift) > 14u)
+            return {x, w};
+    if constexpr (F::envmap)
+        if (uint32_t(c.envmap_shift) > 31u) return {x, w};
+
+    QuadValues lanes;
+    __m128i lane_steps[VALUE_COUNT];
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const uint32_t q = values.q[k], dq = values.dq[k];
+            lanes.q[k] = _mm_setr_epi32(int(q), int(q + dq), int(q + 2 * dq), int(q + 3 * dq));
+            lane_steps[k] = _mm_set1_epi32(int(4 * dq));
+        }
     // Per pixel the 16-bit pair (column, row) = the integer parts of u and
     // v masked; one multiply-add with (1, 2^shift) gives the texel index.
     const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
     const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
     const __m128i weights = _mm_set1_epi32(1 << (16 + c.texture_shift) | 1);
+    // The environment map index, compared without sign by moving both
+    // sides down by 2^31.
+    const __m128i envmap_shift = _mm_cvtsi32_si128(c.envmap_shift);
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i envmap_last = _mm_set1_epi32(int(c.envmap_last));
+    const __m128i envmap_last_signed = _mm_xor_si128(envmap_last, sign);
+    auto sources = [&]() {
+        QuadSources p{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), lanes};
+        if constexpr (F::texture) {
+            const __m128i pairs = _mm_or_si128(_mm_srli_epi32(lanes.q[VALUE_U], 16),
+                                               _mm_and_si128(lanes.q[VALUE_V], high_half));
+            // Indices are below 2^31: two to a 64-bit word.
+            const __m128i index = _mm_madd_epi16(_mm_and_si128(pairs, masks), weights);
+            p.texel = gather(index, [&](uint32_t i) { return c.texture[i]; });
+        }
+        if constexpr (F::envmap) {
+            const __m128i row = _mm_sll_epi32(_mm_srai_epi32(lanes.q[VALUE_EV], 16), envmap_shift);
+            const __m128i index = _mm_add_epi32(row, _mm_srai_epi32(lanes.q[VALUE_EU], 16));
+            const __m128i inside =
+                _mm_cmplt_epi32(_mm_xor_si128(index, sign), envmap_last_signed);
+            const __m128i clamped =
+                _mm_or_si128(_mm_and_si128(inside, index), _mm_andnot_si128(inside, envmap_last));
+            p.envel = gather(clamped, [&](uint32_t i) { return c.envmap[i]; });
+        }
+        return p;
+    };
     const int32_t stop = x + 4 * quads;
-    // Exact by steps_are_exact: w + k dw for k = 0 to 3, stepped by 4 dw.
-    // When w + bias and its own steps are exact too, w + bias + k dw is
-    // what the test compares, and the bias is added once.
-    auto run = [&]<bool BiasFolded>(std::bool_constant<BiasFolded>, double start) {
+    // How the four w of a round are made. Exact: w + k dw for k = 0 to 3,
+    // stepped by 4 dw, which steps_are_exact allows; when w + bias and its
+    // own steps are exact too, w + bias + k dw is what the test compares,
+    // and the bias is added once (Folded). Otherwise w is stepped one
+    // pixel at a time with its roundings, as the one-pixel loop steps it.
+    enum WSteps { kFolded, kExact, kOneByOne };
+    auto run = [&]<int Steps>(std::integral_constant<int, Steps>, double start) {
         __m128d w01 = _mm_setr_pd(start, start + dw), w23 = _mm_setr_pd(start + 2 * dw, start + 3 * dw);
         const __m128d w_step = _mm_set1_pd(4 * dw), bias2 = _mm_set1_pd(bias);
+        double next_w = start;
         for (; x < stop; x += 4) {
-            const __m128 z01 = _mm_cvtpd_ps(BiasFolded ? w01 : _mm_add_pd(w01, bias2));
-            const __m128 z23 = _mm_cvtpd_ps(BiasFolded ? w23 : _mm_add_pd(w23, bias2));
+            if constexpr (Steps == kOneByOne) {
+                const double w0 = next_w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+                next_w = w3 + dw;
+                w01 = _mm_setr_pd(w0, w1);
+                w23 = _mm_setr_pd(w2, w3);
+            }
+            const __m128 z01 = _mm_cvtpd_ps(Steps == kFolded ? w01 : _mm_add_pd(w01, bias2));
+            const __m128 z23 = _mm_cvtpd_ps(Steps == kFolded ? w23 : _mm_add_pd(w23, bias2));
             const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
             auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
             const int pass =
                 _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z, _mm_loadu_si128(depth4))));
             if (pass) {
-                const __m128i pairs = _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, high_half));
-                // Indices are below 2^31: two to a 64-bit word, taken apart
-                // in general registers.
-                const __m128i index = _mm_madd_epi16(_mm_and_si128(pairs, masks), weights);
-                const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
-                const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
-                auto texel = [&](uint64_t i) { return _mm_cvtsi32_si128(int(c.texture[i])); };
-                const __m128i pixels = _mm_unpacklo_epi64(
-                    _mm_unpacklo_epi32(texel(uint32_t(index01)), texel(index01 >> 32)),
-                    _mm_unpacklo_epi32(texel(uint32_t(index23)), texel(index23 >> 32)));
+                QuadSources p = sources();
+                if constexpr (F::dest) p.dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                const __m128i pixels = Quad<F>::pixels(c, p);
                 if (pass == 15) {
                     if constexpr (WritesDepth) _mm_storeu_si128(depth4, z);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
@@ -401,23 +642,31 @@ int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, doub
                         }
                 }
             }
-            u = _mm_add_epi32(u, u_step);
-            v = _mm_add_epi32(v, v_step);
-            w01 = _mm_add_pd(w01, w_step);
-            w23 = _mm_add_pd(w23, w_step);
+            for (int k = 0; k < VALUE_COUNT; ++k)
+                if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], lane_steps[k]);
+            if constexpr (Steps != kOneByOne) {
+                w01 = _mm_add_pd(w01, w_step);
+                w23 = _mm_add_pd(w23, w_step);
+            }
         }
+        return next_w;
     };
+    if (!steps_are_exact(w, dw, end - x)) {
+        const double stepped = run(std::integral_constant<int, kOneByOne>{}, w);
+        return {x, stepped};
+    }
     const double biased = w + bias;
     const double part = biased - w;
     const bool bias_exact = (w - (biased - part)) + (bias - part) == 0;  // the sum's error
     if (bias_exact && steps_are_exact(biased, dw, end - x))
-        run(std::true_type{}, biased);
+        run(std::integral_constant<int, kFolded>{}, biased);
     else
-        run(std::false_type{}, w);
-    values.skip(uint32_t(4 * quads));
-    w += double(4 * quads) * dw;
-    return x;
+        run(std::integral_constant<int, kExact>{}, w);
+    return {x, w + double(4 * quads) * dw};
 }
+#else
+template <class F>
+constexpr bool kHasQuadPath = false;
 #endif
 
 template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
@@ -448,7 +697,14 @@ void paint_span() {
     const uint32_t* in = rs.read_pixels + e.row_offset;
     int32_t x = first;
 #if MG_SPAN_SSE2
-    if constexpr (QuadPath) x = paint_quads<F, WritesDepth>(c, values, w, dw, bias, x, end, depth, out);
+    if constexpr (QuadPath)
+        // Below two rounds the set-up costs more than the rounds save.
+        if (end - x >= 8 && span_four_pixel_paths) {
+            const QuadsEnd left = paint_quads<F, WritesDepth>(values, w, dw, bias, x, end, depth, out, in);
+            values.skip(uint32_t(left.x - x));
+            x = left.x;
+            w = left.w;
+        }
 #endif
     for (; x < end; ++x) {
         const int32_t z = std::bit_cast<int32_t>(single(w + bias));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/trig.h"
 #include "scene/scene.h"
 
 struct camera* add_framing_camera(Scene* scene) {
@@ -11,7 +12,7 @@ struct camera* add_framing_camera(Scene* scene) {
     *c = camera();
     c->name = copy_name("framing");
     c->half_fov = kFramingHalfFov;
-    c->tan_half_fov = std::tan(kFramingHalfFov);
+    c->tan_half_fov = trig_tan(kFramingHalfFov);
     c->target = {0, 0, 0};
     c->position = {0, 0, -10};
     return c;
@@ -57,10 +58,10 @@ bool scene_bounds(Scene* scene, float frame, vec3* centre, float* radius) {
 
 void aim_at_sphere(struct camera* c, const vec3* centre, float radius) {
     // The picture is less tall than wide: fit the sphere to its height.
-    const float tan_h = std::tan(std::fabs(c->half_fov));
+    const float tan_h = trig_tan(std::fabs(c->half_fov));
     const float tan_v = tan_h * c->half_height / (kFocalYFactor * c->half_width);
-    const float half_angle = std::atan(std::min(tan_h, tan_v));
-    const float distance = radius / std::sin(half_angle) * 1.05f;
+    const float half_angle = trig_atan(std::min(tan_h, tan_v));
+    const float distance = radius / trig_sin(half_angle) * 1.05f;
     vec3 direction = {0.35f, -0.45f, 1.0f};  // from the eye to the centre
     vec3_normalize(&direction);
     c->target = *centre;

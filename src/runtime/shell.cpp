@@ -98,16 +98,19 @@ int shell_main() {
     run_show_loop();
 }
 
+bool run_show_pass() {
+    if (events_peek()) {
+        window_proc(events_get());
+        return false;
+    }
+    const double drawn = g_position;
+    render_frame();
+    sync_log_frame(drawn);
+    if (g_position >= 1.0) events_post(Message{MSG_CLOSE});
+    return true;
+}
+
 void run_show_loop() {
     g_running = true;
-    for (;;) {
-        if (events_peek()) {
-            window_proc(events_get());
-        } else {
-            const double drawn = g_position;
-            render_frame();
-            sync_log_frame(drawn);
-            if (g_position >= 1.0) events_post(Message{MSG_CLOSE});
-        }
-    }
+    for (;;) run_show_pass();
 }

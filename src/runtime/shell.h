@@ -22,6 +22,9 @@ void window_proc(const Message& message);
 [[noreturn]] int shell_main();
 // The message loop after set-up, until the show closes.
 [[noreturn]] void run_show_loop();
+// One pass of that loop: handles one waiting message, or renders a frame
+// when none waits (true then). A browser runs passes once per display frame.
+bool run_show_pass();
 
 // "35.4 fps": rounded to four decimals, integer digits, the first decimal.
 std::string frame_rate_text(double rate);

@@ -185,3 +185,33 @@ TEST(QwaveBlend, BothPathsMatchTheRuleOnRandomAndExtremePixels) {
         }
     }
 }
+
+TEST(TunnelFetch, BothPathsMatchTheRuleForAnyOffsetAndTextureSize) {
+    std::mt19937 rng(23);
+    // (width log2, height): up to the largest the 16-bit lanes take, and past it.
+    const int sizes[][2] = {{8, 256}, {0, 1}, {3, 4}, {14, 2}, {15, 2}, {2, 65536}};
+    const int offsets[] = {0, 1, -1, 255, -256, 40000, -70000, 2147483000};
+    for (const auto& size : sizes) {
+        const int width = 1 << size[0], height = size[1];
+        const auto tex = random_pixels(rng, size_t(width) * height);
+        for (size_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 100u}) {
+            std::vector<uint8_t> map(2 * count);
+            for (auto& b : map) b = uint8_t(rng());
+            for (int offset_u : offsets) {
+                const int offset_v = offsets[rng() % std::size(offsets)];
+                const TunnelLookup look{tex.data(), offset_u, offset_v, width - 1, height - 1, size[0]};
+                std::vector<uint32_t> want(count);
+                for (size_t k = 0; k < count; ++k) {
+                    const int u = (map[2 * k] + offset_u) & (width - 1);
+                    const int v = (map[2 * k + 1] + offset_v) & (height - 1);
+                    want[k] = tex[size_t(u) + (size_t(v) << size[0])];
+                }
+                std::vector<uint32_t> fast(count), plain(count);
+                packed_tunnel_fetch(fast.data(), map.data(), count, &look);
+                packed_tunnel_fetch_plain(plain.data(), map.data(), count, &look);
+                ASSERT_EQ(fast, want) << width << "x" << height << " " << count << " " << offset_u;
+                ASSERT_EQ(plain, want) << width << "x" << height << " " << count << " " << offset_u;
+            }
+        }
+    }
+}

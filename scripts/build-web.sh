@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Builds the show for the browser into build/web/ (or $MG_BUILD_DIR/web):
+# index.html, page.js, morrowglint.js + .wasm, morrowglint.data (the
+# default data set from mg-dataset, packed beside it) and chiptune3's
+# player. Installs what it needs: Debian's emscripten and chromium, and
+# from npm libjpeg-turbo's C sources and chiptune3 (web/package.json).
+#   scripts/build-web.sh            then  ./play.sh --web
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build_dir=$(mkdir -p "${MG_BUILD_DIR:-build}" && cd "${MG_BUILD_DIR:-build}" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+(( jobs > 6 )) && jobs=6
+
+# MG_WEB_NO_INSTALL=1 installs nothing (the tests); MG_DATASET_TOOL names
+# a built mg-dataset to use instead of building one.
+if [[ -z "${MG_WEB_NO_INSTALL:-}" ]]; then
+  scripts/install-deps.sh
+  # Kept out of install-deps.sh, which every test run calls: these two are
+  # large (about 1.2 GB). chromium is for looking at the page headless and
+  # for its test (tests/web/page_test.sh), which is skipped without them.
+  web_missing=()
+  command -v emcc >/dev/null || web_missing+=(emscripten)
+  command -v chromium >/dev/null || web_missing+=(chromium)
+  command -v npm >/dev/null || web_missing+=(npm)
+  if [[ ${#web_missing[@]} -gt 0 ]]; then
+    echo "Installing: ${web_missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+    "${sudo[@]}" apt-get update
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${web_missing[@]}"
+  fi
+fi
+# Debian's emscripten runs its optimizer on Debian's node modules (acorn).
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# npm packages, installed beside the build, never into the source tree.
+deps=$build_dir/web-deps
+mkdir -p "$deps"
+if ! cmp -s web/package.json "$deps/package.json" || [[ ! -d "$deps/node_modules/chiptune3" ]]; then
+  cp web/package.json web/package-lock.json "$deps/"
+  (cd "$deps" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+fi
+
+# The data set, written by the native mg-dataset.
+dataset_tool=${MG_DATASET_TOOL:-}
+if [[ -z "$dataset_tool" ]]; then
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_dir" -j "$jobs" --target mg-dataset
+  dataset_tool=$build_dir/mg-dataset
+fi
+data=$build_dir/data
+stamp=$data/.mg-dataset-done
+if [[ ! -f "$stamp" || "$dataset_tool" -nt "$stamp" ]]; then
+  "$dataset_tool" "$data"
+  touch "$stamp"
+fi
+
+obj=$build_dir/web-obj
+out=$build_dir/web
+mkdir -p "$obj/jpeg" "$obj/engine" "$out"
+
+# Compiles each source whose object is older than it, than its flags or
+# than the newest header of src/ (a header change rebuilds everything).
+headers=$obj/headers.stamp
+newest=$(find src -name '*.h' -printf '%T@\n' | sort -n | tail -1)
+touch -d "@$newest" "$headers"
+compile() {  # compile OBJ_DIR FLAGS_FILE SOURCE...
+  local dir=$1 flags=$2
+  shift 2
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c '
+    o="$0/$(echo "{}" | tr / _).o"
+    if [ ! -f "$o" ] || [ "{}" -nt "$o" ] || [ "$1" -nt "$o" ] || [ "$2" -nt "$o" ]; then
+      echo "  emcc {}"; em++ $(cat "$1") -c "{}" -o "$o" || exit 255
+    fi' "$dir" "$flags" "$headers"
+}
+
+# libjpeg-turbo, plain C (no SIMD).
+jt=$deps/node_modules/jpeg-turbo/deps/libjpeg-turbo
+# The package ships jconfig.h and jconfigint.h as templates: filled in
+# here for a 32-bit target without SIMD.
+mkdir -p "$obj/include"
+write_if_changed() {  # write_if_changed FILE < content: keeps the date when equal
+  local tmp
+  tmp=$(mktemp)
+  cat > "$tmp"
+  if cmp -s "$tmp" "$1"; then rm -f "$tmp"; else mv "$tmp" "$1"; fi
+}
+write_if_changed "$obj/include/jconfig.h" <<'CONFIG'
+#define JPEG_LIB_VERSION 62
+#define LIBJPEG_TURBO_VERSION 1.4.1
+#define C_ARITH_CODING_SUPPORTED 1
+#define D_ARITH_CODING_SUPPORTED 1
+#define BITS_IN_JSAMPLE 8
+#define HAVE_STDDEF_H 1
+#define HAVE_STDLIB_H 1
+#define HAVE_UNSIGNED_CHAR 1
+#define HAVE_UNSIGNED_SHORT 1
+#define MEM_SRCDST_SUPPORTED 1
+#define SIZEOF_SIZE_T 4
+CONFIG
+write_if_changed "$obj/include/jconfigint.h" <<'CONFIG'
+#define BUILD "web"
+#define INLINE inline
+#define PACKAGE_NAME "libjpeg-turbo"
+#define VERSION "1.4.1"
+CONFIG
+echo "-x c -O2 -w -I$obj/include -I$jt" | write_if_changed "$obj/jpeg.flags"
+jpeg_sources=()
+for f in jcapimin jcapistd jccoefct jccolor jcdctmgr jchuff jcinit jcmainct jcmarker jcmaster \
+         jcomapi jcparam jcphuff jcprepct jcsample jctrans jdapimin jdapistd jdatadst jdatasrc \
+         jdcoefct jdcolor jddctmgr jdhuff jdinput jdmainct jdmarker jdmaster jdmerge jdphuff \
+         jdpostct jdsample jdtrans jerror jfdctflt jfdctfst jfdctint jidctflt jidctfst jidctint \
+         jidctred jquant1 jquant2 jutils jmemmgr jmemnobs jaricom jcarith jdarith jsimd_none; do
+  jpeg_sources+=("$jt/$f.c")
+done
+compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
+
+# The engine on the web platform layer: the SDL files of src/platform/ are
+# replaced by src/platform/web/. The player for the show's makers (its
+# own SDL loop, inotify, child processes) stays native.
+write_if_changed "$obj/engine.flags" <<FLAGS
+-std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
+-include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
+FLAGS
+engine_sources=()
+for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
+  case $f in
+    src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
+    src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
+    src/platform/file_watch.cpp|src/runtime/player.cpp) continue ;;
+  esac
+  engine_sources+=("$root/$f")
+done
+compile "$obj/engine" "$obj/engine.flags" "${engine_sources[@]}"
+
+echo "  link morrowglint.js"
+# Only the objects of today's sources: a moved file leaves its old object behind.
+objects=()
+for f in "${jpeg_sources[@]}"; do objects+=("$obj/jpeg/$(echo "$f" | tr / _).o"); done
+for f in "${engine_sources[@]}"; do objects+=("$obj/engine/$(echo "$f" | tr / _).o"); done
+em++ -O3 "${objects[@]}" -o "$out/morrowglint.js" \
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 \
+  -sEXPORTED_FUNCTIONS=_main,_mg_web_post -sEXPORTED_RUNTIME_METHODS=callMain \
+  --preload-file "$data@/" --exclude-file "$data/.mg-dataset-done"
+cp web/index.html web/page.js "$out/"
+cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
+cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
+echo "build-web: the page is in $out (./play.sh --web serves it)"

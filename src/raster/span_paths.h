@@ -1,0 +1,14 @@
+// span_paths.h - the switch between the spans' two paths.
+//
+// On x86-64 a span member paints four pixels a round with SSE2 where its
+// formula allows (no level or alpha table) and the run's w steps are
+// exact; the rest of the run, and every run elsewhere, goes one pixel at a
+// time. With the switch off every member takes the one-pixel path, which
+// is how the two are compared:
+//
+//   span_four_pixel_paths = false;   // the plain path, as on other CPUs
+//   span_tex_ladd();
+//   span_four_pixel_paths = true;
+#pragma once
+
+extern bool span_four_pixel_paths;

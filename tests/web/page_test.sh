@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The browser build draws the same frames as the native one: builds the
+# page (scripts/build-web.sh), loads it in headless Chromium with ?golden,
+# which renders the golden frames by the fixed-step clock, and compares
+# every hash with the native table tests/show/golden_frames.txt; then
+# plays it in real time with sound allowed and checks that the picture
+# follows the music, and that keys reach the show and its messages the
+# page's overlay.
+# Exits 77 (skipped) when emscripten or chromium is missing.
+#   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dataset_tool=$1
+build_dir=$2
+
+for tool in emcc:emscripten chromium:chromium npm:npm; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "SKIPPED: the web page test needs ${tool%%:*} (Debian package ${tool#*:}; scripts/build-web.sh installs it)"
+    exit 77
+  fi
+done
+
+MG_WEB_NO_INSTALL=1 MG_DATASET_TOOL=$dataset_tool MG_BUILD_DIR=$build_dir "$root/scripts/build-web.sh"
+
+source "$root/tests/web/chromium_page.sh"
+serve_folder "$build_dir/web"
+dom=$(chromium_dump "http://127.0.0.1:$web_port/index.html?golden" 600000)
+
+# The lines of <pre id="log">: "golden NAME P HASH", then "golden end".
+lines=$(printf '%s\n' "$dom" | sed -n '/<pre id="log"/,/<\/pre>/p' | sed 's/<[^>]*>//g')
+if ! grep -qx 'golden end' <<<"$lines"; then
+  echo "FAIL: the page did not finish the golden run; its log:" >&2
+  printf '%s\n' "$lines" | tail -20 >&2
+  exit 1
+fi
+web=$(grep '^golden ' <<<"$lines" | grep -v '^golden end' | awk '{print $2, $4}' | sort)
+native=$(grep -v '^#' "$root/tests/show/golden_frames.txt" | awk 'NF == 3 {print $1, $3}' | sort)
+if [[ "$web" != "$native" ]]; then
+  echo "FAIL: browser frames differ from the native golden frames (< browser, > native):" >&2
+  diff <(printf '%s\n' "$web") <(printf '%s\n' "$native") >&2 || true
+  exit 1
+fi
+echo "browser and native golden frames equal: $(wc -l <<<"$native") frames"
+
+# In real time with sound allowed: the music's position advances with the
+# clock and every frame shows the music's time within that frame.
+probe=$(chromium_requests "http://127.0.0.1:$web_port/index.html?autoplay&probe=8" probe-report 8 120 \
+        --autoplay-policy=no-user-gesture-required)
+printf '%s\n' "$probe"
+awk 'BEGIN { late = -1 }
+  { real = $2; music = $3; frames = $5; if ($6 > late) late = $6 }
+  END {
+    if (NR < 8) { print "FAIL: the page reported " NR " of 8 seconds of playing"; exit 1 }
+    if (music < 0.8 * real || music > 1.2 * real) { printf "FAIL: music at %.3f s after %.3f s of playing\n", music, real; exit 1 }
+    if (frames < 2 * real) { printf "FAIL: %d frames in %.3f s\n", frames, real; exit 1 }
+    if (late > 0.002) { printf "FAIL: a frame showed the music %.4f s late\n", late; exit 1 }
+    printf "the show followed the music: %.3f s of music in %.3f s, %d frames, worst lateness %.4f s\n", music, real, frames, late
+  }' <<<"$probe"
+
+# Keys reach the show and its messages reach the page's overlay: Escape
+# ends with the frame rate, F5 with the position.
+for key in 27:'QZ-Debug: [0-9]*\.[0-9] fps' 116:'QZ-Debug: pos: 0\.0[0-9]{7}'; do
+  message=$(chromium_requests "http://127.0.0.1:$web_port/index.html?autoplay&press=${key%%:*}" message-report 1 60 \
+            --autoplay-policy=no-user-gesture-required)
+  if ! grep -Eqx "${key#*:}" <<<"$message"; then
+    echo "FAIL: key ${key%%:*} gave the message '${message}', not ${key#*:}" >&2
+    exit 1
+  fi
+  echo "key ${key%%:*}: $message"
+done

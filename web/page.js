@@ -1,0 +1,183 @@
+// The page around the WebAssembly show: start button (audio may only
+// start after a click), presentation into the canvas, keys, the message
+// overlay, and the music player (chiptune3) with the clock the show reads.
+//
+// Query: ?autoplay starts without the click, ?press=KEYCODE presses a
+// key two seconds in; ?golden and ?bench run the test and measuring modes of the
+// build (see src/main_web.cpp) without sound or button; their lines go to
+// the console and into <pre id="log">, and the title becomes "done".
+import { ChiptuneJsPlayer } from './chiptune3.js';
+
+const params = new URLSearchParams(location.search);
+const mode = params.has('golden') ? '--golden' : params.has('bench') ? '--bench' : '';
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d');
+const start = document.getElementById('start');
+const log = document.getElementById('log');
+let image = null;
+
+function logLine(text) {
+  console.log(text);
+  if (mode || params.has('probe')) log.textContent += text + '\n';
+}
+
+// The music: chiptune3's worklet reports the position many times a
+// second; between reports the page's clock carries it forward. The clock
+// never runs backwards.
+class Music {
+  constructor(player) {
+    this.player = player;
+    this.bytes = null;
+    this.reported = 0;    // seconds, from the worklet
+    this.reportedAt = 0;  // performance.now() of that report, ms
+    this.started = false;
+    this.last = 0;
+    player.onProgress((p) => {
+      this.reported = p.pos;
+      this.reportedAt = performance.now();
+    });
+    player.onError((e) => console.error('music:', e && e.type));
+  }
+  load(buffer) { this.bytes = buffer; }
+  play() {
+    this.player.play(this.bytes);
+    this.started = true;
+    this.playedAt = performance.now();
+    this.reported = 0;
+    this.reportedAt = 0;
+  }
+  stop() { this.player.stop(); }
+  seconds() {
+    if (!this.started) return 0;
+    if (this.reportedAt === 0) {
+      // Not heard yet. A worklet that never reports (no audio output) must
+      // not hold the show: after half a second the page's clock goes on.
+      const waited = (performance.now() - this.playedAt) / 1000 - 0.5;
+      if (waited > this.last) this.last = waited;
+      return this.last;
+    }
+    const s = this.reported + (performance.now() - this.reportedAt) / 1000;
+    if (s > this.last) this.last = s;
+    return this.last;
+  }
+}
+
+const Module = {
+  canvas,
+  print: logLine,
+  printErr: (text) => { console.error(text); if (mode) log.textContent += text + '\n'; },
+  mgPutFrame(pointer, width, height) {
+    if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
+    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    context.putImageData(image, 0, 0);
+  },
+  mgShowMessage(title, text) {
+    document.getElementById('message-title').textContent = title;
+    document.getElementById('message-text').textContent = text;
+    document.getElementById('message').style.display = 'block';
+    if (Module.mgMusic) Module.mgMusic.stop();
+    document.title = 'Morrowglint Demo System: ' + text;
+    if (params.has('press')) fetch('message-report?' + encodeURIComponent(title + ': ' + text)).catch(() => {});
+  },
+  onRuntimeInitialized() {
+    if (mode) {
+      start.hidden = true;
+      setTimeout(() => {
+        Module.callMain([mode]);
+        document.title = 'done';
+        // The log as a request line in the server's log too: under Chromium's
+        // virtual time the clock stands still, so timing runs go without it.
+        fetch('run-report?' + encodeURIComponent(log.textContent)).catch(() => {});
+      }, 0);
+      return;
+    }
+    start.disabled = false;
+    start.textContent = 'Start the show';
+    // ?autoplay: no click (for a browser that allows sound without one).
+    if (params.has('autoplay')) start.click();
+  },
+};
+window.Module = Module;
+
+// ?probe: a line a second on how the picture follows the music, for the
+// tests: "probe REAL_S MUSIC_S TIMELINE_S FRAMES LATE_S". A frame is drawn
+// for the time the clock read at its start; LATE_S is the worst of the
+// music clock at a frame's end less that time less the frame's own
+// duration: above zero, a frame showed music already past.
+if (params.has('probe')) {
+  let frames = 0, worst = -1, began = 0, lines = 0, lastTimeline = 0, lastEnd = 0;
+  Module.mgFrameDone = (elapsedMs, position) => {
+    const now = performance.now();
+    const music = Module.mgMusic ? Module.mgMusic.seconds() : 0;
+    lastTimeline = elapsedMs / 1000;
+    if (frames > 0) worst = Math.max(worst, music - lastTimeline - (now - lastEnd) / 1000);
+    lastEnd = now;
+    frames += 1;
+    if (!began) began = now;
+  };
+  const report = () => {
+    if (began) {
+      const real = (performance.now() - began) / 1000;
+      const music = Module.mgMusic ? Module.mgMusic.seconds() : 0;
+      const text = `probe ${real.toFixed(3)} ${music.toFixed(3)} ${lastTimeline.toFixed(3)} ${frames} ${worst.toFixed(4)}`;
+      console.log(text);
+      log.textContent += text + '\n';
+      // Also as a request line in the server's log, for a browser run without a DOM dump.
+      fetch('probe-report?' + encodeURIComponent(text)).catch(() => {});
+      worst = -1;
+      if (++lines === Number(params.get('probe') || 8)) { document.title = 'done'; return; }
+    }
+    setTimeout(report, 1000);
+  };
+  setTimeout(report, 1000);
+}
+
+function keyDown(e) {
+  if (e.key === 'f' || e.key === 'F') {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else canvas.requestFullscreen().catch(() => {});
+    return;
+  }
+  // F5 and F12 belong to the show here, not to the browser.
+  if (e.keyCode === 116 || e.keyCode === 123 || e.keyCode === 27) e.preventDefault();
+  if (Module._mg_web_post) Module._mg_web_post(6 /* key down */, e.keyCode);
+}
+
+// Full screen keeps the whole-number scale: the largest that fits.
+function fit() {
+  const full = document.fullscreenElement === canvas;
+  const scale = full ? Math.max(1, Math.floor(Math.min(innerWidth / 320, innerHeight / 240))) : 2;
+  canvas.style.width = 320 * scale + 'px';
+  canvas.style.height = 240 * scale + 'px';
+}
+document.addEventListener('fullscreenchange', fit);
+addEventListener('resize', fit);
+
+start.addEventListener('click', () => {
+  start.disabled = true;
+  start.textContent = 'Starting…';
+  const player = new ChiptuneJsPlayer({ repeatCount: 0 });
+  let begun = false;
+  const begin = (music) => {
+    if (begun) return;
+    begun = true;
+    Module.mgMusic = music;
+    start.hidden = true;
+    document.addEventListener('keydown', keyDown);
+    canvas.focus();
+    setTimeout(() => Module.callMain([]), 0);
+    // ?press=KEYCODE: that key two seconds into the show (the tests).
+    if (params.has('press')) {
+      const keyCode = Number(params.get('press'));
+      setTimeout(() => document.dispatchEvent(new KeyboardEvent('keydown', { keyCode })), 2000);
+    }
+  };
+  player.onInitialized(() => begin(new Music(player)));
+  // Without audio output the show still plays, silent, on the page's clock.
+  setTimeout(() => begin(null), 3000);
+});
+
+const script = document.createElement('script');
+script.src = 'morrowglint.js';
+script.onerror = () => Module.mgShowMessage('QZ-Debug', 'morrowglint.js could not be loaded');
+document.body.appendChild(script);
