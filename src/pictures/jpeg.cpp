@@ -98,17 +98,16 @@ const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
 
 }  // namespace
 
-int load_jpeg(Image* image, const char* path, int format) {
-    (void)format;  // always 32-bit
-    FILE* file = open_data_file(path);
-    if (!file) return -1;
+namespace {
 
+// The file is closed here, whatever the outcome.
+void read_jpeg(Image* image, const char* name, FILE* file) {
     jpeg_decompress_struct decoder;
     JpegErrors errors;
     decoder.err = jpeg_std_error(&errors.library);
     errors.library.error_exit = leave_with_message;
     errors.library.emit_message = on_message;
-    errors.path = path;
+    errors.path = name;
     errors.message[0] = '\0';
     Decoded decoded;
     const char* refusal = nullptr;
@@ -122,12 +121,32 @@ int load_jpeg(Image* image, const char* path, int format) {
 
     std::unique_ptr<uint8_t[]> pixels(decoded.pixels);
     if (refusal) {
-        const std::string text = std::string("JPG loader error: ") + path + ": " + refusal;
+        const std::string text = std::string("JPG loader error: ") + name + ": " + refusal;
         message_and_exit(text.c_str());
     }
-    image_attach_pixels(image, path, decoded.width, decoded.height, IMAGE_CANVAS32, pixels.get());
+    image_attach_pixels(image, name, decoded.width, decoded.height, IMAGE_CANVAS32, pixels.get());
     pixels.release();
     delete[] image->palette;
     image->palette = nullptr;
+}
+
+}  // namespace
+
+int load_jpeg(Image* image, const char* path, int format) {
+    (void)format;  // always 32-bit
+    FILE* file = open_data_file(path);
+    if (!file) return -1;
+    read_jpeg(image, path, file);
     return 0;
+}
+
+void decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length) {
+    // A stream over the bytes keeps the decoder on the same stdio source
+    // as the files; an empty input gets a one-byte stream of its own.
+    static const uint8_t kNothing = 0;
+    FILE* stream = length > 0 ? fmemopen(const_cast<uint8_t*>(bytes), length, "rb")
+                              : fmemopen(const_cast<uint8_t*>(&kNothing), 1, "rb");
+    if (!stream) message_and_exit("JPG loader error: out of memory");
+    if (length == 0) std::fgetc(stream);  // at the end: nothing to read
+    read_jpeg(image, name, stream);
 }

@@ -18,8 +18,15 @@
 // and libjpeg's own message; the decoder and the file are released first,
 // and the Image is untouched. Other corrupt-data warnings keep the picture:
 // the first is printed on standard error with the file's name.
+//
+// decode_jpeg does the same from bytes already in memory (the fuzz target
+// uses it); `name` is stored as the picture's name and used in messages.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 struct Image;
 
 int load_jpeg(Image* image, const char* path, int format);
+void decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length);
