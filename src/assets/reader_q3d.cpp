@@ -27,11 +27,20 @@ struct RecordReader {
     const uint8_t* end;
     int32_t type;
     const char* name;
+    const char* file;  // named in messages when set
 };
+
+// "loadscene_Q3D: " and, when known, the file's name.
+std::string message_start(const char* file) {
+    std::string text = "loadscene_Q3D: ";
+    if (file) text = text + file + ": ";
+    return text;
+}
 
 [[noreturn]] void fail(const RecordReader* r, const char* what) {
     char text[240];
-    std::snprintf(text, sizeof text, "loadscene_Q3D: record %d \"%.60s\": %s", r->type, r->name, what);
+    std::snprintf(text, sizeof text, "%srecord %d \"%.60s\": %s", message_start(r->file).c_str(), r->type,
+                  r->name, what);
     message_and_exit(text);
 }
 
@@ -91,11 +100,10 @@ int32_t take_count(RecordReader* r, int entry_size) {
     return count;
 }
 
-void refuse_more(int32_t count, int32_t capacity, const char* what) {
+void refuse_more(const RecordReader* r, int32_t count, int32_t capacity, const char* what) {
     if (count < capacity) return;
-    char text[100];
-    std::snprintf(text, sizeof text, "loadscene_Q3D: more than %d %s", capacity, what);
-    message_and_exit(text);
+    const std::string text = message_start(r->file) + "more than " + std::to_string(capacity) + " " + what;
+    message_and_exit(text.c_str());
 }
 
 // The mesh that records of types 2 to 5 name, or null.
@@ -111,8 +119,9 @@ QZ_Object3D* named_object(const Scene* scene, const RecordReader* r) {
     return i < 0 ? nullptr : scene->objects[i];
 }
 
-QZ_Object3D* new_object(Scene* scene, int32_t kind, const char* name) {
-    refuse_more(scene->object_count, kMaxObjects, "objects");
+QZ_Object3D* new_object(Scene* scene, int32_t kind, const RecordReader* r) {
+    const char* name = r->name;
+    refuse_more(r, scene->object_count, kMaxObjects, "objects");
     QZ_Object3D* object = new QZ_Object3D;
     object->kind = kind;
     object->materials = scene->materials;
@@ -123,7 +132,7 @@ QZ_Object3D* new_object(Scene* scene, int32_t kind, const char* name) {
 }
 
 void read_mesh(Scene* scene, RecordReader* r) {
-    QZ_Object3D* object = new_object(scene, OBJECT_MESH, r->name);
+    QZ_Object3D* object = new_object(scene, OBJECT_MESH, r);
     if (take_int(r) != 0) object->parent_name = copy_name(take_string(r));
     if (take_int(r) != 0) object->default_material = find_material(scene, take_string(r));
     mat4_identity(&object->world);
@@ -227,7 +236,7 @@ void read_face_mapping(Scene* scene, RecordReader* r, const MaterialNumbers* tab
 }
 
 void read_dummy(Scene* scene, RecordReader* r) {
-    QZ_Object3D* object = new_object(scene, OBJECT_DUMMY, r->name);
+    QZ_Object3D* object = new_object(scene, OBJECT_DUMMY, r);
     take_int(r);  // not examined
     object->parent_name = copy_name(take_string(r));
     object->position = take_vec3(r);
@@ -245,7 +254,7 @@ void read_dummy(Scene* scene, RecordReader* r) {
 }
 
 void read_camera(Scene* scene, RecordReader* r) {
-    refuse_more(scene->camera_count, kMaxCameras, "cameras");
+    refuse_more(r, scene->camera_count, kMaxCameras, "cameras");
     struct camera& c = scene->cameras[scene->camera_count];
     delete[] c.name;
     c.name = copy_name(r->name);
@@ -261,7 +270,7 @@ void read_camera(Scene* scene, RecordReader* r) {
 }
 
 void read_omni(Scene* scene, RecordReader* r) {
-    refuse_more(scene->omni_count, kMaxOmnis, "omni lights");
+    refuse_more(r, scene->omni_count, kMaxOmnis, "omni lights");
     omnilight& light = scene->omnis[scene->omni_count];
     light.sprite = nullptr;
     light.sprite_width = 0;
@@ -348,7 +357,7 @@ void read_material_table(RecordReader* r, MaterialNumbers* table) {
         const int32_t number = take_int(r);
         if (number < 0) return;
         const char* name = take_string(r);
-        refuse_more(table->count, kQ3DMaterialNumbers, "material numbers");
+        refuse_more(r, table->count, kQ3DMaterialNumbers, "material numbers");
         table->numbers[table->count] = number;
         std::snprintf(table->names[table->count], sizeof table->names[0], "%s", name);
         ++table->count;
@@ -414,7 +423,9 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
 
 }  // namespace
 
-void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+namespace {
+
+void read_records(Scene* scene, const uint8_t* bytes, size_t length, const char* file) {
     scene->object_count = 0;
     scene->camera_count = 0;
     scene->omni_count = 0;
@@ -423,20 +434,26 @@ void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
     MaterialNumbers table;
     const uint8_t* end = bytes + length;
     const uint8_t* at = bytes;
-    // Only whole records are read: a header or data that the file cannot
-    // hold ends the walk like an end record.
-    while (end - at >= 4) {
-        RecordReader r;
+    RecordReader r;
+    r.type = -1;
+    r.name = "";
+    r.file = file;
+    // A file may end after any whole record; a record cut by the end of
+    // the file means the file was cut short.
+    while (at < end) {
+        if (end - at < 4) fail(&r, "the file ends inside the next record's type");
         r.type = load_int(at);
+        r.name = "";
         at += 4;
         const void* zero = std::memchr(at, 0, size_t(end - at));
-        if (!zero) break;
+        if (!zero) fail(&r, "the file ends inside the record's name");
         r.name = reinterpret_cast<const char*>(at);
         at = static_cast<const uint8_t*>(zero) + 1;
-        if (end - at < 4) break;
+        if (end - at < 4) fail(&r, "the file ends inside the record's size");
         const int32_t size = load_int(at);
         at += 4;
-        if (size < 0 || size > end - at) break;
+        if (size < 0) fail(&r, "negative record size");
+        if (size > end - at) fail(&r, "the record runs past the end of the file");
         r.at = at;
         r.end = end;
         if (read_record(scene, &r, &table)) break;
@@ -444,8 +461,14 @@ void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
     }
 }
 
+}  // namespace
+
+void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+    read_records(scene, bytes, length, nullptr);
+}
+
 void loadscene_Q3D(Scene* scene, const char* path) {
     std::vector<uint8_t> bytes;
     if (!read_data_file(path, &bytes)) bytes.clear();  // the front has checked it exists
-    read_scene_Q3D(scene, bytes.data(), bytes.size());
+    read_records(scene, bytes.data(), bytes.size(), path);
 }
