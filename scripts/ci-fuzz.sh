@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build_dir=${MG_FUZZ_BUILD_DIR:-build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(pcx jpeg reader_3ds reader_q3d side_text render_scene)
 
 CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
