@@ -237,7 +237,7 @@ TEST_F(SideFilesWithPictures, PicturesPassedOverAreNamedOncePerSideFile) {
     EXPECT_EQ(occurrences(notes, "allocQZL: picture \"glow.tga\" passed over"), 1) << notes;
     EXPECT_EQ(occurrences(notes, "allocQZD: picture \"x.bmp\" passed over"), 1) << notes;
     EXPECT_EQ(occurrences(notes, "no sprite is drawn"), 2);
-    free_scene_file_data(&sprites);
+    free_scene(&sprites);
 }
 
 TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {

@@ -270,5 +270,7 @@ TEST(PcxWriter, WrittenPicturesReadBackExactly) {
         ASSERT_EQ(read.height, c.height);
         const uint32_t* pixels = reinterpret_cast<const uint32_t*>(read.data);
         for (int i = 0; i < c.width * c.height; ++i) ASSERT_EQ(pixels[i], canvas.pixels[i]) << "pixel " << i;
+        image_release(&read);
+        canvas_release(&canvas);
     }
 }
