@@ -245,17 +245,38 @@ void dummy_sprites_from_text(Scene* scene, const char* text) {
     });
 }
 
+namespace {
+
+// A block that the end of the text interrupts (no closing brace) means the
+// file was cut short: refused, rather than read as a block that lost its
+// last statements.
+void refuse_cut_block(const char* text, const char* reader, const char* path) {
+    for (const char* block = skip_blanks(text); block; block = next_block(block)) {
+        if (std::strchr(block, '}')) continue;
+        char word[kSideWordCapacity];
+        block_word(block, word);
+        const std::string message = std::string(reader) + ": " + path + ": the file ends inside the block \"" +
+                                    word + "\" (no closing brace)";
+        message_and_exit(message.c_str());
+    }
+}
+
+}  // namespace
+
 void allocQZM(Scene* scene, const char* path) {
     const std::unique_ptr<char[]> text(read_side_file(path));
+    refuse_cut_block(text.get(), "allocQZM", path);
     materials_from_text(scene, text.get());
 }
 
 void allocQZL(Scene* scene, const char* path) {
     const std::unique_ptr<char[]> text(read_side_file(path));
+    refuse_cut_block(text.get(), "allocQZL", path);
     light_sprites_from_text(scene, text.get());
 }
 
 void allocQZD(Scene* scene, const char* path) {
     const std::unique_ptr<char[]> text(read_side_file(path));
+    refuse_cut_block(text.get(), "allocQZD", path);
     dummy_sprites_from_text(scene, text.get());
 }

@@ -31,8 +31,10 @@
 //
 // Failures end the program: "allocQZM : File QZM non trovato" (a side
 // file that cannot be opened, whichever kind), "PCX loader error: file not
-// found!", "JPG loader error: file not found!", and the side-text messages
-// for names and values longer than 29 characters.
+// found!", "JPG loader error: file not found!", the side-text messages
+// for names and values longer than 29 characters, and, for a file whose
+// last block has no closing brace (a file cut short), "allocQZM: NAME: the
+// file ends inside the block ..." (allocQZL, allocQZD likewise).
 //
 // The *_text forms read a text already made by side_text_from_bytes (the
 // fuzz target and the inspector use them); they do not free it.

@@ -151,6 +151,28 @@ TEST(MaterialsFile, BlocksCutByTheEndOfTheText) {
     EXPECT_EQ(scene_with_materials("")->material_count, 0);
 }
 
+// Read from a file, a block that the end of the text interrupts means the
+// file was cut short: refused, naming the file.
+TEST(SideFilesDeathTest, FilesCutInsideABlockAreRefused) {
+    SceneFilesDirectory dir;
+    const struct {
+        const char* file;
+        void (*read)(Scene*, const char*);
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"S.QZM", allocQZM, "material \"A\" { trasparency = \"5\"", "allocQZM: S.QZM: .* block \"material\""},
+        {"S.QZL", allocQZL, "light \"L1\" { scale_x = \"5\"; }\nlight \"L2\" { sca",
+         "allocQZL: S.QZL: .* block \"light\""},
+        {"S.QZD", allocQZD, "dummy \"D1\" {", "allocQZD: S.QZD: the file ends inside the block \"dummy\""},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.file, c.text);
+        Scene scene;
+        EXPECT_EXIT(c.read(&scene, c.file), ::testing::ExitedWithCode(1), c.message) << c.file;
+    }
+}
+
 class SideFilesWithPictures : public ::testing::Test {
 protected:
     void SetUp() override {
