@@ -149,15 +149,25 @@ bool read_scale(const char* key, const char* statement, float* scale_x, float* s
 
 }  // namespace
 
+namespace {
+
+// The message names no file; the line before it on stderr does.
+[[noreturn]] void picture_not_found(const char* file, const char* message) {
+    std::fprintf(stderr, "side file picture \"%s\" cannot be opened\n", file);
+    message_and_exit(message);
+}
+
+}  // namespace
+
 bool load_side_picture(Image* image, const char* file) {
     char extension[4];
     name_extension(file, extension);
     if (std::strcmp(extension, "PCX") == 0) {
-        if (load_pcx(image, file, 2) != 0) message_and_exit("PCX loader error: file not found!");
+        if (load_pcx(image, file, 2) != 0) picture_not_found(file, "PCX loader error: file not found!");
         return true;
     }
     if (std::strcmp(extension, "JPG") == 0) {
-        if (load_jpeg(image, file, 2) != 0) message_and_exit("JPG loader error: file not found!");
+        if (load_jpeg(image, file, 2) != 0) picture_not_found(file, "JPG loader error: file not found!");
         return true;
     }
     return false;

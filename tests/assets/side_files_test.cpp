@@ -278,9 +278,9 @@ TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {
 
 TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
     EXPECT_EXIT(scene_with_materials("material \"A\" { texture = \"gone.pcx\"; }"),
-                ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
+                ::testing::ExitedWithCode(1), "\"gone.pcx\" cannot be opened\nPCX loader error: file not found!");
     EXPECT_EXIT(scene_with_materials("material \"A\" { envmap = \"gone.Jpg\"; }"),
-                ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
+                ::testing::ExitedWithCode(1), "\"gone.Jpg\" cannot be opened\nJPG loader error: file not found!");
     FreedScene scene;
     EXPECT_EXIT(allocQZM(&scene, "NOPE.QZM"), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");

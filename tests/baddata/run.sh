@@ -3,9 +3,9 @@
 # (truncated, zero-filled, bits flipped), then the show's set-up run over
 # the set through mg-capture. Every case must end with exit code 1 and a
 # message naming the damaged file; no crash, no hang, no sanitizer report.
-# The cases marked "may load" hold damage that leaves valid data (a
+# The cases marked "may load" hold damage that can leave valid data (a
 # flipped bit in a coordinate is still a scene); they may also end with
-# exit code 0, but never with a crash.
+# exit code 0, but never with a crash, a hang or a sanitizer report.
 #
 #   tests/baddata/run.sh MG_DATASET MG_CAPTURE   (prints one line per case)
 set -uo pipefail
@@ -31,7 +31,8 @@ damage() {
   local file=$1 kind=$2 size
   size=$(stat -c %s "$file")
   case $kind in
-    truncated-half) truncate -s $((size / 2)) "$file" ;;
+    # Not at a round place: a side file cut between two blocks is a valid one.
+    truncated-half) truncate -s $((size / 2 + 3)) "$file" ;;
     truncated-head) truncate -s 16 "$file" ;;
     truncated-tail) truncate -s $((size - 1)) "$file" ;;
     zero-filled) head -c "$size" /dev/zero >"$file" ;;
@@ -44,7 +45,8 @@ damage() {
   esac
 }
 
-# file | damage | what the outcome may be: "refused" or "may load" (why)
+# file | damage | what the outcome may be: "refused" (exit 1, the file
+# named) or "may load (why)": exit 0, or exit 1 with any message.
 cases=(
   "FEAT1.JPG|truncated-half|refused"
   "FEAT1.JPG|truncated-head|refused"
@@ -73,18 +75,18 @@ cases=(
   "SCENA3.Q3D|flip-head|refused"
   "SCENA3.Q3D|flip-body|may load (coordinates, mapping and key values stay valid numbers)"
   "SCENA5.QZM|truncated-half|refused"
-  "SCENA5.QZM|zero-filled|refused"
-  "SCENA5.QZM|flip-head|refused"
-  "SCENA5.QZM|flip-body|refused"
+  "SCENA5.QZM|zero-filled|may load (zero bytes are no text: they are dropped, and an empty side file is a valid one)"
+  "SCENA5.QZM|flip-head|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
+  "SCENA5.QZM|flip-body|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
   "SCENA5.QZL|truncated-half|refused"
-  "SCENA5.QZL|zero-filled|refused"
-  "SCENA5.QZL|flip-head|refused"
-  "SCENA5.QZL|flip-body|refused"
+  "SCENA5.QZL|zero-filled|may load (zero bytes are no text: they are dropped, and an empty side file is a valid one)"
+  "SCENA5.QZL|flip-head|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
+  "SCENA5.QZL|flip-body|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
   "SCENA6.QZD|truncated-half|refused"
-  "SCENA6.QZD|zero-filled|refused"
-  "SCENA6.QZD|flip-head|refused"
-  "SCENA6.QZD|flip-body|refused"
-  "&glimmer.mo3|truncated-half|refused"
+  "SCENA6.QZD|zero-filled|may load (zero bytes are no text: they are dropped, and an empty side file is a valid one)"
+  "SCENA6.QZD|flip-head|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
+  "SCENA6.QZD|flip-body|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
+  "&glimmer.mo3|truncated-half|may load (libopenmpt plays a cut module, the missing samples silent, and warns of nothing)"
   "&glimmer.mo3|truncated-head|refused"
   "&glimmer.mo3|zero-filled|refused"
   "&glimmer.mo3|flip-head|refused"
@@ -117,7 +119,7 @@ for c in "${cases[@]}"; do
   fi
   ok=no
   [[ $outcome == refused ]] && ok=yes
-  [[ $outcome == loaded && $allowed == may* ]] && ok=yes
+  [[ ($outcome == loaded || $outcome == UNNAMED) && $allowed == may* ]] && ok=yes
   [[ $ok == yes ]] || { failures=$((failures + 1)); cat "$work/err" | head -n 20; }
   printf '%-14s %-15s %-9s %s\n' "$name" "$kind" "$outcome" "$message"
 done
