@@ -1,8 +1,10 @@
 // One frame of the tunnel, the wave distortion and the water at 320x240,
 // beside a plain copy of the 320x240 frame buffer; and the tunnel's
-// start-up ray marching.
+// start-up ray marching. The wave frame also reports x_copy: its time per
+// frame over the copy's, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -40,6 +42,22 @@ void BM_CopyFrameBuffer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyFrameBuffer);
+
+double copy_ns_per_frame() {
+    static const double ns = [] {
+        static Canvas from = make_frame(), to = make_frame();
+        constexpr int kRounds = 2000;
+        for (int i = 0; i < 100; ++i) std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRounds; ++i) {
+            std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(t1 - t0).count() / kRounds;
+    }();
+    return ns;
+}
 
 WarmholeEffect& tunnel() {
     static WarmholeEffect t;
@@ -103,10 +121,15 @@ void BM_QWave2DFrame(benchmark::State& state) {
     w.texels = reinterpret_cast<uint32_t*>(w.picture.data);
     w.set_target(&frame);
     w.init();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         w.do_frame(0.0);
         benchmark::ClobberMemory();
     }
+    const auto t1 = std::chrono::steady_clock::now();
+    if (state.iterations() > 0)
+        state.counters["x_copy"] = std::chrono::duration<double, std::nano>(t1 - t0).count() /
+                                   double(state.iterations()) / copy_ns_per_frame();
 }
 BENCHMARK(BM_QWave2DFrame);
 

@@ -117,7 +117,7 @@ struct TorusScene {
         effect.cameras[0].half_fov = 0.6f;
         effect.cameras[0].tan_half_fov = std::tan(0.6f);
         effect.cameras[0].far = 1000;
-        effect.setup(1);
+        effect.setup(kMakeDepthBuffer);
     }
 };
 
@@ -152,7 +152,7 @@ struct FixtureScene {
         scene_materials(&effect, 0);
         loadscene_3DS(&effect, MG_FIXTURES_DIR "/3ds/fels.3ds");
         struct camera* c = add_framing_camera(&effect);
-        effect.setup(1);
+        effect.setup(kMakeDepthBuffer);
         frame_scene(&effect, c, 0);
         raster_state.flat_colour = 0x00FFFFFF;
     }

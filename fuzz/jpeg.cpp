@@ -2,9 +2,8 @@
 //
 // The input is decoded from memory through decode_jpeg, the loader's own
 // code over a stdio stream. libjpeg's errors come back through the
-// loader's error manager and end in message_and_exit, which the target's
-// fatal handler throws and catches: the process never leaves through
-// libjpeg's exit. Anything the sanitizers report is a fault.
+// loader's error manager as the decoder's result: the process never
+// leaves through libjpeg's exit. Anything the sanitizers report is a fault.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,11 +13,7 @@
 
 namespace {
 
-struct Refused {};
-
 volatile unsigned g_sink;  // keeps the reads of the pixels
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 // Pictures larger than this decode like any other, only slowly.
 constexpr long kMaxPixels = 1L << 22;
@@ -47,12 +42,9 @@ void release(Image* image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FatalHandler previous = set_fatal_handler(throw_refusal);
-    (void)previous;
     if (largest_claimed_pixels(data, size) > kMaxPixels) return -1;  // not added to the corpus
     Image image;
-    try {
-        decode_jpeg(&image, "fuzz.jpg", data, size);
+    if (decode_jpeg(&image, "fuzz.jpg", data, size).ok) {
         unsigned sum = 0;
         for (int i = 0; i < image.size; ++i) {
             sum += image.data[i * 4] + image.data[i * 4 + 1] + image.data[i * 4 + 2];
@@ -62,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image.format != IMAGE_CANVAS32 || image.canvas.width * image.canvas.height != image.size)
             __builtin_trap();
         g_sink = sum;
-    } catch (const Refused&) {
+    } else if (image.data) {
+        __builtin_trap();  // a refusal leaves the Image untouched
     }
     release(&image);
     return 0;

@@ -1,8 +1,8 @@
 // fuzz_pcx - libFuzzer target for the PCX decoder (see fuzz/README.md).
 //
 // Every input is decoded twice, asked for 32-bit pixels and for indices.
-// Refusals through message_and_exit are thrown and caught; anything else
-// the sanitizers report is a fault.
+// Refusals come back as the decoder's result; anything else the sanitizers
+// report is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,11 +13,7 @@
 
 namespace {
 
-struct Refused {};
-
 volatile unsigned g_sink;  // keeps the reads of the pixels
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 // Pictures taller than this decode like any other, only slowly.
 constexpr long kMaxPixels = 1L << 20;
@@ -38,13 +34,10 @@ void release(Image* image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FatalHandler previous = set_fatal_handler(throw_refusal);
-    (void)previous;
     if (claimed_pixels(data, size) > kMaxPixels) return -1;  // not added to the corpus
     for (int format : {2, 0}) {
         Image image;
-        try {
-            decode_pcx(&image, "fuzz.pcx", data, size, format);
+        if (decode_pcx(&image, "fuzz.pcx", data, size, format).ok) {
             // Touch every byte the picture claims, so a short block shows.
             const size_t bytes = static_cast<size_t>(image.size) * (image.format == IMAGE_CANVAS32 ? 4 : 1);
             unsigned sum = 0;
@@ -54,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (int i = 0; i < image.size; ++i)
                     if (image.data[i * 4 + 3] != 0) __builtin_trap();  // the fourth byte is 0
             g_sink = sum;
-        } catch (const Refused&) {
+        } else if (image.data) {
+            __builtin_trap();  // a refused picture is left untouched
         }
         release(&image);
     }

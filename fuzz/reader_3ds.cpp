@@ -2,7 +2,7 @@
 //
 // Every input is read into one scene that carries the material names of the
 // seed files, so face groups resolve; then the hierarchy is linked. Refusals
-// through message_and_exit are thrown and caught; anything else the
+// come back as the reader's and the linker's results; anything else the
 // sanitizers report is a fault. What a read allocated is freed after each
 // input, refused or not.
 #include <cstddef>
@@ -14,10 +14,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-struct Refused {};
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 const char* const kMaterialNames[] = {"Default",       "Transparent",   "1 - Default",   "2 - Default",
                                       "3 - Default",   "01 - Default",  "03 - Default",  "04 - Default",
@@ -39,11 +35,10 @@ volatile float g_sink;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FatalHandler previous = set_fatal_handler(throw_refusal);
-    (void)previous;
     static Scene* const scene = make_scene();
-    try {
-        loadscene_3DS_memory(scene, data, size, "fuzz.3ds");
+    const ReadResult read = loadscene_3DS_memory(scene, data, size, "fuzz.3ds");
+    if (!read.ok && !read.message[0]) __builtin_trap();  // a refusal always says why
+    if (read.ok) {
         // Every face corner must be a vertex of its own object.
         float sum = 0;
         for (int i = 0; i < scene->object_count; ++i) {
@@ -55,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
         }
         g_sink = sum;
-        link_by_numbers(scene);
-    } catch (const Refused&) {
+        (void)link_by_numbers_checked(scene);
     }
     free_scene_file_data(scene);
     return 0;

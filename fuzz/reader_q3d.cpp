@@ -7,8 +7,8 @@
 // vertex records, mapping references into mapping pairs, face and default
 // materials into the material list, vertex links into the per-vertex
 // arrays, every track key. The scene is written back with the Q3D writer
-// and that output read again. Refusals through message_and_exit are thrown
-// and caught; anything else the sanitizers report is a fault.
+// and that output read again. Refusals come back as the reader's result;
+// anything else the sanitizers report is a fault.
 //
 // Leak detection is off (__asan_default_options below): a second vertex or
 // mapping record for one mesh replaces its arrays and keeps the old ones,
@@ -23,10 +23,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-struct Refused {};
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 volatile float g_sink;
 
@@ -83,11 +79,10 @@ float touch_scene(const Scene* s) {
 }
 
 void read_checked(const uint8_t* data, size_t size, Q3DWriter* written) {
-    try {
-        read_scene_Q3D(g_scene, data, size);
+    // A refused read leaves what it made up to there, only to be freed.
+    if (read_scene_Q3D(g_scene, data, size).ok) {
         g_sink = touch_scene(g_scene);
         if (written) write_scene_Q3D(g_scene, written);
-    } catch (const Refused&) {
     }
     free_scene_file_data(g_scene);
 }
@@ -99,7 +94,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_fatal_handler(throw_refusal);
     g_scene = new Scene;
     g_materials = new Material[4];
     material_set_name(&g_materials[0], "GLASS");

@@ -12,7 +12,7 @@
 // camera gets the inspector's framing camera. Then the set-up and frames at
 // five timeline positions that pass every depth-buffer clear.
 //
-// Refusals through message_and_exit are thrown and caught; anything else
+// Refusals come back as the reader's and the set-up's results; anything else
 // the sanitizers report is a fault, undefined behaviour included
 // (UBSan's halt_on_error, set below). Leak detection is off: a refusal can
 // leave a half-made object, and the Q3D reader keeps replaced arrays (see
@@ -36,10 +36,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-struct Refused {};
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 // Pictures: a texture, a texture of other sizes, a small map, a large map,
 // an empty picture, a single pixel.
@@ -108,21 +104,20 @@ void give_materials(Scene* scene) {
 void give_sprites(Scene* scene) {
     constexpr int kinds = sizeof kSprites / sizeof kSprites[0];
     for (int i = 0; i < scene->omni_count; ++i) scene->omnis[i].sprite = &g_pictures[kSprites[i % kinds]];
-    if (scene->format != 1) return;  // 3DS dummies have no quad
+    if (scene->format != SCENE_FORMAT_Q3D) return;  // 3DS dummies have no quad
     for (int i = 0; i < scene->object_count; ++i)
         if (scene->objects[i]->kind == OBJECT_DUMMY) scene->objects[i]->sprite = &g_pictures[kSprites[i % kinds]];
 }
 
 void play(SceneEffect* effect, const uint8_t* data, size_t size) {
     give_materials(effect);
-    effect->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? 0 : 1;
-    if (effect->format == 0)
-        loadscene_3DS_memory(effect, data, size, "fuzz.3ds");
-    else
-        read_scene_Q3D(effect, data, size);
+    effect->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? SCENE_FORMAT_3DS : SCENE_FORMAT_Q3D;
+    const ReadResult read = effect->format == SCENE_FORMAT_3DS ? loadscene_3DS_memory(effect, data, size, "fuzz.3ds")
+                                                : read_scene_Q3D(effect, data, size);
+    if (!read.ok) return;
     give_sprites(effect);
     struct camera* framing = effect->camera_count == 0 ? add_framing_camera(effect) : nullptr;
-    effect->setup(1);
+    if (!effect->setup_checked(kMakeDepthBuffer).ok) return;
     if (framing) frame_scene(effect, framing, 0.0f);
     for (double p : {0.0, 0.26, 0.51, 0.76, 1.0}) effect->do_frame(p);
 }
@@ -152,7 +147,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_fatal_handler(throw_refusal);
     make_picture(&g_pictures[TEX64], "tex64.pcx", 64, 64, 1);
     make_picture(&g_pictures[TEX48X20], "tex48x20.pcx", 48, 20, 2);
     make_picture(&g_pictures[ENV32], "env32.jpg", 32, 32, 3);
@@ -168,10 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     effect->set_window(0.0, 1.0);
     canvas_clear(&g_frame, 0);
     raster_state.flat_colour = 0x00FFFFFF;
-    try {
-        play(effect, data, size);
-    } catch (const Refused&) {
-    }
+    play(effect, data, size);
     release(effect);
     return 0;
 }

@@ -6,7 +6,7 @@
 // a dummies file of a small scene (omni lights "L1" and "L2", dummies "D1"
 // and "D2", mesh "M"). The target works in a fresh directory holding one
 // picture, "t.pcx", so that texture statements can load something.
-// Refusals through message_and_exit are thrown and caught; anything else
+// Refusals come back as the readers' results; anything else
 // the sanitizers report is a fault. Because the target changes directory,
 // give it corpus and artifact paths that are absolute.
 //
@@ -31,10 +31,6 @@
 #include "scene/scene.h"
 
 namespace {
-
-struct Refused {};
-
-[[noreturn]] void throw_refusal(const char*, int) { throw Refused{}; }
 
 volatile size_t g_sink;
 
@@ -135,7 +131,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    set_fatal_handler(throw_refusal);
     char dir[] = "/tmp/fuzz-side-text-XXXXXX";
     if (!::mkdtemp(dir) || ::chdir(dir) != 0) std::abort();
     write_tiny_pcx("t.pcx");
@@ -145,12 +140,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> text(side_text_from_bytes(data, size));
-    try {
-        walk_tokens(text.get());
-    } catch (const Refused&) {
-    }
-    try {
-        materials_from_text(g_scene, text.get());
+    walk_tokens(text.get());
+    if (materials_from_text(g_scene, text.get()).ok) {
         for (int i = 0; i < g_scene->material_count; ++i) {
             const Material& m = g_scene->materials[i];
             if (m.trasparency < 0 || m.trasparency > 256 || m.alphamixfactor < 0 || m.alphamixfactor > 255)
@@ -158,19 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if ((m.texture_index >= 0) != (m.texture != nullptr)) __builtin_trap();
             if (m.texture_index >= g_scene->texture_count) __builtin_trap();
         }
-    } catch (const Refused&) {
-        // Refused inside the block at material_count: its name is set.
+    } else {
+        // Refused inside the block at material_count: its name may be set.
         delete[] g_scene->materials[g_scene->material_count].name;
     }
     for (int i = 0; i < g_scene->texture_count; ++i) release_image(&g_scene->textures[i]);
-    try {
-        light_sprites_from_text(g_scene, text.get());
-    } catch (const Refused&) {
-    }
-    try {
-        dummy_sprites_from_text(g_scene, text.get());
-    } catch (const Refused&) {
-    }
+    (void)light_sprites_from_text(g_scene, text.get());
+    (void)dummy_sprites_from_text(g_scene, text.get());
     reset_scene();
     return 0;
 }

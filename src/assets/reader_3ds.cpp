@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/data_file.h"
-#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {
@@ -44,14 +43,21 @@ constexpr uint16_t ID_COLOUR_TRACK = 0xB025;
 
 constexpr int32_t kMaxMeshCount = 32767;
 
-[[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void fail(const char* format, ...) {
+// Failures are sticky: the first is kept in the file's result, and from
+// then on every primitive answers "nothing here" (ids and lengths 0, no
+// chunk found, reads of zeros), so the walk runs out without touching the
+// scene further. Readers return after each failure they report.
+bool failed(const Buffer3DS* f) { return !f->result->ok; }
+
+void fail(const Buffer3DS* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void fail(const Buffer3DS* f, const char* format, ...) {
+    if (failed(f)) return;
     char text[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    message_and_exit(text);
+    read_fail(f->result, text);
 }
 
 long long ll(int64_t v) { return (long long)v; }
@@ -59,9 +65,11 @@ long long ll(int64_t v) { return (long long)v; }
 // Raw little-endian reads with the buffer bound; the two zero bytes after
 // the file count for ids only. A read outside means a walk that lost its
 // way; it is reported, never performed.
-void check_inside(const Buffer3DS* f, int64_t pos, int64_t n, int64_t limit) {
-    if (pos < 0 || pos + n > limit)
-        fail("loadscene_3DS: %s, offset %lld: lettura oltre la fine del file!", f->name, ll(pos));
+bool check_inside(const Buffer3DS* f, int64_t pos, int64_t n, int64_t limit) {
+    if (failed(f)) return false;
+    if (pos >= 0 && pos + n <= limit) return true;
+    fail(f, "loadscene_3DS: %s, offset %lld: lettura oltre la fine del file!", f->name, ll(pos));
+    return false;
 }
 
 uint16_t get_u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -85,32 +93,35 @@ struct ChunkReader {
         if (end > file->size) end = file->size;
     }
 
-    [[noreturn]] void overrun() const {
-        fail("%s: %s, offset %lld: i dati del chunk 0x%04X escono dal chunk!", routine, f->name, ll(chunk),
+    void overrun() const {
+        fail(f, "%s: %s, offset %lld: i dati del chunk 0x%04X escono dal chunk!", routine, f->name, ll(chunk),
              chunk_id(f, chunk));
     }
-    void need(int64_t n) const {
-        if (n < 0 || n > end - pos) overrun();
+    // True when n more bytes lie inside the chunk (and nothing failed).
+    bool need(int64_t n) const {
+        if (failed(f)) return false;
+        if (n >= 0 && n <= end - pos) return true;
+        overrun();
+        return false;
     }
     void skip(int64_t n) {
-        need(n);
-        pos += n;
+        if (need(n)) pos += n;
     }
     uint16_t u16() {
-        need(2);
+        if (!need(2)) return 0;
         const uint16_t v = get_u16(f->data + pos);
         pos += 2;
         return v;
     }
     int16_t i16() { return int16_t(u16()); }
     int32_t i32() {
-        need(4);
+        if (!need(4)) return 0;
         const uint32_t v = get_u32(f->data + pos);
         pos += 4;
         return int32_t(v);
     }
     float f32() {
-        need(4);
+        if (!need(4)) return 0;
         const uint32_t bits = get_u32(f->data + pos);
         pos += 4;
         float v;
@@ -127,12 +138,16 @@ struct ChunkReader {
         return {x, y, z};
     }
     // A zero-terminated name inside the chunk; pos moves past the terminator.
+    // After a failure: "".
     const char* name() {
+        if (failed(f)) return "";
         const char* start = reinterpret_cast<const char*>(f->data + pos);
         const void* zero = end > pos ? std::memchr(start, 0, size_t(end - pos)) : nullptr;
-        if (!zero)
-            fail("loadscene_3DS: %s, offset %lld: nome senza terminatore nel chunk 0x%04X!", f->name, ll(chunk),
+        if (!zero) {
+            fail(f, "loadscene_3DS: %s, offset %lld: nome senza terminatore nel chunk 0x%04X!", f->name, ll(chunk),
                  chunk_id(f, chunk));
+            return "";
+        }
         pos += static_cast<const char*>(zero) - start + 1;
         return start;
     }
@@ -147,16 +162,17 @@ void check_subchunks(const Buffer3DS* f, int64_t parent) {
     const int64_t end = chunk_end(f, parent);
     for (int64_t pos = first; pos < end;) {
         if (end - pos < 6)
-            fail("loadscene_3DS: %s, offset %lld: chunk troncato, restano %lld byte nel chunk 0x%04X!", f->name,
-                 ll(pos), ll(end - pos), chunk_id(f, parent));
+            return fail(f, "loadscene_3DS: %s, offset %lld: chunk troncato, restano %lld byte nel chunk 0x%04X!",
+                        f->name, ll(pos), ll(end - pos), chunk_id(f, parent));
         const uint32_t length = chunk_length(f, pos);
         if (length < 6)
-            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name, ll(pos),
-                 chunk_id(f, pos), length);
+            return fail(f, "loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name,
+                        ll(pos), chunk_id(f, pos), length);
         if (int64_t(length) > end - pos)
-            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte esce dal chunk 0x%04X che finisce "
-                 "all'offset %lld!",
-                 f->name, ll(pos), chunk_id(f, pos), length, chunk_id(f, parent), ll(end));
+            return fail(f,
+                        "loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte esce dal chunk 0x%04X che "
+                        "finisce all'offset %lld!",
+                        f->name, ll(pos), chunk_id(f, pos), length, chunk_id(f, parent), ll(end));
         pos += length;
     }
 }
@@ -179,11 +195,12 @@ void read_track(const Buffer3DS* f, int64_t offset, const char* routine, int val
     r.skip(8);
     const int32_t n = r.i32();
     if (n < 0)
-        fail("%s: %s, offset %lld: traccia 0x%04X con %d chiavi!", routine, f->name, ll(offset), chunk_id(f, offset),
-             n);
+        fail(f, "%s: %s, offset %lld: traccia 0x%04X con %d chiavi!", routine, f->name, ll(offset),
+             chunk_id(f, offset), n);
     // Refuse a count that the chunk cannot hold before allocating for it.
     const int64_t smallest_key = 6 + 4 * value_floats;
-    if (int64_t(n) > (r.end - r.pos) / smallest_key) r.overrun();
+    if (!failed(f) && int64_t(n) > (r.end - r.pos) / smallest_key) r.overrun();
+    if (failed(f)) return;
     Key* k = new Key[size_t(n)];
     delete[] *keys;
     *keys = k;
@@ -277,20 +294,25 @@ struct NodeHeader {
 };
 
 NodeHeader read_node_header(const Buffer3DS* f, int64_t node) {
+    NodeHeader h{"", -1};
     const int64_t header = find_subchunk(f, node, ID_NODE_HEADER);
-    if (header < 0)
-        fail("loadscene_3DS: %s, offset %lld: nodo 0x%04X senza chunk di intestazione 0xB010!", f->name, ll(node),
+    if (header < 0) {
+        fail(f, "loadscene_3DS: %s, offset %lld: nodo 0x%04X senza chunk di intestazione 0xB010!", f->name, ll(node),
              chunk_id(f, node));
+        return h;
+    }
     ChunkReader r(f, header, "loadscene_3DS");
-    NodeHeader h;
     h.name = r.name();
     r.skip(4);  // two flag words
     h.parent = r.i16();
     return h;
 }
 
-[[noreturn]] void table_full(const Buffer3DS* f, int64_t offset, const char* what, int capacity) {
-    fail("loadscene_3DS: %s, offset %lld: %s, al massimo %d!", f->name, ll(offset), what, capacity);
+// True (and the file failed) when a table of capacity entries is full.
+bool table_full(const Buffer3DS* f, int32_t count, int64_t offset, const char* what, int capacity) {
+    if (count < capacity) return false;
+    fail(f, "loadscene_3DS: %s, offset %lld: %s, al massimo %d!", f->name, ll(offset), what, capacity);
+    return true;
 }
 
 void read_dummy(QZ_Object3D* dummy, const Buffer3DS* f, int64_t node) {
@@ -314,10 +336,11 @@ void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
         if (k < 0) break;
         const int64_t node = current[k];
         const NodeHeader header = read_node_header(f, node);
+        if (failed(f)) return;
         switch (kinds[k]) {
         case ID_OBJECT_NODE:
             if (std::strcmp(header.name, "$$$DUMMY") == 0) {
-                if (scene->object_count >= kMaxObjects) table_full(f, node, "troppi oggetti", kMaxObjects);
+                if (table_full(f, scene->object_count, node, "troppi oggetti", kMaxObjects)) return;
                 QZ_Object3D* dummy = new QZ_Object3D;
                 scene->objects[scene->object_count] = dummy;
                 dummy->kind = OBJECT_DUMMY;
@@ -385,7 +408,7 @@ void walk(Scene* scene, const Buffer3DS* f) {
          o = next_chunk_with_id(f, o, ID_NAMED_OBJECT)) {
         switch (named_object_kind(f, o)) {
         case NAMED_MESH: {
-            if (scene->object_count >= kMaxObjects) table_full(f, o, "troppi oggetti", kMaxObjects);
+            if (table_full(f, scene->object_count, o, "troppi oggetti", kMaxObjects)) return;
             QZ_Object3D* object = new QZ_Object3D;
             scene->objects[scene->object_count] = object;
             object->kind = OBJECT_MESH;
@@ -396,17 +419,17 @@ void walk(Scene* scene, const Buffer3DS* f) {
             break;
         }
         case NAMED_CAMERA:
-            if (scene->camera_count >= kMaxCameras) table_full(f, o, "troppe camere", kMaxCameras);
+            if (table_full(f, scene->camera_count, o, "troppe camere", kMaxCameras)) return;
             scene->cameras[scene->camera_count].load_settings_3DS(f, o);
             ++scene->camera_count;
             break;
         case NAMED_OMNI:
-            if (scene->omni_count >= kMaxOmnis) table_full(f, o, "troppe luci omni", kMaxOmnis);
+            if (table_full(f, scene->omni_count, o, "troppe luci omni", kMaxOmnis)) return;
             scene->omnis[scene->omni_count].load_settings_3DS(f, o);
             ++scene->omni_count;
             break;
         case NAMED_SPOT:
-            if (scene->spot_count >= kMaxSpots) table_full(f, o, "troppe luci spot", kMaxSpots);
+            if (table_full(f, scene->spot_count, o, "troppe luci spot", kMaxSpots)) return;
             scene->spots[scene->spot_count].load_settings_3DS(f, o);
             ++scene->spot_count;
             break;
@@ -424,6 +447,7 @@ void walk(Scene* scene, const Buffer3DS* f) {
         ChunkReader r(f, segment, "loadscene_3DS");
         const int32_t first = r.i32();
         const int32_t last = r.i32();
+        if (failed(f)) return;
         char who[200];
         std::snprintf(who, sizeof who, "loadscene_3DS: %.150s", f->name);
         scene->frame_count = segment_frame_count(first, last, who);
@@ -435,15 +459,17 @@ void walk(Scene* scene, const Buffer3DS* f) {
 
 // Checks the main chunk, cuts the buffer at its end, adds the two zero
 // bytes and walks. buffer holds the file.
-void load_buffer(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
+ReadResult load_buffer(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
     const int64_t size = int64_t(buffer->size());
-    if (size < 6) fail("loadscene_3DS: %s: file di %lld byte, troppo corto per un chunk!", name, ll(size));
+    if (size < 6) return read_failuref("loadscene_3DS: %s: file di %lld byte, troppo corto per un chunk!", name, ll(size));
     const uint8_t* d = buffer->data();
     const uint32_t length = get_u32(d + 2);
-    if (length < 6) fail("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte (almeno 6)!", name, get_u16(d), length);
+    if (length < 6)
+        return read_failuref("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte (almeno 6)!", name, get_u16(d),
+                             length);
     if (int64_t(length) > size)
-        fail("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte esce dal file di %lld byte!", name, get_u16(d),
-             length, ll(size));
+        return read_failuref("loadscene_3DS: %s, offset 0: chunk 0x%04X lungo %u byte esce dal file di %lld byte!",
+                             name, get_u16(d), length, ll(size));
     // Bytes after the main chunk belong to no chunk.
     buffer->resize(size_t(length) + 2);
     (*buffer)[length] = 0;
@@ -452,7 +478,10 @@ void load_buffer(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
     file.data = buffer->data();
     file.size = length;
     file.name = name;
+    ReadResult result;
+    file.result = &result;
     walk(scene, &file);
+    return result;
 }
 
 }  // namespace
@@ -460,13 +489,11 @@ void load_buffer(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
 // ---------------------------------------------------------------- primitives
 
 uint16_t chunk_id(const Buffer3DS* f, int64_t offset) {
-    check_inside(f, offset, 2, f->size + 2);
-    return get_u16(f->data + offset);
+    return check_inside(f, offset, 2, f->size + 2) ? get_u16(f->data + offset) : 0;
 }
 
 uint32_t chunk_length(const Buffer3DS* f, int64_t offset) {
-    check_inside(f, offset, 6, f->size);
-    return get_u32(f->data + offset + 2);
+    return check_inside(f, offset, 6, f->size) ? get_u32(f->data + offset + 2) : 0;
 }
 
 int64_t chunk_own_size(const Buffer3DS* f, int64_t offset) {
@@ -502,9 +529,11 @@ int64_t next_chunk_with_id(const Buffer3DS* f, int64_t offset, uint16_t id) {
     int64_t pos = offset;
     for (;;) {
         const uint32_t length = chunk_length(f, pos);
-        if (length < 6)  // never for checked chunks; no endless loop either way
-            fail("loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name, ll(pos),
+        if (length < 6) {  // never for checked chunks; no endless loop either way
+            fail(f, "loadscene_3DS: %s, offset %lld: chunk 0x%04X lungo %u byte (almeno 6)!", f->name, ll(pos),
                  chunk_id(f, pos), length);
+            return -1;
+        }
         pos += length;
         const uint16_t found = chunk_id(f, pos);
         if (found == 0) return -1;
@@ -514,6 +543,7 @@ int64_t next_chunk_with_id(const Buffer3DS* f, int64_t offset, uint16_t id) {
 
 int64_t find_subchunk(const Buffer3DS* f, int64_t offset, uint16_t id) {
     check_subchunks(f, offset);
+    if (failed(f)) return -1;
     const int64_t first = first_subchunk(f, offset);
     if (first < 0) return -1;
     if (chunk_id(f, first) == id) return first;
@@ -533,15 +563,19 @@ int named_object_kind(const Buffer3DS* f, int64_t offset) {
 
 // ---------------------------------------------------------------- loading
 
-void loadscene_3DS(Scene* scene, const char* path) {
+ReadResult loadscene_3DS(Scene* scene, const char* path) {
     std::vector<uint8_t> buffer;
-    if (!read_data_file(path, &buffer)) fail("loadscene_3DS: impossibile leggere il file %s!", path);
-    load_buffer(scene, &buffer, path);
+    if (!read_data_file(path, &buffer)) {
+        ReadResult missing = read_failuref("loadscene_3DS: impossibile leggere il file %s!", path);
+        missing.missing = true;
+        return missing;
+    }
+    return load_buffer(scene, &buffer, path);
 }
 
-void loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name) {
+ReadResult loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name) {
     std::vector<uint8_t> buffer(bytes, bytes + size);
-    load_buffer(scene, &buffer, name);
+    return load_buffer(scene, &buffer, name);
 }
 
 // ---------------------------------------------------------------- tracks
@@ -557,7 +591,7 @@ void scalartrack::load_3DS(const Buffer3DS* file, int64_t offset) {
 }
 
 void rottrack::load_3DS(const Buffer3DS* file, int64_t offset) {
-    if (chunk_id(file, offset) != ID_ROT_TRACK) message_and_exit("rottrack::load_3DS: Tipo di chunk errato!");
+    if (chunk_id(file, offset) != ID_ROT_TRACK) return fail(file, "rottrack::load_3DS: Tipo di chunk errato!");
     float total = 0;
     read_track(file, offset, "rottrack::load_3DS", 4, &flags, &count, &keys, [&total](ChunkReader* r, rotkey* key) {
         const float angle = r->f32();
@@ -576,39 +610,40 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
         copy_name_into(&name, r.name());
     }
     const int64_t mesh = find_subchunk(f, offset, ID_TRIANGLE_MESH);
-    if (mesh < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
+    if (mesh < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
 
     const int64_t vertex_list = find_subchunk(f, mesh, ID_VERTEX_LIST);
-    if (vertex_list < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Vertex-List chunk non trovato!");
+    if (vertex_list < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Vertex-List chunk non trovato!");
     {
         ChunkReader r(f, vertex_list, "QZ_Object3D::loadmesh_3DS");
         const int32_t n = r.u16();
         if (n > kMaxMeshCount)
-            fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppi vertici (%d, al massimo %d)!", f->name,
-                 ll(vertex_list), n, kMaxMeshCount);
-        r.need(12 * int64_t(n));
+            return fail(f, "QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppi vertici (%d, al massimo %d)!",
+                        f->name, ll(vertex_list), n, kMaxMeshCount);
+        if (!r.need(12 * int64_t(n))) return;
         allocate_vertices(this, n);
         for (int32_t i = 0; i < n; ++i) positions[i] = r.swapped_vec3();
     }
 
     const int64_t face_list = find_subchunk(f, mesh, ID_FACE_LIST);
-    if (face_list < 0) message_and_exit("QZ_Object3D::loadmesh_3DS: Face-List chunk non trovato!");
+    if (face_list < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Face-List chunk non trovato!");
     {
         ChunkReader r(f, face_list, "QZ_Object3D::loadmesh_3DS");
         const int32_t n = r.u16();
         if (n > kMaxMeshCount)
-            fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppe facce (%d, al massimo %d)!", f->name,
-                 ll(face_list), n, kMaxMeshCount);
-        r.need(8 * int64_t(n));
+            return fail(f, "QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppe facce (%d, al massimo %d)!", f->name,
+                        ll(face_list), n, kMaxMeshCount);
+        if (!r.need(8 * int64_t(n))) return;
         allocate_faces(this, n);
         for (int32_t i = 0; i < n; ++i) {
             vertex* corners[3];
             for (vertex*& corner : corners) {
                 const int32_t index = r.u16();
                 if (index >= vertex_count)
-                    fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: la faccia %d usa il vertice %d, ma la lista "
-                         "ha %d vertici!",
-                         f->name, ll(face_list), i, index, vertex_count);
+                    return fail(f,
+                                "QZ_Object3D::loadmesh_3DS: %s, offset %lld: la faccia %d usa il vertice %d, ma la "
+                                "lista ha %d vertici!",
+                                f->name, ll(face_list), i, index, vertex_count);
                 corner = &vertices[index];
             }
             r.skip(2);  // face flags
@@ -626,13 +661,14 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
         if (!material) continue;
         const int32_t n = r.i16();
         if (n <= 0) continue;
-        r.need(2 * int64_t(n));
+        if (!r.need(2 * int64_t(n))) return;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t index = r.i16();
             if (index < 0 || index >= face_count)
-                fail("QZ_Object3D::loadmesh_3DS: %s, offset %lld: il gruppo del materiale %.64s usa la faccia %d, "
-                     "ma la lista ha %d facce!",
-                     f->name, ll(group), material_name, index, face_count);
+                return fail(f,
+                            "QZ_Object3D::loadmesh_3DS: %s, offset %lld: il gruppo del materiale %.64s usa la "
+                            "faccia %d, ma la lista ha %d facce!",
+                            f->name, ll(group), material_name, index, face_count);
             faces[index].material = material;
         }
     }
@@ -645,6 +681,7 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
         m.a2 = r.plain_vec3();
         m.a3 = r.plain_vec3();
         m.origin = r.plain_vec3();
+        if (failed(f)) return;
         position = {m.origin.x, m.origin.z, m.origin.y};
         into_mesh_frame(m, positions, vertex_count);
     }
@@ -656,9 +693,10 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
 void QZ_Object3D::load3DS_mapcoord_list(const Buffer3DS* f, int64_t offset) {
     ChunkReader r(f, offset, "QZ_Object3D::load3DS_mapcoord_list");
     const int32_t n = r.i16();
+    if (failed(f)) return;
     if (n != vertex_count)
-        message_and_exit("QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
-    r.need(8 * int64_t(n));
+        return fail(f, "QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
+    if (!r.need(8 * int64_t(n))) return;
     mapcoord* pairs = new mapcoord[size_t(n)];
     delete[] mapcoords;
     mapcoords = pairs;
@@ -670,13 +708,13 @@ void QZ_Object3D::load3DS_mapcoord_list(const Buffer3DS* f, int64_t offset) {
 }
 
 void QZ_Object3D::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_OBJECT_NODE)
-        message_and_exit("QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_OBJECT_NODE) return fail(f, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
     pivot = {0, 0, 0};
     const int64_t p = find_subchunk(f, offset, ID_PIVOT);
     if (p >= 0) {
         ChunkReader r(f, p, "QZ_Object3D::loadkeytrack_3DS");
         pivot = r.swapped_vec3();
+        if (failed(f)) return;
         for (int32_t i = 0; i < vertex_count; ++i) vec3_sub(&positions[i], &pivot, &positions[i]);
     }
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
@@ -705,7 +743,7 @@ float lens_to_fov(float lens) {
 }  // namespace
 
 void camera::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_NAMED_OBJECT) message_and_exit("camera::load_settings_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_NAMED_OBJECT) return fail(f, "camera::load_settings_3DS: Tipo di chunk errato!");
     {
         ChunkReader r(f, offset, "camera::load_settings_3DS");
         copy_name_into(&name, r.name());
@@ -716,13 +754,15 @@ void camera::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
     position = r.swapped_vec3();
     target = r.swapped_vec3();
     roll = r.f32();
-    const float fov = lens_to_fov(r.f32());
+    const float lens = r.f32();
+    if (failed(f)) return;
+    const float fov = lens_to_fov(lens);
     half_fov = float(double(fov) * 0.008726646259971648);
     tan_half_fov = std::tan(std::fabs(half_fov));
 }
 
 void camera::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_CAMERA_NODE) message_and_exit("camera::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_CAMERA_NODE) return fail(f, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) pos_track.load_3DS(f, t);
     if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) roll_track.load_3DS(f, t);
@@ -730,8 +770,7 @@ void camera::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
 }
 
 void camera::loadkeytargettrack_3DS(const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_TARGET_NODE)
-        message_and_exit("camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_TARGET_NODE) return fail(f, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
     const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) target_track.load_3DS(f, t);
 }
@@ -760,7 +799,7 @@ void omnilight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
         copy_name_into(&name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
-    if (light < 0) message_and_exit("Caricamento settaggi di luce omni errati !!!");
+    if (light < 0) return fail(f, "Caricamento settaggi di luce omni errati !!!");
     ChunkReader r(f, light, "loadscene_3DS");
     position = r.swapped_vec3();
     read_light_colour(f, light, &colour);
@@ -778,14 +817,14 @@ void spotlight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
         copy_name_into(&name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
-    if (light < 0) message_and_exit("Caricamento settaggi di luce spot errati !!!");
+    if (light < 0) return fail(f, "Caricamento settaggi di luce spot errati !!!");
     {
         ChunkReader r(f, light, "loadscene_3DS");
         position = r.swapped_vec3();
     }
     read_light_colour(f, light, &colour);
     const int64_t spot = find_subchunk(f, light, ID_SPOTLIGHT);
-    if (spot < 0) message_and_exit("Caricamento settaggi(2) di luce spot errati !!!");
+    if (spot < 0) return fail(f, "Caricamento settaggi(2) di luce spot errati !!!");
     ChunkReader r(f, spot, "loadscene_3DS");
     target = r.swapped_vec3();
     hotspot = r.f32();

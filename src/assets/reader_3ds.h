@@ -1,6 +1,6 @@
 // reader_3ds.h - reads a 3D Studio (.3DS) scene into a Scene.
 //
-//   loadscene_3DS(scene, "SCENA1.3DS");   // materials already in scene
+//   ReadResult read = loadscene_3DS(scene, "SCENA1.3DS");   // materials already in scene
 //
 // From the editor section come the triangle meshes, cameras, omni and spot
 // lights; from the keyframer section their tracks, pivots, parent numbers,
@@ -12,14 +12,14 @@
 // into the engine's radians and sense (prepare_roll_3DS). Every other
 // chunk is passed over by its length.
 //
-// Every failure ends the program through message_and_exit: a missing chunk
-// that a reader needs, and any file that is not sound: chunk lengths below
-// 6 or running out of the chunk that holds them, data or names running out
-// of their chunk, table overflow, counts of 32768 and more, indices outside
+// Every failure is returned, never ends the program: a missing chunk that
+// a reader needs, and any file that is not sound: chunk lengths below 6 or
+// running out of the chunk that holds them, data or names running out of
+// their chunk, table overflow, counts of 32768 and more, indices outside
 // their lists. Nothing is read outside the file and nothing written outside
-// an array. Programs that survive errors (a fatal handler that throws) may
-// call free_scene_file_data() afterwards: the file buffer itself is freed
-// on every path.
+// an array. The first failure is the one reported; the walk then stops. What
+// was read up to there stays in the scene (free_scene_file_data frees it,
+// counted or not); the file buffer itself is freed on every path.
 //
 // The chunk primitives work on byte offsets into the file in memory;
 // -1 means "not found". next_chunk_with_id steps over whole chunks and,
@@ -31,6 +31,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/message.h"
+
 struct Scene;
 
 // A 3DS file in memory: size bytes of the file (up to the end of its main
@@ -39,12 +41,13 @@ struct Buffer3DS {
     const uint8_t* data = nullptr;
     int64_t size = 0;
     const char* name = "";  // for messages
+    ReadResult* result = nullptr;  // the first failure; required by every reader below
 };
 
 // Reads the file at path (through read_data_file) into scene.
-void loadscene_3DS(Scene* scene, const char* path);
+ReadResult loadscene_3DS(Scene* scene, const char* path);
 // The same on a file already in memory; name is used in messages.
-void loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name);
+ReadResult loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name);
 
 // Kinds of a named object.
 constexpr int NAMED_MESH = 0;

@@ -8,7 +8,6 @@
 
 #include "assets/writer_q3d.h"
 #include "platform/data_file.h"
-#include "platform/message.h"
 #include "scene/scene.h"
 
 namespace {
@@ -22,12 +21,17 @@ struct MaterialNumbers {
 
 // Reads the data of one record. Reads are bounded by the end of the file,
 // not by the record's size: the size only says where the next record is.
+// After the first failure every take gives zeros and the readers return:
+// the walk stops at the end of that record.
 struct RecordReader {
     const uint8_t* at;
     const uint8_t* end;
     int32_t type;
     const char* name;
+    ReadResult* result;
     const char* file;  // named in messages when set
+
+    bool failed() const { return !result->ok; }
 };
 
 // "loadscene_Q3D: " and, when known, the file's name.
@@ -37,14 +41,14 @@ std::string message_start(const char* file) {
     return text;
 }
 
-[[noreturn]] void fail(const RecordReader* r, const char* what) {
+void fail(RecordReader* r, const char* what) {
     char text[240];
     std::snprintf(text, sizeof text, "%srecord %d \"%.60s\": %s", message_start(r->file).c_str(), r->type,
                   r->name, what);
-    message_and_exit(text);
+    read_fail(r->result, text);
 }
 
-[[noreturn]] void past_end(const RecordReader* r) { fail(r, "runs past the end of the file"); }
+void past_end(RecordReader* r) { fail(r, "runs past the end of the file"); }
 
 int32_t load_int(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -52,7 +56,11 @@ int32_t load_int(const uint8_t* p) {
 }
 
 int32_t take_int(RecordReader* r) {
-    if (r->end - r->at < 4) past_end(r);
+    if (r->failed()) return 0;
+    if (r->end - r->at < 4) {
+        past_end(r);
+        return 0;
+    }
     const int32_t value = load_int(r->at);
     r->at += 4;
     return value;
@@ -66,7 +74,11 @@ float take_float(RecordReader* r) {
 }
 
 uint8_t take_byte(RecordReader* r) {
-    if (r->at == r->end) past_end(r);
+    if (r->failed()) return 0;
+    if (r->at == r->end) {
+        past_end(r);
+        return 0;
+    }
     return *r->at++;
 }
 
@@ -85,25 +97,32 @@ vec3 take_swapped(RecordReader* r) {
 }
 
 const char* take_string(RecordReader* r) {
+    if (r->failed()) return "";
     const void* zero = std::memchr(r->at, 0, size_t(r->end - r->at));
-    if (!zero) past_end(r);
+    if (!zero) {
+        past_end(r);
+        return "";
+    }
     const char* text = reinterpret_cast<const char*>(r->at);
     r->at = static_cast<const uint8_t*>(zero) + 1;
     return text;
 }
 
 // A count of entries of entry_size bytes that all lie inside the file.
+// 0 when the reader has failed (callers check failed() before using it).
 int32_t take_count(RecordReader* r, int entry_size) {
     const int32_t count = take_int(r);
     if (count < 0) fail(r, "negative count");
-    if (int64_t(count) * entry_size > r->end - r->at) past_end(r);
-    return count;
+    else if (int64_t(count) * entry_size > r->end - r->at) past_end(r);
+    return r->failed() ? 0 : count;
 }
 
-void refuse_more(const RecordReader* r, int32_t count, int32_t capacity, const char* what) {
-    if (count < capacity) return;
+// True (and the reader failed) when a table of capacity entries is full.
+bool refuse_more(RecordReader* r, int32_t count, int32_t capacity, const char* what) {
+    if (count < capacity) return false;
     const std::string text = message_start(r->file) + "more than " + std::to_string(capacity) + " " + what;
-    message_and_exit(text.c_str());
+    read_fail(r->result, text.c_str());
+    return true;
 }
 
 // The mesh that records of types 2 to 5 name, or null.
@@ -119,9 +138,9 @@ QZ_Object3D* named_object(const Scene* scene, const RecordReader* r) {
     return i < 0 ? nullptr : scene->objects[i];
 }
 
-QZ_Object3D* new_object(Scene* scene, int32_t kind, const RecordReader* r) {
-    const char* name = r->name;
-    refuse_more(r, scene->object_count, kMaxObjects, "objects");
+// Null when the table is full.
+QZ_Object3D* new_object(Scene* scene, RecordReader* r, int32_t kind, const char* name) {
+    if (refuse_more(r, scene->object_count, kMaxObjects, "objects")) return nullptr;
     QZ_Object3D* object = new QZ_Object3D;
     object->kind = kind;
     object->materials = scene->materials;
@@ -132,7 +151,8 @@ QZ_Object3D* new_object(Scene* scene, int32_t kind, const RecordReader* r) {
 }
 
 void read_mesh(Scene* scene, RecordReader* r) {
-    QZ_Object3D* object = new_object(scene, OBJECT_MESH, r);
+    QZ_Object3D* object = new_object(scene, r, OBJECT_MESH, r->name);
+    if (!object) return;
     if (take_int(r) != 0) object->parent_name = copy_name(take_string(r));
     if (take_int(r) != 0) object->default_material = find_material(scene, take_string(r));
     mat4_identity(&object->world);
@@ -152,6 +172,7 @@ void read_vertices(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
     const int32_t count = take_count(r, 12);
+    if (r->failed()) return;
     // Earlier arrays stay: faces may point into them.
     allocate_vertices(object, count);
     for (int32_t i = 0; i < count; ++i) {
@@ -164,6 +185,7 @@ void read_faces(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
     const int32_t count = take_count(r, 12);
+    if (r->failed()) return;
     delete[] object->faces;
     object->faces = nullptr;
     object->face_count = 0;
@@ -178,6 +200,7 @@ void read_faces(Scene* scene, RecordReader* r) {
                               object->vertex_count);
                 fail(r, what);
             }
+            if (r->failed()) return;
             corner = &object->vertices[index];
         }
         object->faces[j].a = corners[0];
@@ -190,6 +213,7 @@ void read_mapcoords(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
     const int32_t count = take_count(r, 8);
+    if (r->failed()) return;
     // Earlier pairs stay: faces may point into them.
     object->mapcoords = new mapcoord[size_t(count)];
     object->mapcoord_count = count;
@@ -209,11 +233,13 @@ void read_face_mapping(Scene* scene, RecordReader* r, const MaterialNumbers* tab
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
     const int32_t count = take_count(r, 16);
+    if (r->failed()) return;
     if (count > object->face_count) {
         char what[120];
         std::snprintf(what, sizeof what, "%d face mapping entries for %d faces", count,
                       object->face_count);
         fail(r, what);
+        return;
     }
     for (int32_t j = 0; j < count; ++j) {
         mapcoord* pairs[3];
@@ -225,6 +251,7 @@ void read_face_mapping(Scene* scene, RecordReader* r, const MaterialNumbers* tab
                               object->mapcoord_count);
                 fail(r, what);
             }
+            if (r->failed()) return;
             pair = &object->mapcoords[index];
         }
         face& f = object->faces[j];
@@ -236,7 +263,8 @@ void read_face_mapping(Scene* scene, RecordReader* r, const MaterialNumbers* tab
 }
 
 void read_dummy(Scene* scene, RecordReader* r) {
-    QZ_Object3D* object = new_object(scene, OBJECT_DUMMY, r);
+    QZ_Object3D* object = new_object(scene, r, OBJECT_DUMMY, r->name);
+    if (!object) return;
     take_int(r);  // not examined
     object->parent_name = copy_name(take_string(r));
     object->position = take_vec3(r);
@@ -254,7 +282,7 @@ void read_dummy(Scene* scene, RecordReader* r) {
 }
 
 void read_camera(Scene* scene, RecordReader* r) {
-    refuse_more(r, scene->camera_count, kMaxCameras, "cameras");
+    if (refuse_more(r, scene->camera_count, kMaxCameras, "cameras")) return;
     struct camera& c = scene->cameras[scene->camera_count];
     delete[] c.name;
     c.name = copy_name(r->name);
@@ -270,7 +298,7 @@ void read_camera(Scene* scene, RecordReader* r) {
 }
 
 void read_omni(Scene* scene, RecordReader* r) {
-    refuse_more(r, scene->omni_count, kMaxOmnis, "omni lights");
+    if (refuse_more(r, scene->omni_count, kMaxOmnis, "omni lights")) return;
     omnilight& light = scene->omnis[scene->omni_count];
     light.sprite = nullptr;
     light.sprite_width = 0;
@@ -304,6 +332,7 @@ void take_spline_values(RecordReader* r, bool spline, Key* key) {
 void read_vector_track(RecordReader* r, keytrack* track) {
     int32_t count;
     const bool spline = track_head(r, 16, &count);
+    if (r->failed()) return;
     tcbkey* keys = new tcbkey[size_t(count)];
     for (int32_t i = 0; i < count; ++i) {
         keys[i].frame = take_int(r);
@@ -319,6 +348,7 @@ void read_vector_track(RecordReader* r, keytrack* track) {
 void read_rotation_track(RecordReader* r, rottrack* track) {
     int32_t count;
     const bool spline = track_head(r, 20, &count);
+    if (r->failed()) return;
     rotkey* keys = new rotkey[size_t(count)];
     float total = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -339,6 +369,7 @@ void read_rotation_track(RecordReader* r, rottrack* track) {
 void read_scalar_track(RecordReader* r, scalartrack* track, float sign) {
     int32_t count;
     const bool spline = track_head(r, 8, &count);
+    if (r->failed()) return;
     scalarkey* keys = new scalarkey[size_t(count)];
     for (int32_t i = 0; i < count; ++i) {
         keys[i].frame = take_int(r);
@@ -355,9 +386,9 @@ void read_material_table(RecordReader* r, MaterialNumbers* table) {
     table->count = 0;
     for (;;) {
         const int32_t number = take_int(r);
-        if (number < 0) return;
+        if (number < 0 || r->failed()) return;
         const char* name = take_string(r);
-        refuse_more(r, table->count, kQ3DMaterialNumbers, "material numbers");
+        if (r->failed() || refuse_more(r, table->count, kQ3DMaterialNumbers, "material numbers")) return;
         table->numbers[table->count] = number;
         std::snprintf(table->names[table->count], sizeof table->names[0], "%s", name);
         ++table->count;
@@ -370,6 +401,7 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
     case Q3D_FRAMES: {
         const int64_t first = take_int(r);
         const int64_t last = take_int(r);
+        if (r->failed()) return true;
         scene->frame_count = segment_frame_count(first, last, "loadscene_Q3D");
         return false;
     }
@@ -425,7 +457,8 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
 
 namespace {
 
-void read_records(Scene* scene, const uint8_t* bytes, size_t length, const char* file) {
+ReadResult read_records(Scene* scene, const uint8_t* bytes, size_t length, const char* file) {
+    ReadResult result;
     scene->object_count = 0;
     scene->camera_count = 0;
     scene->omni_count = 0;
@@ -437,38 +470,51 @@ void read_records(Scene* scene, const uint8_t* bytes, size_t length, const char*
     RecordReader r;
     r.type = -1;
     r.name = "";
+    r.result = &result;
     r.file = file;
     // A file may end after any whole record; a record cut by the end of
     // the file means the file was cut short.
     while (at < end) {
-        if (end - at < 4) fail(&r, "the file ends inside the next record's type");
+        if (end - at < 4) {
+            fail(&r, "the file ends inside the next record's type");
+            break;
+        }
         r.type = load_int(at);
         r.name = "";
         at += 4;
         const void* zero = std::memchr(at, 0, size_t(end - at));
-        if (!zero) fail(&r, "the file ends inside the record's name");
+        if (!zero) {
+            fail(&r, "the file ends inside the record's name");
+            break;
+        }
         r.name = reinterpret_cast<const char*>(at);
         at = static_cast<const uint8_t*>(zero) + 1;
-        if (end - at < 4) fail(&r, "the file ends inside the record's size");
+        if (end - at < 4) {
+            fail(&r, "the file ends inside the record's size");
+            break;
+        }
         const int32_t size = load_int(at);
         at += 4;
-        if (size < 0) fail(&r, "negative record size");
-        if (size > end - at) fail(&r, "the record runs past the end of the file");
+        if (size < 0 || size > end - at) {
+            fail(&r, size < 0 ? "negative record size" : "the record runs past the end of the file");
+            break;
+        }
         r.at = at;
         r.end = end;
-        if (read_record(scene, &r, &table)) break;
+        if (read_record(scene, &r, &table) || !result.ok) break;
         at += size;
     }
+    return result;
 }
 
 }  // namespace
 
-void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
-    read_records(scene, bytes, length, nullptr);
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+    return read_records(scene, bytes, length, nullptr);
 }
 
-void loadscene_Q3D(Scene* scene, const char* path) {
+ReadResult loadscene_Q3D(Scene* scene, const char* path) {
     std::vector<uint8_t> bytes;
     if (!read_data_file(path, &bytes)) bytes.clear();  // the front has checked it exists
-    read_records(scene, bytes.data(), bytes.size(), path);
+    return read_records(scene, bytes.data(), bytes.size(), path);
 }

@@ -1,7 +1,7 @@
 // reader_q3d.h - reads a Q3D scene file (the engine's own record format)
 // into a Scene.
 //
-//   loadscene_Q3D(scene, "SCENA2.Q3D");   // the caller knows the file exists
+//   ReadResult read = loadscene_Q3D(scene, "SCENA2.Q3D");   // the caller knows the file exists
 //
 // The file is a flat sequence of records (type, name, data size, data);
 // writer_q3d.h lists the types. Records that name an object, camera or
@@ -16,8 +16,9 @@
 //
 // A file may end without an end record, after a whole record: the walk
 // stops there. Everything read stays inside the file; what cannot be read
-// sound ends the program with a "loadscene_Q3D: ..." message (naming the
-// file when read by loadscene_Q3D):
+// sound is refused: the reader returns a failure with a "loadscene_Q3D: ..."
+// message (naming the file when read by loadscene_Q3D), and what it read up
+// to there stays in the scene for free_scene:
 //   - a record cut by the end of the file (its type, name or size, or a
 //     size that runs past the end), or a negative record size: the file
 //     was cut short;
@@ -37,10 +38,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/message.h"
+
 struct Scene;
 
 constexpr int kQ3DMaterialNumbers = 100;
 constexpr int kQ3DMaterialNameLength = 31;
 
-void loadscene_Q3D(Scene* scene, const char* path);
-void read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);
+ReadResult loadscene_Q3D(Scene* scene, const char* path);
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);

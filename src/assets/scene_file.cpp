@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <strings.h>
 
 #include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
@@ -51,24 +54,19 @@ void append_builtin_materials(Scene* scene) {
     rgb->span_routine = span_rgb;
 }
 
-int load_scene(Scene* scene, const char* base_name) {
-    if (std::strlen(base_name) > size_t(kSceneBaseNameLength)) {
-        char text[120];
-        std::snprintf(text, sizeof text, "load_scene: base name longer than 15 characters: %.60s", base_name);
-        message_and_exit(text);
-    }
-    char materials_file[kSceneFileNameCapacity], scene_3ds[kSceneFileNameCapacity],
-        scene_q3d[kSceneFileNameCapacity], lights_file[kSceneFileNameCapacity],
-        dummies_file[kSceneFileNameCapacity];
-    std::snprintf(materials_file, sizeof materials_file, "%s.QZM", base_name);
-    std::snprintf(scene_3ds, sizeof scene_3ds, "%s.3DS", base_name);
-    std::snprintf(scene_q3d, sizeof scene_q3d, "%s.Q3D", base_name);
-    std::snprintf(lights_file, sizeof lights_file, "%s.QZL", base_name);
-    std::snprintf(dummies_file, sizeof dummies_file, "%s.QZD", base_name);
+namespace {
 
+// The files of one scene: base.QZM when present, the built-ins, the first
+// present of the scene files (scene_3ds, scene_q3d; either may be null),
+// then base.QZL and base.QZD when present.
+ReadResult load_scene_files(Scene* scene, const std::string& base, const char* scene_3ds, const char* scene_q3d) {
+    const std::string materials_file = base + ".QZM", lights_file = base + ".QZL",
+                      dummies_file = base + ".QZD";
     scene->zsorting = 0;
-    if (present(materials_file)) {
-        allocQZM(scene, materials_file);
+    ReadResult read;
+    if (present(materials_file.c_str())) {
+        read = allocQZM(scene, materials_file.c_str());
+        if (!read.ok) return read;
     } else {
         scene->materials = nullptr;
         scene->material_count = 0;
@@ -77,18 +75,54 @@ int load_scene(Scene* scene, const char* base_name) {
     }
     append_builtin_materials(scene);
 
-    if (present(scene_3ds)) {
-        scene->format = 0;
-        loadscene_3DS(scene, scene_3ds);
-    } else if (present(scene_q3d)) {
-        scene->format = 1;
-        loadscene_Q3D(scene, scene_q3d);
+    if (scene_3ds && present(scene_3ds)) {
+        scene->format = SCENE_FORMAT_3DS;
+        read = loadscene_3DS(scene, scene_3ds);
+    } else if (scene_q3d && present(scene_q3d)) {
+        scene->format = SCENE_FORMAT_Q3D;
+        read = loadscene_Q3D(scene, scene_q3d);
     } else {
-        message_and_exit("File .3DS e .Q3D not present!");
+        read = read_failure("File .3DS e .Q3D not present!");
+        read.missing = true;
     }
+    if (!read.ok) return read;
 
-    if (present(lights_file)) allocQZL(scene, lights_file);
-    if (present(dummies_file)) allocQZD(scene, dummies_file);
+    if (present(lights_file.c_str())) read = allocQZL(scene, lights_file.c_str());
+    if (!read.ok) return read;
+    if (present(dummies_file.c_str())) read = allocQZD(scene, dummies_file.c_str());
+    return read;
+}
+
+bool has_extension(const std::string& name, const char* extension) {
+    const size_t n = std::strlen(extension);
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+}  // namespace
+
+ReadResult load_scene_checked(Scene* scene, const char* base_name) {
+    if (std::strlen(base_name) > size_t(kSceneBaseNameLength))
+        return read_failuref("load_scene: base name longer than 15 characters: %.60s", base_name);
+    const std::string base = base_name;
+    return load_scene_files(scene, base, (base + ".3DS").c_str(), (base + ".Q3D").c_str());
+}
+
+ReadResult load_scene_file_checked(Scene* scene, const char* scene_file) {
+    const std::string name = scene_file;
+    const bool is_3ds = has_extension(name, ".3DS");
+    if (!is_3ds && !has_extension(name, ".Q3D"))
+        return read_failuref("load_scene: %s is neither a .3DS nor a .Q3D file", scene_file);
+    if (!present(scene_file)) {
+        ReadResult missing = read_failuref("load_scene: cannot open %s", scene_file);
+        missing.missing = true;
+        return missing;
+    }
+    return load_scene_files(scene, name.substr(0, name.size() - 4), is_3ds ? scene_file : nullptr,
+                            is_3ds ? nullptr : scene_file);
+}
+
+int load_scene(Scene* scene, const char* base_name) {
+    exit_on_failure(load_scene_checked(scene, base_name));
     return 1;
 }
 

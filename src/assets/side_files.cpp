@@ -10,7 +10,6 @@
 #include "display/image.h"
 #include "pictures/jpeg.h"
 #include "pictures/pcx.h"
-#include "platform/message.h"
 #include "scene/material.h"
 #include "scene/scene.h"
 
@@ -47,24 +46,31 @@ bool value_is(const char* value, const char* word) {
     return std::strcmp(upper, word) == 0;
 }
 
-// Calls handle(block) for every block whose word is the given one.
+// Calls handle(block) for every block whose word is the given one, up to
+// the first that fails; returns that failure.
 template <typename Handle>
-void for_each_block(const char* text, const char* word, Handle handle) {
+ReadResult for_each_block(const char* text, const char* word, Handle handle) {
     for (const char* block = skip_blanks(text); block; block = next_block(block)) {
         char found[kSideWordCapacity];
         block_word(block, found);
-        if (std::strcmp(found, word) == 0) handle(block);
+        if (std::strcmp(found, word) != 0) continue;
+        const ReadResult read = handle(block);
+        if (!read.ok) return read;
     }
+    return ReadResult{};
 }
 
-// Calls handle(key, statement) for every statement of a block.
+// Calls handle(key, statement) for every statement of a block, up to the
+// first that fails.
 template <typename Handle>
-void for_each_statement(const char* block, Handle handle) {
+ReadResult for_each_statement(const char* block, Handle handle) {
     for (const char* s = first_statement(block_body(block)); s; s = next_statement(s)) {
         char key[kSideWordCapacity];
         statement_key(s, key);
-        handle(key, s);
+        const ReadResult read = handle(key, s);
+        if (!read.ok) return read;
     }
+    return ReadResult{};
 }
 
 // The pictures of one side file that no loader reads by their extension:
@@ -76,13 +82,16 @@ public:
     PassedOver(const char* reader, const char* outcome) : reader_(reader), outcome_(outcome) {}
 
     // Loads file into image; reports it when it is passed over.
-    void load(Image* image, const char* file) {
-        if (load_side_picture(image, file)) return;
+    ReadResult load(Image* image, const char* file) {
+        bool read = false;
+        const ReadResult loaded = load_side_picture(image, file, &read);
+        if (read || !loaded.ok) return loaded;
         for (const std::string& name : reported_)
-            if (name == file) return;
+            if (name == file) return loaded;
         reported_.emplace_back(file);
         std::fprintf(stderr, "%s: picture \"%s\" passed over: neither PCX nor JPG; %s\n", reader_, file,
                      outcome_);
+        return loaded;
     }
 
 private:
@@ -93,93 +102,101 @@ private:
 
 // Points a material's texture or environment map at the list entry for
 // file, loading the file into a new place when the list lacks it.
-void set_material_picture(Scene* scene, PassedOver* passed_over, const char* file, int32_t* index,
-                          Image** picture) {
+ReadResult set_material_picture(Scene* scene, PassedOver* passed_over, const char* file, int32_t* index,
+                                Image** picture) {
     int32_t found = -1;
     for (int32_t i = 0; i < scene->texture_count; ++i)
         if (std::strcmp(scene->textures[i].name, file) == 0) found = i;
     if (found < 0) {
         found = scene->texture_count;
-        passed_over->load(&scene->textures[found], file);
+        const ReadResult read = passed_over->load(&scene->textures[found], file);
+        if (!read.ok) return read;
         ++scene->texture_count;
     }
     *index = found;
     *picture = &scene->textures[found];
+    return ReadResult{};
 }
 
-void read_material_statement(Scene* scene, PassedOver* passed_over, Material* m, const char* key,
-                             const char* statement) {
+constexpr const char* kMaterialKeys[] = {"zsorting",     "trasparency", "alphamixfactor", "mapsmixtype",
+                                         "lightmixtype", "texture",     "envmap"};
+
+bool is_material_key(const char* key) {
+    for (const char* known : kMaterialKeys)
+        if (std::strcmp(key, known) == 0) return true;
+    return false;
+}
+
+ReadResult read_material_statement(Scene* scene, PassedOver* passed_over, Material* m, const char* key,
+                                   const char* statement) {
+    if (!is_material_key(key)) return ReadResult{};
     char value[kSideWordCapacity];
+    const ReadResult read = statement_value(statement, value);
+    if (!read.ok) return read;
     if (std::strcmp(key, "zsorting") == 0) {
-        statement_value(statement, value);
         scene->zsorting = value_is(value, "ON") ? 1 : 0;
     } else if (std::strcmp(key, "trasparency") == 0) {
-        statement_value(statement, value);
         m->trasparency =
             value_is(value, "BLEND50") ? TRASPARENCY_BLEND50 : side_clamp_level(side_value_int(value));
     } else if (std::strcmp(key, "alphamixfactor") == 0) {
-        statement_value(statement, value);
         m->alphamixfactor = side_clamp_level(side_value_int(value));
     } else if (std::strcmp(key, "mapsmixtype") == 0) {
-        statement_value(statement, value);
         set_by_keyword(kMapsMixTypes, value, &m->mapsmixtype);
     } else if (std::strcmp(key, "lightmixtype") == 0) {
-        statement_value(statement, value);
         set_by_keyword(kLightMixTypes, value, &m->lightmixtype);
     } else if (std::strcmp(key, "texture") == 0) {
-        statement_value(statement, value);
-        set_material_picture(scene, passed_over, value, &m->texture_index, &m->texture);
+        return set_material_picture(scene, passed_over, value, &m->texture_index, &m->texture);
     } else if (std::strcmp(key, "envmap") == 0) {
-        statement_value(statement, value);
-        set_material_picture(scene, passed_over, value, &m->envmap_index, &m->envmap);
+        return set_material_picture(scene, passed_over, value, &m->envmap_index, &m->envmap);
     }
+    return ReadResult{};
 }
 
-// scale_x and scale_y of a light or object block.
-bool read_scale(const char* key, const char* statement, float* scale_x, float* scale_y) {
+// scale_x and scale_y of a light or object block; *done tells whether the
+// statement was one of them.
+ReadResult read_scale(const char* key, const char* statement, float* scale_x, float* scale_y, bool* done) {
     float* scale = std::strcmp(key, "scale_x") == 0   ? scale_x
                    : std::strcmp(key, "scale_y") == 0 ? scale_y
                                                       : nullptr;
-    if (!scale) return false;
+    *done = scale != nullptr;
+    if (!scale) return ReadResult{};
     char value[kSideWordCapacity];
-    statement_value(statement, value);
-    *scale = side_value_float(value);
-    return true;
+    const ReadResult read = statement_value(statement, value);
+    if (read.ok) *scale = side_value_float(value);
+    return read;
 }
 
 }  // namespace
 
 namespace {
 
-// The message names no file; the line before it on stderr does.
-[[noreturn]] void picture_not_found(const char* file, const char* message) {
-    std::fprintf(stderr, "side file picture \"%s\" cannot be opened\n", file);
-    message_and_exit(message);
+// The message of a missing picture names no file; the line before it on
+// stderr does.
+ReadResult named_if_missing(const ReadResult& result, const char* file) {
+    if (result.missing) std::fprintf(stderr, "side file picture \"%s\" cannot be opened\n", file);
+    return result;
 }
 
 }  // namespace
 
-bool load_side_picture(Image* image, const char* file) {
+ReadResult load_side_picture(Image* image, const char* file, bool* read) {
     char extension[4];
     name_extension(file, extension);
-    if (std::strcmp(extension, "PCX") == 0) {
-        if (load_pcx(image, file, 2) != 0) picture_not_found(file, "PCX loader error: file not found!");
-        return true;
-    }
-    if (std::strcmp(extension, "JPG") == 0) {
-        if (load_jpeg(image, file, 2) != 0) picture_not_found(file, "JPG loader error: file not found!");
-        return true;
-    }
-    return false;
+    *read = true;
+    if (std::strcmp(extension, "PCX") == 0) return named_if_missing(load_pcx(image, file, IMAGE_CANVAS32), file);
+    if (std::strcmp(extension, "JPG") == 0) return named_if_missing(load_jpeg(image, file, IMAGE_CANVAS32), file);
+    *read = false;
+    return ReadResult{};
 }
 
-void materials_from_text(Scene* scene, const char* text) {
+ReadResult materials_from_text(Scene* scene, const char* text) {
     int32_t blocks = 0;
     int32_t pictures = 0;
     for_each_block(text, "material", [&](const char* block) {
         ++blocks;
-        for_each_statement(block, [&](const char* key, const char*) {
+        return for_each_statement(block, [&](const char* key, const char*) {
             if (std::strcmp(key, "texture") == 0 || std::strcmp(key, "envmap") == 0) ++pictures;
+            return ReadResult{};
         });
     });
     // Room for the built-ins as well, so that a list refused part way can be
@@ -189,55 +206,63 @@ void materials_from_text(Scene* scene, const char* text) {
     scene->material_count = 0;
     scene->texture_count = 0;
     PassedOver passed_over("allocQZM", "its materials are painted without it");
-    for_each_block(text, "material", [&](const char* block) {
+    return for_each_block(text, "material", [&](const char* block) {
         Material* m = &scene->materials[scene->material_count];
         char name[kSideWordCapacity];
-        block_name(block, name);
+        const ReadResult named = block_name(block, name);
+        if (!named.ok) return named;
         material_set_name(m, name);
-        for_each_statement(block, [&](const char* key, const char* statement) {
-            read_material_statement(scene, &passed_over, m, key, statement);
+        const ReadResult read = for_each_statement(block, [&](const char* key, const char* statement) {
+            return read_material_statement(scene, &passed_over, m, key, statement);
         });
-        ++scene->material_count;
+        if (read.ok) ++scene->material_count;
+        return read;
     });
 }
 
-void light_sprites_from_text(Scene* scene, const char* text) {
+ReadResult light_sprites_from_text(Scene* scene, const char* text) {
     PassedOver passed_over("allocQZL", "no sprite is drawn");
-    for_each_block(text, "light", [&](const char* block) {
+    return for_each_block(text, "light", [&](const char* block) {
         char name[kSideWordCapacity];
-        block_name(block, name);
+        const ReadResult named = block_name(block, name);
+        if (!named.ok) return named;
         const int i = omni_index(scene, name);
-        if (i < 0) return;
+        if (i < 0) return ReadResult{};
         omnilight& light = scene->omnis[i];
-        for_each_statement(block, [&](const char* key, const char* statement) {
-            if (read_scale(key, statement, &light.scale_x, &light.scale_y)) return;
-            if (std::strcmp(key, "texture") != 0) return;
+        return for_each_statement(block, [&](const char* key, const char* statement) {
+            bool scale = false;
+            const ReadResult scaled = read_scale(key, statement, &light.scale_x, &light.scale_y, &scale);
+            if (scale || std::strcmp(key, "texture") != 0) return scaled;
             char file[kSideWordCapacity];
-            statement_value(statement, file);
+            const ReadResult valued = statement_value(statement, file);
+            if (!valued.ok) return valued;
             // Lights never share a sprite: a later statement's picture
             // takes the place of the earlier one, which nothing else holds.
             if (light.sprite)
                 image_release(light.sprite);
             else
                 light.sprite = new Image;
-            passed_over.load(light.sprite, file);
+            return passed_over.load(light.sprite, file);
         });
     });
 }
 
-void dummy_sprites_from_text(Scene* scene, const char* text) {
+ReadResult dummy_sprites_from_text(Scene* scene, const char* text) {
     PassedOver passed_over("allocQZD", "no sprite is drawn");
-    for_each_block(text, "dummy", [&](const char* block) {
+    return for_each_block(text, "dummy", [&](const char* block) {
         char name[kSideWordCapacity];
-        block_name(block, name);
+        const ReadResult named = block_name(block, name);
+        if (!named.ok) return named;
         const int i = object_index(scene, name);
-        if (i < 0) return;
+        if (i < 0) return ReadResult{};
         QZ_Object3D* object = scene->objects[i];
-        for_each_statement(block, [&](const char* key, const char* statement) {
-            if (read_scale(key, statement, &object->scale_x, &object->scale_y)) return;
-            if (std::strcmp(key, "texture") != 0) return;
+        return for_each_statement(block, [&](const char* key, const char* statement) {
+            bool scale = false;
+            const ReadResult scaled = read_scale(key, statement, &object->scale_x, &object->scale_y, &scale);
+            if (scale || std::strcmp(key, "texture") != 0) return scaled;
             char file[kSideWordCapacity];
-            statement_value(statement, file);
+            const ReadResult valued = statement_value(statement, file);
+            if (!valued.ok) return valued;
             Image* shared = nullptr;
             for (int32_t k = 0; k < scene->object_count; ++k) {
                 const QZ_Object3D* other = scene->objects[k];
@@ -247,46 +272,47 @@ void dummy_sprites_from_text(Scene* scene, const char* text) {
             }
             if (shared) {
                 object->sprite = shared;
-            } else {
-                object->sprite = new Image;
-                passed_over.load(object->sprite, file);
+                return ReadResult{};
             }
+            object->sprite = new Image;
+            return passed_over.load(object->sprite, file);
         });
     });
 }
 
 namespace {
 
-// A block that the end of the text interrupts (no closing brace) means the
-// file was cut short: refused, rather than read as a block that lost its
-// last statements.
-void refuse_cut_block(const char* text, const char* reader, const char* path) {
-    for (const char* block = skip_blanks(text); block; block = next_block(block)) {
+// The text of a side file, refused when a block that the end of the text
+// interrupts (no closing brace) shows the file was cut short: such a block
+// would be read as one that lost its last statements.
+ReadResult read_whole_side_file(const char* path, const char* reader, std::unique_ptr<char[]>* text) {
+    const ReadResult read = read_side_file(path, text);
+    if (!read.ok) return read;
+    for (const char* block = skip_blanks(text->get()); block; block = next_block(block)) {
         if (std::strchr(block, '}')) continue;
         char word[kSideWordCapacity];
         block_word(block, word);
-        const std::string message = std::string(reader) + ": " + path + ": the file ends inside the block \"" +
-                                    word + "\" (no closing brace)";
-        message_and_exit(message.c_str());
+        return read_failuref("%s: %s: the file ends inside the block \"%s\" (no closing brace)", reader, path, word);
     }
+    return read;
 }
 
 }  // namespace
 
-void allocQZM(Scene* scene, const char* path) {
-    const std::unique_ptr<char[]> text(read_side_file(path));
-    refuse_cut_block(text.get(), "allocQZM", path);
-    materials_from_text(scene, text.get());
+ReadResult allocQZM(Scene* scene, const char* path) {
+    std::unique_ptr<char[]> text;
+    const ReadResult read = read_whole_side_file(path, "allocQZM", &text);
+    return read.ok ? materials_from_text(scene, text.get()) : read;
 }
 
-void allocQZL(Scene* scene, const char* path) {
-    const std::unique_ptr<char[]> text(read_side_file(path));
-    refuse_cut_block(text.get(), "allocQZL", path);
-    light_sprites_from_text(scene, text.get());
+ReadResult allocQZL(Scene* scene, const char* path) {
+    std::unique_ptr<char[]> text;
+    const ReadResult read = read_whole_side_file(path, "allocQZL", &text);
+    return read.ok ? light_sprites_from_text(scene, text.get()) : read;
 }
 
-void allocQZD(Scene* scene, const char* path) {
-    const std::unique_ptr<char[]> text(read_side_file(path));
-    refuse_cut_block(text.get(), "allocQZD", path);
-    dummy_sprites_from_text(scene, text.get());
+ReadResult allocQZD(Scene* scene, const char* path) {
+    std::unique_ptr<char[]> text;
+    const ReadResult read = read_whole_side_file(path, "allocQZD", &text);
+    return read.ok ? dummy_sprites_from_text(scene, text.get()) : read;
 }

@@ -29,27 +29,33 @@
 // "OBJECT"` set the same on objects; a texture that a dummy (kind 4) already
 // has as its sprite is shared with it. Blocks naming nothing are passed over.
 //
-// Failures end the program: "allocQZM : File QZM non trovato" (a side
-// file that cannot be opened, whichever kind), "PCX loader error: file not
-// found!", "JPG loader error: file not found!", the side-text messages
-// for names and values longer than 29 characters, and, for a file whose
-// last block has no closing brace (a file cut short), "allocQZM: NAME: the
-// file ends inside the block ..." (allocQZL, allocQZD likewise).
+// Every reader returns its outcome. Failures: "allocQZM : File QZM non
+// trovato" (a side file that cannot be opened, whichever kind), "PCX loader
+// error: file not found!", "JPG loader error: file not found!", the
+// pictures' own refusals (a missing one is named on stderr), the side-text
+// messages for names and values longer than 29 characters, and, for a file
+// whose last block has no closing brace (a file cut short), "allocQZM: NAME:
+// the file ends inside the block ..." (allocQZL, allocQZD likewise). What was read up to a failure stays in the
+// scene, counted, so free_scene frees it.
 //
 // The *_text forms read a text already made by side_text_from_bytes (the
 // fuzz target and the inspector use them); they do not free it.
 #pragma once
 
+#include "platform/message.h"
+
 struct Scene;
+struct Image;
 
-void allocQZM(Scene* scene, const char* path);
-void allocQZL(Scene* scene, const char* path);
-void allocQZD(Scene* scene, const char* path);
+ReadResult allocQZM(Scene* scene, const char* path);
+ReadResult allocQZL(Scene* scene, const char* path);
+ReadResult allocQZD(Scene* scene, const char* path);
 
-void materials_from_text(Scene* scene, const char* text);
-void light_sprites_from_text(Scene* scene, const char* text);
-void dummy_sprites_from_text(Scene* scene, const char* text);
+ReadResult materials_from_text(Scene* scene, const char* text);
+ReadResult light_sprites_from_text(Scene* scene, const char* text);
+ReadResult dummy_sprites_from_text(Scene* scene, const char* text);
 
 // Loads a picture named in a side file into image by its extension (JPG or
-// PCX, any case); other extensions leave it empty and give false.
-bool load_side_picture(struct Image* image, const char* file);
+// PCX, any case; *read set); other extensions leave it empty, clear *read
+// and give ok.
+ReadResult load_side_picture(Image* image, const char* file, bool* read);

@@ -3,11 +3,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/data_file.h"
-#include "platform/message.h"
 
 namespace {
 
@@ -18,32 +16,33 @@ enum class Rule { kAll, kSpace, kPlain };
 
 // Copies characters from pos up to a stop character or the end of the
 // text. Words that do not fit are cut when cut is set and refused with a
-// message otherwise.
-void copy_word(const char* pos, const char* stops, char* out, bool cut, const char* what) {
+// message otherwise (out then holds the first 29 characters).
+ReadResult copy_word(const char* pos, const char* stops, char* out, bool cut, const char* what) {
     int length = 0;
+    ReadResult result;
     if (pos) {
         while (pos[length] && !std::strchr(stops, pos[length])) {
             if (length == kSideWordCapacity - 1) {
-                if (cut) break;
-                const std::string text = std::string("Side file: ") + what +
-                                         " longer than 29 characters: \"" +
-                                         std::string(pos, length) + "...\"";
-                message_and_exit(text.c_str());
+                if (!cut)
+                    result = read_failuref("Side file: %s longer than 29 characters: \"%.*s...\"", what, length,
+                                           pos);
+                break;
             }
             out[length] = pos[length];
             ++length;
         }
     }
     out[length] = 0;
+    return result;
 }
 
-void copy_quoted(const char* pos, char* out, const char* what) {
+ReadResult copy_quoted(const char* pos, char* out, const char* what) {
     const char* open = pos ? std::strchr(pos, '"') : nullptr;
     if (!open) {
         out[0] = 0;
-        return;
+        return ReadResult{};
     }
-    copy_word(open + 1, "\"", out, false, what);
+    return copy_word(open + 1, "\"", out, false, what);
 }
 
 }  // namespace
@@ -102,10 +101,15 @@ char* side_text_from_bytes(const uint8_t* bytes, size_t length) {
     return text;
 }
 
-char* read_side_file(const char* path) {
+ReadResult read_side_file(const char* path, std::unique_ptr<char[]>* text) {
     std::vector<uint8_t> bytes;
-    if (!read_data_file(path, &bytes)) message_and_exit("allocQZM : File QZM non trovato");
-    return side_text_from_bytes(bytes.data(), bytes.size());
+    if (!read_data_file(path, &bytes)) {
+        ReadResult missing = read_failure("allocQZM : File QZM non trovato");
+        missing.missing = true;
+        return missing;
+    }
+    text->reset(side_text_from_bytes(bytes.data(), bytes.size()));
+    return ReadResult{};
 }
 
 const char* skip_blanks(const char* pos) {
@@ -134,13 +138,13 @@ const char* next_statement(const char* pos) {
     return semicolon ? first_statement(semicolon + 1) : nullptr;
 }
 
-void block_word(const char* pos, char* out) { copy_word(pos, " \"", out, true, "word"); }
+void block_word(const char* pos, char* out) { (void)copy_word(pos, " \"", out, true, "word"); }
 
-void block_name(const char* pos, char* out) { copy_quoted(pos, out, "name"); }
+ReadResult block_name(const char* pos, char* out) { return copy_quoted(pos, out, "name"); }
 
-void statement_key(const char* pos, char* out) { copy_word(pos, " =", out, true, "key"); }
+void statement_key(const char* pos, char* out) { (void)copy_word(pos, " =", out, true, "key"); }
 
-void statement_value(const char* pos, char* out) { copy_quoted(pos, out, "value"); }
+ReadResult statement_value(const char* pos, char* out) { return copy_quoted(pos, out, "value"); }
 
 void name_extension(const char* name, char* out) {
     const char* dot = std::strchr(name, '.');

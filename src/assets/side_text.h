@@ -12,7 +12,8 @@
 //
 //   material "STEEL" { texture = "steel.jpg"; trasparency = "128"; }
 //
-//   char* text = read_side_file("SCENA1.QZM");     // new[]; delete[] it
+//   std::unique_ptr<char[]> text;
+//   if (!read_side_file("SCENA1.QZM", &text).ok) ...
 //   for (const char* b = skip_blanks(text); b; b = next_block(b)) {
 //       char word[kSideWordCapacity];
 //       block_word(b, word);                       // "material"
@@ -24,20 +25,25 @@
 // takes null and answers none (or an empty word). No scan passes the end
 // of the text. Block words and keys longer than 29 characters are cut to
 // 29 (no keyword is that long, so a cut word still matches nothing); names
-// and values longer than 29 characters end the program with a message.
+// and values longer than 29 characters are refused: block_name and
+// statement_value return the failure ("Side file: value longer than 29
+// characters: ...") and leave the first 29 characters in out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "platform/message.h"
 
 constexpr int kSideWordCapacity = 30;  // 29 characters and the terminator
 
 // The text of a side file's bytes, ending with two zero bytes; new[].
 char* side_text_from_bytes(const uint8_t* bytes, size_t length);
 
-// Reads a side file into its text (new[]); a file that cannot be opened
-// ends the program with "allocQZM : File QZM non trovato".
-char* read_side_file(const char* path);
+// Reads a side file into its text; a file that cannot be opened gives the
+// failure "allocQZM : File QZM non trovato" (`missing` set) and leaves text.
+ReadResult read_side_file(const char* path, std::unique_ptr<char[]>* text);
 
 const char* skip_blanks(const char* pos);      // first non-space, none at the end
 const char* next_block(const char* pos);       // past the next "}" and spaces
@@ -47,9 +53,9 @@ const char* next_statement(const char* pos);   // past the next ";" and spaces; 
 
 // Words copied into out (kSideWordCapacity characters).
 void block_word(const char* pos, char* out);       // up to a space or double quote
-void block_name(const char* pos, char* out);       // the next quoted text
+ReadResult block_name(const char* pos, char* out);       // the next quoted text
 void statement_key(const char* pos, char* out);    // up to a space or "="
-void statement_value(const char* pos, char* out);  // the next quoted text
+ReadResult statement_value(const char* pos, char* out);  // the next quoted text
 
 // The (at most) three characters after the first dot, upper-cased; empty
 // without a dot. out holds 4 characters.

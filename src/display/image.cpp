@@ -1,7 +1,6 @@
 #include "display/image.h"
 
 #include <cstring>
-#include <string>
 
 #include "platform/message.h"
 
@@ -22,12 +21,14 @@ Canvas* image_canvas(Image* image) {
     return nullptr;
 }
 
+ReadResult image_check_name(const char* name) {
+    if (std::strlen(name) < size_t(kImageNameCapacity)) return ReadResult{};
+    return read_failuref("Picture name longer than 35 characters: %s", name);
+}
+
 void image_attach_pixels(Image* image, const char* name, int width, int height,
                          uint8_t format, uint8_t* data) {
-    if (std::strlen(name) >= sizeof image->name) {
-        const std::string text = std::string("Picture name longer than 35 characters: ") + name;
-        message_and_exit(text.c_str());
-    }
+    exit_on_failure(image_check_name(name));
     std::strcpy(image->name, name);
     image->width = width;
     image->height = height;

@@ -1,16 +1,17 @@
 // image.h - a picture loaded from a file, with a Canvas view of its pixels.
 //
-// A new Image is empty (format 2, no pixels). The picture loaders fill it;
+// A new Image is empty (IMAGE_CANVAS32, no pixels). The picture loaders fill it;
 // image_attach_pixels() is the one way they hand it its pixel block:
 //
 //   Image img;                               // empty
-//   image_attach_pixels(&img, "a.jpg", w, h, 2, data);   // takes ownership
+//   image_attach_pixels(&img, "a.jpg", w, h, IMAGE_CANVAS32, data);  // takes ownership
 //   Canvas* view = image_canvas(&img);       // null unless complete
 #pragma once
 
 #include <cstdint>
 
 #include "display/canvas.h"
+#include "platform/message.h"
 
 enum ImageFormat : uint8_t {
     IMAGE_INDEXED8 = 0,  // one palette index per pixel
@@ -44,8 +45,14 @@ bool image_has_pixels(const Image* image);
 // The embedded canvas when the picture is complete, else null.
 Canvas* image_canvas(Image* image);
 
+// ok when name fits an Image (at most 35 characters), else the failure
+// "Picture name longer than 35 characters: NAME". The loaders check it
+// before they decode.
+ReadResult image_check_name(const char* name);
+
 // Stores name, sizes, log2 fields and format, takes ownership of data and
-// builds the canvas view. The name must be at most 35 characters.
+// builds the canvas view. The name must be at most 35 characters (else the
+// program ends with the message of image_check_name).
 void image_attach_pixels(Image* image, const char* name, int width, int height,
                          uint8_t format, uint8_t* data);
 

@@ -114,6 +114,12 @@ void packed_trail_blend_plain(uint32_t* pixels, const uint32_t* texels, size_t c
     for (size_t k = 0; k < count; ++k) pixels[k] = trail_pixel(pixels[k], texels[k], weights);
 }
 
+void packed_qwave_blend_plain(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
+                              size_t column, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+        pixels[column + k] = packed_qwave_pixel(pixels[column + k], rows[picks[k]][column + k]);
+}
+
 void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quads,
                             ptrdiff_t pitch) {
     for (size_t c = 0; c < quads * 4; ++c) next[c] = wave_word(next[c], current + c, pitch);
@@ -153,6 +159,34 @@ void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t co
         _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
     }
     for (; k < count; ++k) pixels[k] = trail_pixel(pixels[k], texels[k], weights);
+}
+
+void packed_qwave_blend_sse2(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
+                             size_t column, size_t count) {
+    // In 16-bit lanes (blue, green, red, fourth byte): 7d, 3d, d, 0 plus s,
+    // then the high half of the product with 2^13, 2^14, 2^15, 0 is the
+    // shift by 3, 2, 1; the fourth lane ends 0 and takes d's byte back.
+    const __m128i weight = _mm_setr_epi16(7, 3, 1, 0, 7, 3, 1, 0);
+    const __m128i shift = _mm_setr_epi16(1 << 13, 1 << 14, -32768, 0, 1 << 13, 1 << 14, -32768, 0);
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](__m128i d, __m128i s) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d, weight), s), shift);
+    };
+    const size_t end = column + count;
+    size_t c = column;
+    const int* pick = picks;
+    for (; c + 4 <= end; c += 4, pick += 4) {
+        auto* p = reinterpret_cast<__m128i*>(pixels + c);
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i s = _mm_setr_epi32(
+            static_cast<int>(rows[pick[0]][c]), static_cast<int>(rows[pick[1]][c + 1]),
+            static_cast<int>(rows[pick[2]][c + 2]), static_cast<int>(rows[pick[3]][c + 3]));
+        const __m128i lo = lanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const __m128i hi = lanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128(p, _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_and_si128(d, fourth)));
+    }
+    for (; c < end; ++c, ++pick) pixels[c] = packed_qwave_pixel(pixels[c], rows[*pick][c]);
 }
 
 void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,

@@ -10,11 +10,12 @@
 //
 // `pairs` counts 8-byte units; `constant` is applied byte by byte.
 //
-// The tunnel, wave and water effects add three pixel rules of their own,
+// The tunnel, wave and water effects add four pixel rules of their own,
 // each with the same plain / SSE2 / unsuffixed trio:
 //
 //   TrailWeights w = trail_weights(1, 2, 3);         // red, green, blue
 //   packed_trail_blend(target, texels, count, &w);   // colour trail
+//   packed_qwave_blend(target, rows, picks, column, count);  // the wave's blend
 //   packed_wave_step(next + c, current + c, quads, width);
 //   packed_ripple_draw(target, heights, width, texels, last, count);
 #pragma once
@@ -89,7 +90,23 @@ void packed_wave_step_plain(uint16_t* next, const uint16_t* current, size_t quad
 void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                               const uint32_t* texels, size_t last, size_t count);
 
+// The wave distortion's blend of one pixel d with s: blue (s + 7d) >> 3,
+// green (s + 3d) >> 2, red (s + d) >> 1; d's fourth byte stays.
+constexpr uint32_t packed_qwave_pixel(uint32_t d, uint32_t s) {
+    const uint32_t blue = ((s & 255) + 7 * (d & 255)) >> 3;
+    const uint32_t green = (((s >> 8) & 255) + 3 * ((d >> 8) & 255)) >> 2;
+    const uint32_t red = (((s >> 16) & 255) + ((d >> 16) & 255)) >> 1;
+    return (d & 0xFF000000u) | (red << 16) | (green << 8) | blue;
+}
+
+// The same over one row: for the columns c from column to column + count - 1,
+// pixels[c] = packed_qwave_pixel(pixels[c], rows[picks[c - column]][c]).
+void packed_qwave_blend_plain(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
+                              size_t column, size_t count);
+
 #if MG_HAVE_SSE2
+void packed_qwave_blend_sse2(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
+                             size_t column, size_t count);
 void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
                              const TrailWeights* weights);
 void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads,
@@ -104,6 +121,15 @@ inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t 
     packed_trail_blend_sse2(pixels, texels, count, weights);
 #else
     packed_trail_blend_plain(pixels, texels, count, weights);
+#endif
+}
+
+inline void packed_qwave_blend(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
+                               size_t column, size_t count) {
+#if MG_HAVE_SSE2
+    packed_qwave_blend_sse2(pixels, rows, picks, column, count);
+#else
+    packed_qwave_blend_plain(pixels, rows, picks, column, count);
 #endif
 }
 

@@ -1,9 +1,9 @@
 // picture_effect.h - puts one loaded picture onto a target every frame, at
 // a position (and, stretched, a size) that moves along up to ten keys.
 //
-//   PictureEffect title;                     // mode 70: clipped copy
-//   load_jpeg(&title.picture, "title.jpg", 2);
-//   title.set_mode(22);                      // clipped saturating addition
+//   PictureEffect title;                     // mode PICTURE_MODE_CLIPPED_COPY
+//   load_jpeg(&title.picture, "title.jpg", IMAGE_CANVAS32);
+//   title.set_mode(PICTURE_MODE_CLIPPED_ADD);  // clipped saturating addition
 //   title.add_key(0, -80, 10, 1, 1);         // local time, x, y, scale x, scale y
 //   title.add_key(1, 320, 10, 1, 1);
 //   title.set_window(0.1, 0.2);
@@ -39,18 +39,26 @@ constexpr int kPictureKeyCapacity = 10;
 
 enum PictureMode : int32_t {
     PICTURE_STRETCHED = 1,
+    PICTURE_MARK_2 = 2,  // not examined; the show's modes all carry it
     PICTURE_CLIPPED = 4,
+    PICTURE_MARK_8 = 8,  // not examined; the show's unclipped modes carry it
     PICTURE_ADD = 16,
     PICTURE_BLEND = 32,
     PICTURE_COPY = 64,
 };
+
+// The four modes the show uses.
+constexpr int32_t PICTURE_MODE_CLIPPED_COPY = PICTURE_COPY | PICTURE_CLIPPED | PICTURE_MARK_2;  // 70
+constexpr int32_t PICTURE_MODE_CLIPPED_ADD = PICTURE_ADD | PICTURE_CLIPPED | PICTURE_MARK_2;    // 22
+constexpr int32_t PICTURE_MODE_ADD = PICTURE_ADD | PICTURE_MARK_8 | PICTURE_MARK_2;             // 26
+constexpr int32_t PICTURE_MODE_BLEND = PICTURE_BLEND | PICTURE_MARK_8 | PICTURE_MARK_2;         // 42
 
 class PictureEffect : public DemoEffect {
 public:
     Image picture;
     PictureKey keys[kPictureKeyCapacity];
     int32_t key_count = 0;
-    int32_t mode = 70;
+    int32_t mode = PICTURE_MODE_CLIPPED_COPY;
 
     void init() override {}
     void do_frame(double p) override;

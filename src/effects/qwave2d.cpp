@@ -1,7 +1,9 @@
 #include "effects/qwave2d.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "effects/packed.h"
 #include "pictures/jpeg.h"
 #include "platform/message.h"
 
@@ -31,13 +33,16 @@ void fill_tables(double phase_amplitude, double shift_amplitude, int* phase, int
     }
 }
 
-// (s + (2^n - 1) d) >> n per channel: blue n = 3, green 2, red 1; the
-// fourth byte of d stays.
-uint32_t wave_blend(uint32_t d, uint32_t s) {
-    const uint32_t blue = ((s & 255) + 7 * (d & 255)) >> 3;
-    const uint32_t green = (((s >> 8) & 255) + 3 * ((d >> 8) & 255)) >> 2;
-    const uint32_t red = (((s >> 16) & 255) + ((d >> 16) & 255)) >> 1;
-    return (d & 0xFF000000u) | (red << 16) | (green << 8) | blue;
+// Calls run(t, j, n) over the columns [0, end) in runs of n columns whose
+// table positions (phase + column) & 1023 do not wrap; t is column j's.
+template <class Run>
+void for_table_runs(int phase, int end, Run run) {
+    for (int j = 0; j < end;) {
+        const int t = (phase + j) & kIndexMask;
+        const int n = std::min(end - j, kWaveTableSize - t);
+        run(t, j, n);
+        j += n;
+    }
 }
 
 }  // namespace
@@ -72,10 +77,20 @@ void QWave2DEffect::do_frame(double) {
     phase_2 -= 1;
     phase_1 += 2;
     // Shifted indices past the end read texel 0; so do those past a
-    // picture smaller than the target.
+    // picture smaller than the target. Pixels before safe_end cannot shift
+    // that far, so only the last few of the frame need the test.
     const int size = width * height;
     const int limit = picture.size < size ? picture.size : size;
-    uint32_t* out = target->pixels;
+    int reach = 0;
+    for (int shift : shift_x_table) reach = shift > reach ? shift : reach;
+    const int safe_end = limit - reach;
+    // init makes every row shift 0 to 31, the rows a blend can pick from;
+    // tables set otherwise take the pixel-by-pixel blend.
+    bool row_shifts_in_range = true;
+    for (int shift : shift_y_table) row_shifts_in_range &= shift >= 0 && shift <= kWaveMaxRowShift;
+    uint32_t* const out = target->pixels;
+    uint32_t* const copy = buffer;
+    const uint32_t* const from = texels;
     for (int i = 0; i < height; ++i) {
         const int p = phase_table_1[(phase_2 + i) & kIndexMask] + b0;
         const int q = phase_table_2[(phase_1 + i) & kIndexMask] + a0;
@@ -83,20 +98,45 @@ void QWave2DEffect::do_frame(double) {
         // The whole row is copied before it is blended: column j of the
         // blend reads column j only, so this equals pixel-by-pixel order.
         // Rows below i still hold the previous frame's copy.
-        for (int j = 0; j < width; ++j) {
+        const int checked_from = std::clamp(safe_end - row, 0, width);
+        for_table_runs(p, checked_from, [&](int t, int j, int n) {
+            const int* shift = shift_x_table + t;
+            uint32_t* to = copy + row + j;
+            const uint32_t* at = from + row + j;
+            // Four a round: one index step for four look-ups.
+            int m = 0;
+            for (; m + 4 <= n; m += 4) {
+                to[m] = (at + m)[shift[m]];
+                to[m + 1] = (at + m + 1)[shift[m + 1]];
+                to[m + 2] = (at + m + 2)[shift[m + 2]];
+                to[m + 3] = (at + m + 3)[shift[m + 3]];
+            }
+            for (; m < n; ++m) to[m] = (at + m)[shift[m]];
+        });
+        for (int j = checked_from; j < width; ++j) {
             int h = row + j + shift_x_table[(p + j) & kIndexMask];
             if (h >= limit) h = 0;
-            buffer[row + j] = texels[h];
+            copy[row + j] = from[h];
         }
-        for (int j = 0; j < width; ++j) {
-            const int g = row_wrap[shift_y_table[(q + j) & kIndexMask] + i];
-            out[row + j] = wave_blend(out[row + j], buffer[g * width + j]);
+        if (!row_shifts_in_range) {
+            for (int j = 0; j < width; ++j) {
+                const int g = row_wrap[shift_y_table[(q + j) & kIndexMask] + i];
+                out[row + j] = packed_qwave_pixel(out[row + j], copy[g * width + j]);
+            }
+            continue;
         }
+        // The buffer row each vertical shift (0 to 31) reads for this row.
+        const uint32_t* source_row[kWaveMaxRowShift + 1];
+        for (int s = 0; s <= kWaveMaxRowShift; ++s) source_row[s] = copy + row_wrap[s + i] * width;
+        for_table_runs(q, width, [&](int t, int j, int n) {
+            packed_qwave_blend(out + row, source_row, shift_y_table + t, j, n);
+        });
     }
 }
 
 void QWave2DEffect::load_picture(const char* file_name) {
-    if (load_jpeg(&picture, file_name, IMAGE_CANVAS32) != 0)
-        message_and_exit("qwave2D error: texture not found");
+    const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
+    if (read.missing) message_and_exit("qwave2D error: texture not found");
+    exit_on_failure(read);
     texels = reinterpret_cast<uint32_t*>(picture.data);
 }

@@ -81,17 +81,17 @@ int32_t transparent_faces(const QZ_Object3D* o) {
     return t;
 }
 
-void SceneEffect::setup(int create_depth_buffer) {
-    if (format != 0 && format != 1) return;
-    if (camera_count <= 0) message_and_exit("SceneEffect::setup: the scene has no camera!");
+void SceneEffect::setup(int create_depth_buffer) { exit_on_failure(setup_checked(create_depth_buffer)); }
+
+ReadResult SceneEffect::setup_checked(int create_depth_buffer) {
+    if (format != SCENE_FORMAT_3DS && format != SCENE_FORMAT_Q3D) return ReadResult{};
+    if (camera_count <= 0) return read_failure("SceneEffect::setup: the scene has no camera!");
     for (int32_t i = 0; i < material_count; ++i) select_paint(&materials[i], omni_count + spot_count);
     prepare_lights(this);
-    if (format == 0) prepare_roll_3DS(this);
+    if (format == SCENE_FORMAT_3DS) prepare_roll_3DS(this);
     prepare_cameras(this, target);
-    if (format == 0)
-        prepare_objects_3DS(this);
-    else
-        prepare_objects_Q3D(this);
+    const ReadResult linked = format == SCENE_FORMAT_3DS ? prepare_objects_3DS(this) : prepare_objects_Q3D(this);
+    if (!linked.ok) return linked;
     for (int32_t i = 0; i < material_count + 2; ++i) {
         Material& m = materials[i];
         if (m.trasparency != 0) continue;  // painted from the sorted list
@@ -106,6 +106,7 @@ void SceneEffect::setup(int create_depth_buffer) {
     fast_sqrt_init();
     render_context.stamp = 0;
     zbuffer_state = -1;
+    return ReadResult{};
 }
 
 void SceneEffect::do_frame(double p) {
@@ -213,7 +214,7 @@ void prepare_cameras(Scene* scene, const Canvas* target) {
             if (scene->cameras[j].end_frame < scene->cameras[i].end_frame) std::swap(scene->cameras[i], scene->cameras[j]);
 }
 
-void prepare_objects_3DS(Scene* scene) {
+ReadResult prepare_objects_3DS(Scene* scene) {
     int64_t sorted = 0;
     for (int32_t i = 0; i < scene->object_count; ++i) {
         QZ_Object3D* o = scene->objects[i];
@@ -223,10 +224,10 @@ void prepare_objects_3DS(Scene* scene) {
         prepare_3DS(o);
     }
     scene->sorted_faces = new face*[size_t(sorted + 2 * scene->omni_count)];
-    link_by_numbers(scene);
+    return link_by_numbers_checked(scene);
 }
 
-void prepare_objects_Q3D(Scene* scene) {
+ReadResult prepare_objects_Q3D(Scene* scene) {
     int64_t sorted = 0;
     for (int32_t i = 0; i < scene->object_count; ++i) {
         QZ_Object3D* o = scene->objects[i];
@@ -234,9 +235,11 @@ void prepare_objects_Q3D(Scene* scene) {
         o->spot_count = scene->spot_count;
         sorted += o->kind == OBJECT_DUMMY ? 2 * int64_t(o->face_count) : transparent_faces(o);
     }
-    link_by_names(scene);
+    const ReadResult linked = link_by_names_checked(scene);
+    if (!linked.ok) return linked;
     for (int32_t i = 0; i < scene->object_count; ++i) prepare_Q3D(scene->objects[i]);
     scene->sorted_faces = new face*[size_t(sorted + 2 * scene->omni_count + 2)];
+    return ReadResult{};
 }
 
 void choose_camera(Scene* scene, float frame) {
@@ -268,7 +271,7 @@ void camera::update(float frame) {
     vec3 d;
     vec3_sub(&target, &position, &d);
     focal_x = half_width / tan_half_fov;
-    focal_y = half_width * 0.91f / tan_half_fov;
+    focal_y = half_width * kFocalYFactor / tan_half_fov;
 
     const float yaw = -std::atan2(d.x, d.z);
     const float pitch = std::asin(d.y / vec3_length(&d));

@@ -8,8 +8,8 @@
 //   load_scene(&scene1, "SCENA1");
 //   scene1.set_target(&frame_buffer);
 //   scene1.set_window(0.0399, 0.18989);
-//   scene1.setup(1);                           // makes the shared ZBuffer
-//   scene2 ... setup(0); scene2.zbuffer = scene1.zbuffer;
+//   scene1.setup(kMakeDepthBuffer);            // makes the shared ZBuffer
+//   scene2 ... setup(kShareDepthBuffer); scene2.zbuffer = scene1.zbuffer;
 //   scene1.do_frame(p);                        // per frame
 //
 // setup() selects every file material's paint routines, prepares lights,
@@ -17,7 +17,9 @@
 // material buckets and the sorted list and, when asked, the depth buffer,
 // which it binds as the raster target. A scene without cameras cannot be
 // looked at: setup() ends the program with "SceneEffect::setup: the scene
-// has no camera!".
+// has no camera!", as it does for a hierarchy with a cycle. setup_checked()
+// returns those failures instead (a player that reloads a scene); the
+// scene is then half set up and only fit for free_scene.
 //
 // do_frame(p) maps p to an animation frame (the window's first position
 // shows frame 0, its last frame_count - 1), chooses and moves the camera,
@@ -38,11 +40,18 @@
 #include "scene/scene.h"
 #include "timeline/demo_effect.h"
 
+// The depth-buffer choice of setup(): make and bind one, or leave the
+// scene to share another's.
+constexpr int kShareDepthBuffer = 0;
+constexpr int kMakeDepthBuffer = 1;
+
 class SceneEffect : public DemoEffect, public Scene {
 public:
-    // By format: 0 the 3DS set-up, 1 the Q3D set-up, any other nothing.
+    // By format: SCENE_FORMAT_3DS or SCENE_FORMAT_Q3D runs that set-up, any
+    // other value nothing.
     void setup(int create_depth_buffer);
-    void init() override { setup(1); }
+    ReadResult setup_checked(int create_depth_buffer);
+    void init() override { setup(kMakeDepthBuffer); }
     void do_frame(double p) override;
 };
 
@@ -65,9 +74,9 @@ void prepare_cameras(Scene* scene, const Canvas* target);
 // is transparent.
 int32_t transparent_faces(const QZ_Object3D* object);
 // Per object: light counts, prepare_3DS; the sorted list; link_by_numbers.
-void prepare_objects_3DS(Scene* scene);
+ReadResult prepare_objects_3DS(Scene* scene);
 // Per object: light counts; link_by_names; prepare_Q3D; the sorted list.
-void prepare_objects_Q3D(Scene* scene);
+ReadResult prepare_objects_Q3D(Scene* scene);
 // The first camera whose end_frame lies past frame, else the last one;
 // sets the scene's camera and the render context's near plane.
 void choose_camera(Scene* scene, float frame);

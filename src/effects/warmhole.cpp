@@ -157,7 +157,8 @@ void WarmholeEffect::do_frame(double) {
 }
 
 void WarmholeEffect::load_texture(const char* file_name) {
-    if (load_jpeg(&texture, file_name, IMAGE_CANVAS32) != 0)
-        message_and_exit("warmhole error: texture not found");
+    const ReadResult read = load_jpeg(&texture, file_name, IMAGE_CANVAS32);
+    if (read.missing) message_and_exit("warmhole error: texture not found");
+    exit_on_failure(read);
     texels = reinterpret_cast<uint32_t*>(texture.data);
 }

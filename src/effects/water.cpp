@@ -69,8 +69,9 @@ void WaterEffect::do_frame(double) {
 
 void WaterEffect::load_texture(const char* file_name) {
     Image picture;
-    if (load_jpeg(&picture, file_name, IMAGE_CANVAS32) != 0)
-        message_and_exit("water error: texture not found");
+    const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
+    if (read.missing) message_and_exit("water error: texture not found");
+    exit_on_failure(read);
     // Only the pixel block is kept.
     texels = reinterpret_cast<uint32_t*>(picture.data);
     texel_count = static_cast<size_t>(picture.size);

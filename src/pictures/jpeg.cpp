@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>  // the message codes
 
 #include "display/image.h"
 #include "platform/data_file.h"
-#include "platform/message.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the libjpeg 6b interface");
 
@@ -101,7 +98,7 @@ const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
 namespace {
 
 // The file is closed here, whatever the outcome.
-void read_jpeg(Image* image, const char* name, FILE* file) {
+ReadResult read_jpeg(Image* image, const char* name, FILE* file) {
     jpeg_decompress_struct decoder;
     JpegErrors errors;
     decoder.err = jpeg_std_error(&errors.library);
@@ -119,34 +116,41 @@ void read_jpeg(Image* image, const char* name, FILE* file) {
     jpeg_destroy_decompress(&decoder);
     std::fclose(file);
 
-    std::unique_ptr<uint8_t[]> pixels(decoded.pixels);
     if (refusal) {
-        const std::string text = std::string("JPG loader error: ") + name + ": " + refusal;
-        message_and_exit(text.c_str());
+        delete[] decoded.pixels;
+        return read_failuref("JPG loader error: %s: %s", name, refusal);
     }
-    image_attach_pixels(image, name, decoded.width, decoded.height, IMAGE_CANVAS32, pixels.get());
-    pixels.release();
+    const ReadResult name_fits = image_check_name(name);
+    if (!name_fits.ok) {
+        delete[] decoded.pixels;
+        return name_fits;
+    }
+    image_attach_pixels(image, name, decoded.width, decoded.height, IMAGE_CANVAS32, decoded.pixels);
     delete[] image->palette;
     image->palette = nullptr;
+    return ReadResult{};
 }
 
 }  // namespace
 
-int load_jpeg(Image* image, const char* path, int format) {
+ReadResult load_jpeg(Image* image, const char* path, int format) {
     (void)format;  // always 32-bit
     FILE* file = open_data_file(path);
-    if (!file) return -1;
-    read_jpeg(image, path, file);
-    return 0;
+    if (!file) {
+        ReadResult missing = read_failure("JPG loader error: file not found!");
+        missing.missing = true;
+        return missing;
+    }
+    return read_jpeg(image, path, file);
 }
 
-void decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length) {
+ReadResult decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length) {
     // A stream over the bytes keeps the decoder on the same stdio source
-    // as the files; an empty input gets a one-byte stream of its own.
+    // as the files; an empty input is a one-byte stream read to its end.
     static const uint8_t kNothing = 0;
     FILE* stream = length > 0 ? fmemopen(const_cast<uint8_t*>(bytes), length, "rb")
                               : fmemopen(const_cast<uint8_t*>(&kNothing), 1, "rb");
-    if (!stream) message_and_exit("JPG loader error: out of memory");
-    if (length == 0) std::fgetc(stream);  // at the end: nothing to read
-    read_jpeg(image, name, stream);
+    if (!stream) return read_failuref("JPG loader error: %s: out of memory", name);
+    if (length == 0) std::fgetc(stream);
+    return read_jpeg(image, name, stream);
 }

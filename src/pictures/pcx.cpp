@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/image.h"
 #include "platform/data_file.h"
-#include "platform/message.h"
 
 namespace {
 
-[[noreturn]] void refuse(const char* name, const std::string& what) {
-    const std::string text = std::string("PCX loader error: ") + name + ": " + what;
-    message_and_exit(text.c_str());
+ReadResult refuse(const char* name, const std::string& what) {
+    return read_failuref("PCX loader error: %s: %s", name, what.c_str());
 }
 
 int read_u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -84,13 +81,12 @@ struct PaletteRows {  // indices looked up in the file's palette, 0..255
     }
 };
 
-// A zeroed pixel block handed to the image; freed again when the image
-// refuses it (a name too long).
+// A zeroed pixel block handed to the image (its name already checked).
 uint8_t* attach_new_pixels(Image* image, const char* name, int width, int height, uint8_t format,
                            size_t bytes) {
-    std::unique_ptr<uint8_t[]> data(new uint8_t[bytes]());
-    image_attach_pixels(image, name, width, height, format, data.get());
-    return data.release();
+    uint8_t* data = new uint8_t[bytes]();
+    image_attach_pixels(image, name, width, height, format, data);
+    return data;
 }
 
 // Returns the row the data ended in, or -1 when every row was decoded.
@@ -108,17 +104,18 @@ int decode_rows(ByteSource in, int height, int planes, const Rows& rows) {
 }
 
 // A file cut short would show as a picture with a black lower part (or,
-// indexed, with pixel bytes taken for its palette): refused instead.
-void refuse_if_cut(Image* image, const char* name, int cut_row, int height) {
-    if (cut_row < 0) return;
+// indexed, with pixel bytes taken for its palette): refused instead, and
+// the pixels let go.
+ReadResult refuse_if_cut(Image* image, const char* name, int cut_row, int height) {
+    if (cut_row < 0) return ReadResult{};
     image_release(image);
-    refuse(name, "the file ends in row " + std::to_string(cut_row) + " of " + std::to_string(height));
+    return refuse(name, "the file ends in row " + std::to_string(cut_row) + " of " + std::to_string(height));
 }
 
 }  // namespace
 
-void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format) {
-    if (length < static_cast<size_t>(kPcxHeaderSize)) refuse(name, "file shorter than a PCX header");
+ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t length, int format) {
+    if (length < static_cast<size_t>(kPcxHeaderSize)) return refuse(name, "file shorter than a PCX header");
     const int x_min = read_u16(bytes + 4);
     const int y_min = read_u16(bytes + 6);
     const int x_max = read_u16(bytes + 8);
@@ -128,19 +125,22 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
     const int encoding = bytes[2];
     const int bits_per_pixel = bytes[3];
     if (encoding != 1)
-        refuse(name, "encoding " + std::to_string(encoding) + "; only run-length encoding (1) is read");
+        return refuse(name, "encoding " + std::to_string(encoding) + "; only run-length encoding (1) is read");
     if (bits_per_pixel != 8)
-        refuse(name, std::to_string(bits_per_pixel) + " bits per pixel; only 8 is read");
+        return refuse(name, std::to_string(bits_per_pixel) + " bits per pixel; only 8 is read");
     const int planes = bytes[65];
     if (planes != 1 && planes != 3)
-        refuse(name, std::to_string(planes) + " planes; only 1 and 3 are read");
-    if (x_max < x_min || y_max < y_min) refuse(name, "x_max or y_max below its minimum");
+        return refuse(name, std::to_string(planes) + " planes; only 1 and 3 are read");
+    if (x_max < x_min || y_max < y_min) return refuse(name, "x_max or y_max below its minimum");
     const int width = x_max - x_min + 1;
     const int height = y_max - y_min + 1;
     if (width > kPcxRowCapacity)
-        refuse(name, "rows wider than " + std::to_string(kPcxRowCapacity) + " pixels");
+        return refuse(name, "rows wider than " + std::to_string(kPcxRowCapacity) + " pixels");
     if (planes == 1 && length < static_cast<size_t>(kPcxHeaderSize + kPcxPaletteSize))
-        refuse(name, "no room for the 256-colour palette");
+        return refuse(name, "no room for the 256-colour palette");
+
+    const ReadResult name_fits = image_check_name(name);
+    if (!name_fits.ok) return name_fits;
 
     const size_t pixels = static_cast<size_t>(width) * height;
     const ByteSource rows_source{bytes + kPcxHeaderSize, bytes + length};
@@ -148,9 +148,8 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
         uint8_t* data = attach_new_pixels(image, name, width, height, IMAGE_CANVAS32, pixels * 4);
         delete[] image->palette;
         image->palette = nullptr;
-        refuse_if_cut(image, name, decode_rows(rows_source, height, planes, TrueColourRows{data, width}),
-                      height);
-        return;
+        return refuse_if_cut(image, name, decode_rows(rows_source, height, planes, TrueColourRows{data, width}),
+                             height);
     }
 
     const uint8_t* file_palette = bytes + length - kPcxPaletteSize;
@@ -164,12 +163,15 @@ void decode_pcx(Image* image, const char* name, const uint8_t* bytes, size_t len
     const ByteSource index_source{rows_source.next, file_palette};
     const int cut_row = expand ? decode_rows(index_source, height, planes, PaletteRows{data, width, file_palette})
                                : decode_rows(index_source, height, planes, IndexRows{data, width});
-    refuse_if_cut(image, name, cut_row, height);
+    return refuse_if_cut(image, name, cut_row, height);
 }
 
-int load_pcx(Image* image, const char* path, int format) {
+ReadResult load_pcx(Image* image, const char* path, int format) {
     std::vector<uint8_t> bytes;
-    if (!read_data_file(path, &bytes)) return -1;
-    decode_pcx(image, path, bytes.data(), bytes.size(), format);
-    return 0;
+    if (!read_data_file(path, &bytes)) {
+        ReadResult missing = read_failure("PCX loader error: file not found!");
+        missing.missing = true;
+        return missing;
+    }
+    return decode_pcx(image, path, bytes.data(), bytes.size(), format);
 }

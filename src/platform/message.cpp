@@ -1,25 +1,12 @@
 #include "platform/message.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/message_box.h"
 
-namespace {
-FatalHandler g_fatal_handler = nullptr;
-}
-
-FatalHandler set_fatal_handler(FatalHandler handler) {
-    FatalHandler previous = g_fatal_handler;
-    g_fatal_handler = handler;
-    return previous;
-}
-
 void message_and_exit(const char* text, int exit_code) {
-    if (g_fatal_handler) {
-        g_fatal_handler(text, exit_code);
-        std::abort();  // a handler that returns breaks the contract
-    }
     std::fputs(text, stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -27,4 +14,30 @@ void message_and_exit(const char* text, int exit_code) {
     message_box_show("QZ-Debug", text);
     // The music thread may still be running: leave without static destructors.
     std::_Exit(exit_code);
+}
+
+ReadResult read_failure(const char* text) {
+    ReadResult result;
+    read_fail(&result, text);
+    return result;
+}
+
+ReadResult read_failuref(const char* format, ...) {
+    ReadResult result;
+    result.ok = false;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(result.message, sizeof result.message, format, args);
+    va_end(args);
+    return result;
+}
+
+void read_fail(ReadResult* result, const char* text) {
+    if (!result->ok) return;
+    result->ok = false;
+    std::snprintf(result->message, sizeof result->message, "%s", text);
+}
+
+void exit_on_failure(const ReadResult& result) {
+    if (!result.ok) message_and_exit(result.message);
 }

@@ -64,11 +64,6 @@ DisplayResult present_create_renderer(Presentation* p) {
 DisplayResult present_describe_output(Presentation* p) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(p->renderer, &info) != 0) return fail(DDERR_GENERIC, "renderer query");
-    p->direct_upload = false;
-    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
-        if (info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888 ||
-            info.texture_formats[i] == SDL_PIXELFORMAT_RGB888)
-            p->direct_upload = true;
     return kDisplayOk;
 }
 

@@ -20,7 +20,6 @@ struct Presentation {
     SDL_Texture* texture = nullptr;
     bool fullscreen = false;
     bool fill_output = false;  // full screen without a mode of the buffer's size
-    bool direct_upload = false;  // the texture takes the buffer's bytes as they are
 };
 
 DisplayResult present_open_video();

@@ -1,7 +1,18 @@
 #include "raster/span.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define MG_SPAN_SSE2 1
+#include <emmintrin.h>
+#else
+#define MG_SPAN_SSE2 0
+#endif
 
 #include "raster/fixed.h"
 #include "raster/raster_state.h"
@@ -252,7 +263,124 @@ PixelSources fetch(const SpanContext& c, const SpanValues<F>& s, const uint32_t*
     return p;
 }
 
+// Whether adding dw to w one step at a time, up to n times, rounds nowhere.
+// Then every partial sum is exactly w + k dw, whatever the order of the
+// additions, and a run can be stepped several pixels at a time. Both are
+// multiples of 2^e, the lower of their lowest set bits; the sums stay
+// exact while below 2^(53 + e) (one bit is kept against the rounding of
+// the bound itself).
+inline int lowest_bit_exponent(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const int biased = int(bits >> 52) & 0x7FF;
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t mantissa = biased ? fraction | (uint64_t(1) << 52) : fraction;
+    return std::countr_zero(mantissa) + (biased ? biased : 1) - 1075;
+}
+
+inline bool steps_are_exact(double w, double dw, int32_t n) {
+    if (!std::isfinite(w) || !std::isfinite(dw)) return false;
+    int e = INT32_MAX;
+    if (w != 0) e = lowest_bit_exponent(w);
+    if (dw != 0) e = std::min(e, lowest_bit_exponent(dw));
+    if (e == INT32_MAX) return true;
+    const int limit = 52 + e;  // 2^limit, built from its bits (normal range only)
+    if (limit < -1022) return false;
+    const double power = std::bit_cast<double>(uint64_t(std::min(limit, 1000) + 1023) << 52);
+    return std::fabs(w) + double(n) * std::fabs(dw) < power;
+}
+
+// The formulas whose pixel is the texel as it is.
+template <class F>
+constexpr bool kPixelIsTexel = false;
+template <>
+constexpr bool kPixelIsTexel<ChannelFormula<SurfaceTex, LightNone, LevelNone, FourthTexel>> = true;
+
+// Whether a formula has a four-pixel path.
+template <class F>
+constexpr bool kHasQuadPath = MG_SPAN_SSE2 && kPixelIsTexel<F>;
+
+#if MG_SPAN_SSE2
+// Four pixels a round from column x while four remain; returns the first
+// column left to the one-pixel loop, with values and w stepped to it. Runs
+// whose w steps would round stay with the one-pixel loop, and so do
+// textures too large for 16-bit texel coordinates.
 template <class F, bool WritesDepth>
+int32_t paint_quads(const SpanContext& c, SpanValues<F>& values, double& w, double dw,
+                    double bias, int32_t x, int32_t end, int32_t* depth, uint32_t* out) {
+    const int32_t quads = (end - x) >> 2;
+    if (quads == 0 || uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
+        uint32_t(c.texture_shift) > 14u || !steps_are_exact(w, dw, end - x))
+        return x;
+    const uint32_t du = values.dq[VALUE_U], dv = values.dq[VALUE_V];
+    const uint32_t u0 = values.q[VALUE_U], v0 = values.q[VALUE_V];
+    __m128i u = _mm_setr_epi32(int(u0), int(u0 + du), int(u0 + 2 * du), int(u0 + 3 * du));
+    __m128i v = _mm_setr_epi32(int(v0), int(v0 + dv), int(v0 + 2 * dv), int(v0 + 3 * dv));
+    const __m128i u_step = _mm_set1_epi32(int(4 * du)), v_step = _mm_set1_epi32(int(4 * dv));
+    // Per pixel the 16-bit pair (column, row) = the integer parts of u and
+    // v masked; one multiply-add with (1, 2^shift) gives the texel index.
+    const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
+    const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
+    const __m128i weights = _mm_set1_epi32(1 << (16 + c.texture_shift) | 1);
+    const int32_t stop = x + 4 * quads;
+    // Exact by steps_are_exact: w + k dw for k = 0 to 3, stepped by 4 dw.
+    // When w + bias and its own steps are exact too, w + bias + k dw is
+    // what the test compares, and the bias is added once.
+    auto run = [&]<bool BiasFolded>(std::bool_constant<BiasFolded>, double start) {
+        __m128d w01 = _mm_setr_pd(start, start + dw), w23 = _mm_setr_pd(start + 2 * dw, start + 3 * dw);
+        const __m128d w_step = _mm_set1_pd(4 * dw), bias2 = _mm_set1_pd(bias);
+        for (; x < stop; x += 4) {
+            const __m128 z01 = _mm_cvtpd_ps(BiasFolded ? w01 : _mm_add_pd(w01, bias2));
+            const __m128 z23 = _mm_cvtpd_ps(BiasFolded ? w23 : _mm_add_pd(w23, bias2));
+            const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
+            auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
+            const int pass =
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(z, _mm_loadu_si128(depth4))));
+            if (pass) {
+                const __m128i pairs = _mm_or_si128(_mm_srli_epi32(u, 16), _mm_and_si128(v, high_half));
+                // Indices are below 2^31: two to a 64-bit word, taken apart
+                // in general registers.
+                const __m128i index = _mm_madd_epi16(_mm_and_si128(pairs, masks), weights);
+                const uint64_t index01 = uint64_t(_mm_cvtsi128_si64(index));
+                const uint64_t index23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+                auto texel = [&](uint64_t i) { return _mm_cvtsi32_si128(int(c.texture[i])); };
+                const __m128i pixels = _mm_unpacklo_epi64(
+                    _mm_unpacklo_epi32(texel(uint32_t(index01)), texel(index01 >> 32)),
+                    _mm_unpacklo_epi32(texel(uint32_t(index23)), texel(index23 >> 32)));
+                if (pass == 15) {
+                    if constexpr (WritesDepth) _mm_storeu_si128(depth4, z);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+                } else {
+                    alignas(16) int32_t zs[4];
+                    alignas(16) uint32_t ps[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(zs), z);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(ps), pixels);
+                    for (int k = 0; k < 4; ++k)
+                        if (pass & (1 << k)) {
+                            if constexpr (WritesDepth) depth[x + k] = zs[k];
+                            out[x + k] = ps[k];
+                        }
+                }
+            }
+            u = _mm_add_epi32(u, u_step);
+            v = _mm_add_epi32(v, v_step);
+            w01 = _mm_add_pd(w01, w_step);
+            w23 = _mm_add_pd(w23, w_step);
+        }
+    };
+    const double biased = w + bias;
+    const double part = biased - w;
+    const bool bias_exact = (w - (biased - part)) + (bias - part) == 0;  // the sum's error
+    if (bias_exact && steps_are_exact(biased, dw, end - x))
+        run(std::true_type{}, biased);
+    else
+        run(std::false_type{}, w);
+    values.skip(uint32_t(4 * quads));
+    w += double(4 * quads) * dw;
+    return x;
+}
+#endif
+
+template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
 void paint_span() {
     const RasterState& rs = raster_state;
     const RasterEdges& e = rs.edges;
@@ -278,7 +406,11 @@ void paint_span() {
     int32_t* depth = rs.depth + e.row_offset;
     uint32_t* out = rs.write_pixels + e.row_offset;
     const uint32_t* in = rs.read_pixels + e.row_offset;
-    for (int32_t x = first; x < end; ++x) {
+    int32_t x = first;
+#if MG_SPAN_SSE2
+    if constexpr (QuadPath) x = paint_quads<F, WritesDepth>(c, values, w, dw, bias, x, end, depth, out);
+#endif
+    for (; x < end; ++x) {
         const int32_t z = std::bit_cast<int32_t>(single(w + bias));
         if (z > depth[x]) {
             if constexpr (WritesDepth) depth[x] = z;
@@ -315,6 +447,9 @@ void span_rgb() { member<SurfaceRgb, LightNone, LevelNone, FourthZero, kDepth>()
 void span_tex_glow() { member<Tex, LightNone, LevelGlow, FourthTexel, kNoDepth>(); }
 
 void span_tex() { member<Tex, LightNone, LevelNone, FourthTexel, kDepth>(); }
+void span_tex_plain() {
+    paint_span<ChannelFormula<Tex, LightNone, LevelNone, FourthTexel>, kDepth, false>();
+}
 void span_tex_t50() { member<Tex, LightNone, LevelT50, FourthZero, kDepth>(); }
 void span_tex_tlev() { member<Tex, LightNone, LevelTlevSurface, FourthZero, kNoDepth>(); }
 void span_tex_ladd() { member<Tex, LightAdd, LevelNone, FourthTexel, kDepth>(); }

@@ -15,6 +15,9 @@
 // mix), the level part (t50, tlev), the light part (ladd, lsub, l50, l3ds).
 // span_tex_glow adds the texel to the destination and never writes depth
 // (sprites).
+//
+// span_tex paints four pixels at a time with SSE2 where it can;
+// span_tex_plain is the same member one pixel at a time, for comparison.
 #pragma once
 
 void span_flat();
@@ -22,6 +25,7 @@ void span_rgb();
 void span_tex_glow();
 
 void span_tex();
+void span_tex_plain();
 void span_tex_t50();
 void span_tex_tlev();
 void span_tex_ladd();

@@ -58,7 +58,7 @@ bool scene_bounds(Scene* scene, float frame, vec3* centre, float* radius) {
 void aim_at_sphere(struct camera* c, const vec3* centre, float radius) {
     // The picture is less tall than wide: fit the sphere to its height.
     const float tan_h = std::tan(std::fabs(c->half_fov));
-    const float tan_v = tan_h * c->half_height / (0.91f * c->half_width);
+    const float tan_v = tan_h * c->half_height / (kFocalYFactor * c->half_width);
     const float half_angle = std::atan(std::min(tan_h, tan_v));
     const float distance = radius / std::sin(half_angle) * 1.05f;
     vec3 direction = {0.35f, -0.45f, 1.0f};  // from the eye to the centre

@@ -5,7 +5,7 @@
 // the bounding sphere of every mesh vertex at the frame shown:
 //
 //   struct camera* c = add_framing_camera(scene);   // before setup
-//   effect->setup(1);
+//   effect->setup(kMakeDepthBuffer);
 //   frame_scene(scene, c, frame);                    // after setup
 //   effect->do_frame(p);
 //

@@ -127,7 +127,7 @@ mapcoord g_unmapped_pair;
 
 }  // namespace
 
-int prepare_3DS(QZ_Object3D* object) {
+void prepare_3DS(QZ_Object3D* object) {
     object->pos_track.prepare();
     object->rot_track.prepare();
     object->scale_track.prepare();
@@ -136,24 +136,23 @@ int prepare_3DS(QZ_Object3D* object) {
         object->pos_track.count = 0;
     }
     object->static_position = object->position;
-    if (object->kind == OBJECT_DUMMY) return 0;  // no geometry, no sprite
+    if (object->kind == OBJECT_DUMMY) return;  // no geometry, no sprite
     bounding_sphere(object);
     prepare_faces(object);
     vertex_normals(object);
     link_mapping(object);
     convert_mapping(object);
     split_faces(object);
-    return 0;
 }
 
-int prepare_Q3D(QZ_Object3D* object) {
+void prepare_Q3D(QZ_Object3D* object) {
     object->pos_track.prepare();
     object->rot_track.prepare();
     object->scale_track.prepare();
     object->static_position = object->position;
     if (object->kind == OBJECT_DUMMY) {
         if (object->sprite) build_sprite_quad(object);
-        return 0;
+        return;
     }
     bool scale_radius = false;
     if (single_key_at_frame_0(object->scale_track) && !object->parent) {
@@ -184,7 +183,6 @@ int prepare_Q3D(QZ_Object3D* object) {
     convert_mapping(object);
     vertex_normals(object);
     split_faces(object);
-    return 0;
 }
 
 void bounding_sphere(QZ_Object3D* object) {

@@ -33,8 +33,8 @@ struct mapcoord;
 struct vertex;
 struct screen_vertex;
 
-int prepare_3DS(QZ_Object3D* object);
-int prepare_Q3D(QZ_Object3D* object);
+void prepare_3DS(QZ_Object3D* object);
+void prepare_Q3D(QZ_Object3D* object);
 
 // centre = mean of the vertex positions, radius = largest distance to it.
 void bounding_sphere(QZ_Object3D* object);

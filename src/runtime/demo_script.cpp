@@ -47,26 +47,26 @@ struct LayerSpec {
 };
 
 constexpr LayerSpec kFeatures[kFeaturePictureCount] = {
-    {"FEAT1.JPG", 70, 180, 30, 180, 30, 0.5, 1.0},
-    {"FEAT2.JPG", 70, 40, 150, 40, 150, 0.5, 1.0},
+    {"FEAT1.JPG", PICTURE_MODE_CLIPPED_COPY, 180, 30, 180, 30, 0.5, 1.0},
+    {"FEAT2.JPG", PICTURE_MODE_CLIPPED_COPY, 40, 150, 40, 150, 0.5, 1.0},
 };
 
 constexpr LayerSpec kScene1Strips[kScene1StripCount] = {
-    {"S1STR1.JPG", 22, -80, 10, 320, 10, 0.04, 0.11},
-    {"S1BARRA1.JPG", 22, 320, 150, -80, 150, 0.04, 0.11},
-    {"S1STR2.JPG", 22, 10, -80, 10, 240, 0.1275, 0.305},
-    {"S1BARRA2.JPG", 22, 190, 240, 190, -80, 0.1275, 0.305},
-    {"S1STR3.JPG", 22, 10, 10, 10, 10, 0.508, 0.58},
-    {"S1BARRA3.JPG", 22, 190, 150, 190, 150, 0.508, 0.58},
-    {"S1STR4.JPG", 22, 10, 10, 10, 10, 0.71, 0.795},
-    {"S1BARRA4.JPG", 22, 190, 150, 190, 150, 0.71, 0.795},
+    {"S1STR1.JPG", PICTURE_MODE_CLIPPED_ADD, -80, 10, 320, 10, 0.04, 0.11},
+    {"S1BARRA1.JPG", PICTURE_MODE_CLIPPED_ADD, 320, 150, -80, 150, 0.04, 0.11},
+    {"S1STR2.JPG", PICTURE_MODE_CLIPPED_ADD, 10, -80, 10, 240, 0.1275, 0.305},
+    {"S1BARRA2.JPG", PICTURE_MODE_CLIPPED_ADD, 190, 240, 190, -80, 0.1275, 0.305},
+    {"S1STR3.JPG", PICTURE_MODE_CLIPPED_ADD, 10, 10, 10, 10, 0.508, 0.58},
+    {"S1BARRA3.JPG", PICTURE_MODE_CLIPPED_ADD, 190, 150, 190, 150, 0.508, 0.58},
+    {"S1STR4.JPG", PICTURE_MODE_CLIPPED_ADD, 10, 10, 10, 10, 0.71, 0.795},
+    {"S1BARRA4.JPG", PICTURE_MODE_CLIPPED_ADD, 190, 150, 190, 150, 0.71, 0.795},
 };
 
 constexpr LayerSpec kScene3Strips[kScene3StripCount] = {
-    {"S3STR8.JPG", 22, 260, -580, 260, 0, 0.0, 1.0},
-    {"S3STR3.JPG", 22, -580, 182, 0, 182, 0.0, 1.0},
-    {"S3STR6.JPG", 22, -480, 175, 0, 175, 0.0, 1.0},
-    {"S3STR5.JPG", 22, 255, -480, 255, 0, 0.0, 1.0},
+    {"S3STR8.JPG", PICTURE_MODE_CLIPPED_ADD, 260, -580, 260, 0, 0.0, 1.0},
+    {"S3STR3.JPG", PICTURE_MODE_CLIPPED_ADD, -580, 182, 0, 182, 0.0, 1.0},
+    {"S3STR6.JPG", PICTURE_MODE_CLIPPED_ADD, -480, 175, 0, 175, 0.0, 1.0},
+    {"S3STR5.JPG", PICTURE_MODE_CLIPPED_ADD, 255, -480, 255, 0, 0.0, 1.0},
 };
 
 // Flash windows as fractions of the section they belong to.
@@ -90,8 +90,11 @@ void set_flash_window(int index) {
 // is missing stays empty and draws nothing. Saying so once lets a user
 // see which file is missing.
 void load_layer_picture(PictureEffect* layer, const char* file) {
-    if (load_jpeg(&layer->picture, file, IMAGE_CANVAS32) != 0)
+    const ReadResult read = load_jpeg(&layer->picture, file, IMAGE_CANVAS32);
+    if (read.missing)
         std::fprintf(stderr, "demo: cannot open the picture \"%s\"; its layer is left out\n", file);
+    else
+        exit_on_failure(read);
 }
 
 void add_layer_keys(PictureEffect* layer, const LayerSpec& spec) {
@@ -119,7 +122,7 @@ void load_shared_scene(SceneEffect* scene, const char* name, int section, Canvas
     load_scene(scene, name);
     scene->set_target(frame_buffer);
     set_section_window(scene, section, 0.0, 1.0);
-    scene->setup(0);
+    scene->setup(kShareDepthBuffer);
     scene->zbuffer = scene1.zbuffer;
 }
 
@@ -148,7 +151,7 @@ void build_section1(Canvas* fb) {
     load_scene(&scene1, "SCENA1");
     scene1.set_target(fb);
     set_section_window(&scene1, 1, 0.0, 1.0);
-    scene1.setup(1);
+    scene1.setup(kMakeDepthBuffer);
 
     texture_tunnel.load_texture("tun.jpg");
     texture_tunnel.set_target(scene_picture(&scene1, "SCENA1", "efx.jpg"));
@@ -183,7 +186,7 @@ void build_section2(Canvas* fb) {
     tunnel.init();
 
     load_layer_picture(&title_picture, "GLEAM.JPG");
-    title_picture.set_mode(26);
+    title_picture.set_mode(PICTURE_MODE_ADD);
     title_picture.add_key(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     title_picture.add_key(1.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     set_section_window(&title_picture, 2, 0.5, 1.0);
@@ -202,7 +205,7 @@ void build_section3(Canvas* fb) {
     water_screen.init();
 
     load_layer_picture(&water_overlay, "wat1.jpg");
-    water_overlay.set_mode(42);
+    water_overlay.set_mode(PICTURE_MODE_BLEND);
     water_overlay.set_target(fb);
     water_overlay.add_key(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);  // scales 0 are stored as 1
     set_section_window(&water_overlay, 3, 0.0, 1.0);
@@ -234,7 +237,7 @@ void build_section4(Canvas* fb) {
     texture_water.init();
 
     load_layer_picture(&texture_blend, "efxzucca.jpg");
-    texture_blend.set_mode(42);
+    texture_blend.set_mode(PICTURE_MODE_BLEND);
     texture_blend.set_target(texture);
     set_section_window(&texture_blend, 4, 0.62, 1.0);
 

@@ -25,32 +25,10 @@
 #include "effects/scene_effect.h"
 #include "effects/warmhole.h"
 #include "effects/water.h"
+#include "timeline/sections.h"
 #include "timeline/timeline.h"
 
 constexpr double kShowSeconds = 243.0;
-
-struct ShowSection {
-    double start;
-    double end;
-};
-
-// Section bounds (the exact doubles the windows are computed from).
-constexpr double kSection0Start = 0.0, kSection0End = 0.0399;
-constexpr double kSection1Start = 0.0399, kSection1End = 0.18989;
-constexpr double kSection2Start = 0.18989999999999999, kSection2End = 0.24989;
-constexpr double kSection3Start = 0.24989999999999998, kSection3End = 0.32989;
-constexpr double kSection4Start = 0.32989999999999997, kSection4End = 0.3618999;
-constexpr double kSection5Start = 0.3619, kSection5End = 0.659899;
-constexpr double kSection6Start = 0.6599, kSection6End = 0.68989;
-constexpr double kSection7Start = 0.6899000000000001, kSection7End = 1.0;
-
-constexpr int kSectionCount = 8;
-constexpr ShowSection kShowSections[kSectionCount] = {
-    {kSection0Start, kSection0End}, {kSection1Start, kSection1End},
-    {kSection2Start, kSection2End}, {kSection3Start, kSection3End},
-    {kSection4Start, kSection4End}, {kSection5Start, kSection5End},
-    {kSection6Start, kSection6End}, {kSection7Start, kSection7End},
-};
 
 // The section a position belongs to: the last one that starts at or before
 // it, so the gap after a section counts as part of it.

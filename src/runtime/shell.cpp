@@ -13,13 +13,12 @@
 
 bool g_running = false;
 
-int create_main_window() {
+void create_main_window() {
     SDL_Window* window = window_create("Morrowglint Demo System", "ZIvere", g_settings.fullscreen,
                                        g_settings.screen_width, g_settings.screen_height);
     // Without a window the shell carries on; the display set-up reports it.
     set_main_window(window);
     if (window) window_show_pointer(!g_settings.fullscreen);
-    return 0;
 }
 
 std::string frame_rate_text(double rate) {

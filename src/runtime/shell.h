@@ -13,7 +13,7 @@
 
 extern bool g_running;  // set once set-up has finished
 
-int create_main_window();
+void create_main_window();
 void window_proc(const Message& message);
 [[noreturn]] void shutdown_demo();
 [[noreturn]] int shell_main();

@@ -1,8 +1,9 @@
 // material.h - one entry of a scene's material list.
 //
-// The materials reader fills the settings and pictures, the paint
-// selection the flags, tables and routines, the scene effect the bucket.
-// A material owns its name, bucket and tables, not its pictures.
+// The paint part (settings, pictures, flags, level tables, routines) is
+// the rasterizer's MaterialPaint; a material adds its name and the bucket
+// the scene effect fills. A material owns its name, bucket and tables, not
+// its pictures.
 //
 //   Material m;                      // the defaults of a new material
 //   material_set_name(&m, "STEEL");

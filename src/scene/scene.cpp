@@ -22,11 +22,13 @@ int index_by_name(const Record* table, int32_t count, int32_t capacity, const ch
     return -1;
 }
 
+ReadResult cycle_failure(const char* routine, const QZ_Object3D* object) {
+    return read_failuref("%s: gerarchia ciclica, l'oggetto %.100s discende da se stesso!", routine,
+                         object->name ? object->name : "(senza nome)");
+}
+
 [[noreturn]] void report_cycle(const char* routine, const QZ_Object3D* object) {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: gerarchia ciclica, l'oggetto %.100s discende da se stesso!", routine,
-                  object->name ? object->name : "(senza nome)");
-    message_and_exit(text);
+    message_and_exit(cycle_failure(routine, object).message);
 }
 
 // True when following parent from object comes back to an object already
@@ -156,7 +158,7 @@ int depth(const QZ_Object3D* object) {
     return d;
 }
 
-void link_by_numbers(Scene* scene) {
+ReadResult link_by_numbers_checked(Scene* scene) {
     const int32_t n = std::clamp(scene->object_count, 0, kMaxObjects);
     QZ_Object3D** objects = scene->objects;
     for (int32_t j = 0; j < n; ++j) {
@@ -166,7 +168,7 @@ void link_by_numbers(Scene* scene) {
             if (objects[k]->node_id == child->parent_id) child->parent = objects[k];
     }
     for (int32_t j = 0; j < n; ++j)
-        if (parent_chain_loops(objects[j])) report_cycle("link_by_numbers", objects[j]);
+        if (parent_chain_loops(objects[j])) return cycle_failure("link_by_numbers", objects[j]);
 
     int depths[kMaxObjects];
     QZ_Object3D* ordered[kMaxObjects];
@@ -176,9 +178,12 @@ void link_by_numbers(Scene* scene) {
         for (int32_t j = 0; j < n; ++j)
             if (depths[j] == d) ordered[placed++] = objects[j];
     std::copy(ordered, ordered + placed, objects);
+    return ReadResult{};
 }
 
-void link_by_names(Scene* scene) {
+void link_by_numbers(Scene* scene) { exit_on_failure(link_by_numbers_checked(scene)); }
+
+ReadResult link_by_names_checked(Scene* scene) {
     const int32_t n = std::clamp(scene->object_count, 0, kMaxObjects);
     for (int32_t j = 0; j < n; ++j) {
         QZ_Object3D* object = scene->objects[j];
@@ -187,8 +192,11 @@ void link_by_names(Scene* scene) {
         if (object->parent) object->parent->child_mark += 10;
     }
     for (int32_t j = 0; j < n; ++j)
-        if (parent_chain_loops(scene->objects[j])) report_cycle("link_by_names", scene->objects[j]);
+        if (parent_chain_loops(scene->objects[j])) return cycle_failure("link_by_names", scene->objects[j]);
+    return ReadResult{};
 }
+
+void link_by_names(Scene* scene) { exit_on_failure(link_by_names_checked(scene)); }
 
 void free_scene_file_data(Scene* scene) {
     for (QZ_Object3D*& object : scene->objects) {

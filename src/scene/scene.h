@@ -24,6 +24,7 @@
 
 #include "math/keytrack.h"
 #include "math/vec.h"
+#include "platform/message.h"
 #include "raster/screen_vertex.h"
 #include "scene/material.h"
 
@@ -36,6 +37,10 @@ constexpr int kMaxObjects = 1000;
 constexpr int kMaxCameras = 20;
 constexpr int kMaxOmnis = 10;
 constexpr int kMaxSpots = 10;
+
+// Scene::format: the file the scene was read from.
+constexpr int32_t SCENE_FORMAT_3DS = 0;
+constexpr int32_t SCENE_FORMAT_Q3D = 1;
 
 constexpr int32_t OBJECT_MESH = 0;
 constexpr int32_t OBJECT_DUMMY = 4;
@@ -136,6 +141,10 @@ struct QZ_Object3D {
     void draw(float frame, const struct camera* view, omnilight* lights);
 };
 
+// focal_y over focal_x: the vertical focal length is the horizontal one
+// times this.
+constexpr float kFocalYFactor = 0.91f;
+
 struct camera {
     int32_t end_frame = 0;  // set by the scene set-up
     float near = 2.0f;
@@ -231,7 +240,7 @@ struct Scene {
     int32_t zsorting = 0;
     struct camera* camera = nullptr;  // the camera of the current frame
     ZBuffer* zbuffer = nullptr;
-    int32_t format = 0;  // 0 from a 3DS file, 1 from a Q3D file
+    int32_t format = SCENE_FORMAT_3DS;
 };
 
 // The frame count of a file's frame segment, last - first + 1, kept within
@@ -260,11 +269,15 @@ Material* find_material(const Scene* scene, const char* name);
 
 // 3DS hierarchy: parent = the object whose node_id is the parent_id, then
 // the table reordered by depth (stable), so parents precede children.
-// Links that form a cycle end the program with a message.
+// Links that form a cycle end the program with a message; the _checked
+// form returns it instead (the table then stays unordered).
 void link_by_numbers(Scene* scene);
+ReadResult link_by_numbers_checked(Scene* scene);
 // Q3D hierarchy: parent = find_object(parent_name); the parent's child_mark
-// rises by 10. No reordering. Cycles end the program with a message.
+// rises by 10. No reordering. Cycles end the program with a message (the
+// _checked form returns it).
 void link_by_names(Scene* scene);
+ReadResult link_by_names_checked(Scene* scene);
 // The number of ancestors. A cycle ends the program with a message.
 int depth(const QZ_Object3D* object);
 

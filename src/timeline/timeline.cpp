@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/message.h"
+#include "timeline/sections.h"
 #include "timeline/settings.h"
 
 DemoTimer g_timer;
@@ -29,7 +30,7 @@ void timeline_add(Timeline* timeline, DemoEffect* effect, DispatchOperation oper
 
 bool frame_needs_clear(double p) {
     // The first 3D section, and everything from the start of the third.
-    return (p >= 0.0399 && p <= 0.18989) || p >= 0.24989999999999998;
+    return (p >= kSection1Start && p <= kSection1End) || p >= kSection3Start;
 }
 
 void timeline_dispatch(const Timeline* timeline, double p) {

@@ -42,13 +42,16 @@ struct TestScene {
     void load(const Bytes& file) { loadscene_3DS_memory(scene.get(), file.b.data(), file.size(), "test.3ds"); }
 };
 
-// Loads into a scene of its own, with the one material "STEEL" (death tests).
-void load_alone(const Bytes& file) {
-    Scene* scene = new Scene;
+// Loads into a scene of its own, with the one material "STEEL", and frees
+// what the read left (the sanitizer build checks that nothing leaks).
+ReadResult load_alone(const Bytes& file) {
+    auto scene = std::make_unique<Scene>();
     scene->materials = new Material[3];
     material_set_name(&scene->materials[0], "STEEL");
     scene->material_count = 1;
-    loadscene_3DS_memory(scene, file.b.data(), file.size(), "test.3ds");
+    const ReadResult read = loadscene_3DS_memory(scene.get(), file.b.data(), file.size(), "test.3ds");
+    free_scene(scene.get());
+    return read;
 }
 
 void expect_vec(const vec3& v, float x, float y, float z) {
@@ -158,6 +161,8 @@ TEST(Reader3DSClassification, PrimitivesOnOffsets) {
     Buffer3DS buffer;
     buffer.data = data.data();
     buffer.size = int64_t(file.size());
+    ReadResult result;
+    buffer.result = &result;
     const int64_t ed = find_subchunk(&buffer, 0, 0x3D3D);
     EXPECT_EQ(ed, 6);
     EXPECT_EQ(chunk_own_size(&buffer, ed), 0);
@@ -527,11 +532,18 @@ std::vector<Refusal> refusals() {
     return r;
 }
 
-TEST(Reader3DSRefusalsDeathTest, EveryRefusalEndsWithItsMessage) {
+TEST(Reader3DSRefusals, EveryRefusalIsReturnedWithItsMessage) {
     for (const Refusal& r : refusals()) {
         SCOPED_TRACE(r.what);
-        EXPECT_EXIT(load_alone(r.file), ::testing::ExitedWithCode(1), HasSubstr(r.message));
+        const ReadResult read = load_alone(r.file);
+        EXPECT_FALSE(read.ok);
+        EXPECT_THAT(read.message, HasSubstr(r.message));
     }
+}
+
+TEST(Reader3DSRefusalsDeathTest, TheShowEndsWithTheRefusalsMessage) {
+    const Refusal r = refusals().front();
+    EXPECT_EXIT(exit_on_failure(load_alone(r.file)), ::testing::ExitedWithCode(1), HasSubstr(r.message));
 }
 
 TEST(Reader3DSRefusalsDeathTest, DummiesThatAreEachOthersParentsAreRefusedAtLinking) {
@@ -547,7 +559,7 @@ TEST(Reader3DSRefusalsDeathTest, DummiesThatAreEachOthersParentsAreRefusedAtLink
 
 // Record readers given the wrong chunk, and the settings readers on named
 // objects that the walk would not give them.
-TEST(Reader3DSRefusalsDeathTest, RecordReadersCheckTheirChunks) {
+TEST(Reader3DSRefusals, RecordReadersCheckTheirChunks) {
     const Bytes file = main_chunk({
         named("Empty", {}),                          // 6
         node(0xB002, "Obj", -1, {}),                 // then these follow at the main level
@@ -563,36 +575,53 @@ TEST(Reader3DSRefusalsDeathTest, RecordReadersCheckTheirChunks) {
     buffer.data = data.data();
     buffer.size = int64_t(file.size());
     buffer.name = "test.3ds";
+    ReadResult result;
+    buffer.result = &result;
     auto at = [&buffer](uint16_t id) { return id == 0x4000 ? 6 : next_chunk_with_id(&buffer, 6, id); };
     const int64_t empty = 6, object_node = at(0xB002), camera_node = at(0xB003), target_node = at(0xB004),
                   pos_track = at(0xB020);
     const int64_t only_light = next_chunk_with_id(&buffer, pos_track, 0x4000);
+    // Records that keep what they read up to the failure, freed below.
+    QZ_Object3D object;
+    omnilight omni;
+    spotlight spot;
     struct Case {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {[&] { QZ_Object3D().loadmesh_3DS(&buffer, empty); }, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!"},
-        {[&] { QZ_Object3D().loadkeytrack_3DS(&buffer, camera_node); }, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!"},
+        {[&] { object.loadmesh_3DS(&buffer, empty); }, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!"},
+        {[&] { object.loadkeytrack_3DS(&buffer, camera_node); }, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!"},
         {[&] { rottrack().load_3DS(&buffer, pos_track); }, "rottrack::load_3DS: Tipo di chunk errato!"},
         {[&] { camera().load_settings_3DS(&buffer, object_node); }, "camera::load_settings_3DS: Tipo di chunk errato!"},
         {[&] { camera().loadkeytrack_3DS(&buffer, target_node); }, "camera::loadkeytrack_3DS: Tipo di chunk errato!"},
         {[&] { camera().loadkeytargettrack_3DS(&buffer, camera_node); }, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!"},
-        {[&] { omnilight().load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce omni errati !!!"},
-        {[&] { spotlight().load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce spot errati !!!"},
-        {[&] { spotlight().load_settings_3DS(&buffer, only_light); }, "Caricamento settaggi(2) di luce spot errati !!!"},
+        {[&] { omni.load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce omni errati !!!"},
+        {[&] { spot.load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce spot errati !!!"},
+        {[&] { spot.load_settings_3DS(&buffer, only_light); }, "Caricamento settaggi(2) di luce spot errati !!!"},
     };
-    for (const Case& c : cases) EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1), HasSubstr(c.message));
+    for (const Case& c : cases) {
+        result = ReadResult{};
+        c.call();
+        EXPECT_FALSE(result.ok) << c.message;
+        EXPECT_THAT(result.message, HasSubstr(c.message));
+    }
     // A camera object without its camera chunk keeps only its name.
+    result = ReadResult{};
     camera cam;
     cam.load_settings_3DS(&buffer, empty);
     EXPECT_STREQ(cam.name, "Empty");
     EXPECT_EQ(cam.half_fov, 0.0f);
     delete[] cam.name;
+    delete[] object.name;
+    delete[] omni.name;
+    delete[] spot.name;
 }
 
 TEST(Reader3DSFiles, MissingFileIsReported) {
-    EXPECT_EXIT(loadscene_3DS(new Scene, "/nonexistent/none.3ds"), ::testing::ExitedWithCode(1),
-                HasSubstr("loadscene_3DS: impossibile leggere il file /nonexistent/none.3ds!"));
+    Scene scene;
+    const ReadResult read = loadscene_3DS(&scene, "/nonexistent/none.3ds");
+    EXPECT_TRUE(read.missing);
+    EXPECT_THAT(read.message, HasSubstr("loadscene_3DS: impossibile leggere il file /nonexistent/none.3ds!"));
 }
 
 }  // namespace

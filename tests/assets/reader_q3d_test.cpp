@@ -31,7 +31,7 @@ struct TestScene {
         for (int i = 0; i < scene->material_count + 2; ++i) delete[] scene->materials[i].name;
         delete[] scene->materials;
     }
-    void read(const Q3DWriter& w) { read_scene_Q3D(scene.get(), w.bytes.data(), w.bytes.size()); }
+    ReadResult read(const Q3DWriter& w) { return read_scene_Q3D(scene.get(), w.bytes.data(), w.bytes.size()); }
     Scene* operator->() { return scene.get(); }
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
 };
@@ -396,7 +396,7 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
 }
 
 // A record cut by the end of the file: the file was cut short.
-TEST(ReaderQ3DDeathTest, CutRecordsAreRefused) {
+TEST(ReaderQ3D, CutRecordsAreRefused) {
     const auto with_size = [](int32_t bad_size) {
         Q3DWriter w;
         q3d_write_frames(&w, 0, 6);
@@ -435,8 +435,9 @@ TEST(ReaderQ3DDeathTest, CutRecordsAreRefused) {
     };
     for (const auto& c : cases) {
         TestScene scene;
-        EXPECT_EXIT(scene.read(c.file), ::testing::ExitedWithCode(1), std::string("loadscene_Q3D: .*") + c.message)
-            << c.what;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
     }
 }
 
@@ -577,14 +578,13 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         cases.push_back({"material numbers", w, "loadscene_Q3D: more than 100 material numbers"});
     }
     for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                TestScene scene;
-                scene.read(c.file);
-            },
-            ::testing::ExitedWithCode(1), c.message)
-            << c.what;
+        TestScene scene;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
     }
+    EXPECT_EXIT(exit_on_failure(TestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
+                cases.front().message);
 }
 
 TEST(ReaderQ3D, TablesFilledToCapacity) {
@@ -614,15 +614,16 @@ TEST(ReaderQ3D, LoadsFromAFile) {
     EXPECT_EQ(scene->frame_count, 10);
 }
 
-TEST(ReaderQ3DDeathTest, MessagesFromAFileNameIt) {
+TEST(ReaderQ3D, MessagesFromAFileNameIt) {
     SceneFilesDirectory dir;
     Q3DWriter w;
     q3d_write_frames(&w, 5, 14);
     w.bytes.pop_back();
     ASSERT_TRUE(save_q3d_bytes(w.bytes, (dir.path() + "/scena2.q3d").c_str()));
     TestScene scene;
-    EXPECT_EXIT(loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D"), ::testing::ExitedWithCode(1),
-                "loadscene_Q3D: SCENA2.Q3D: record 0 \"\": the record runs past the end of the file");
+    const ReadResult read = loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");
+    EXPECT_FALSE(read.ok);
+    EXPECT_STREQ(read.message, "loadscene_Q3D: SCENA2.Q3D: record 0 \"\": the record runs past the end of the file");
 }
 
 // ------------------------------------------------------------ round trips

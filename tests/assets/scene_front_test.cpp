@@ -182,8 +182,6 @@ TEST_F(SceneFront, Refusals) {
                 "load_scene: base name longer than 15 characters: SSSSSSSSSSSSSSSS");
 }
 
-[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
-
 TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
     // Refused in the materials file after a picture, and in the dummies
     // file after the scene, the light sprites and a dummy sprite were read.
@@ -198,9 +196,14 @@ TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
     dir->write("SCENA6.QZD",
                "dummy \"Spark\" { texture = \"wall.pcx\"; }\n"
                "dummy \"Box\" { texture = \"gone.pcx\"; }\n");
-    const FatalHandler previous = set_fatal_handler(throw_message);
-    for (const char* base : {"SCENA5", "SCENA6"}) {
-        EXPECT_THROW(load_scene(scene.get(), base), std::runtime_error) << base;
+    const struct {
+        const char* base;
+        const char* message;
+    } cases[] = {{"SCENA5", "JPG loader error: file not found!"}, {"SCENA6", "PCX loader error: file not found!"}};
+    for (const auto& [base, message] : cases) {
+        const ReadResult read = load_scene_checked(scene.get(), base);
+        EXPECT_FALSE(read.ok) << base;
+        EXPECT_STREQ(read.message, message) << base;
         free_scene(scene.get());
         EXPECT_EQ(scene->materials, nullptr) << base;
         EXPECT_EQ(scene->textures, nullptr) << base;
@@ -209,7 +212,58 @@ TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
         EXPECT_EQ(scene->objects[0], nullptr) << base;
         EXPECT_EQ(scene->omnis[0].sprite, nullptr) << base;
     }
-    set_fatal_handler(previous);
+}
+
+// What a player that reloads a scene meets: each refusal with the text the
+// show prints, the scene freed after it, and the next load as good as new.
+TEST_F(SceneFront, CheckedLoadsReportAndTheNextLoadSucceeds) {
+    dir->write("SCENA7.QZM", "material \"A\" { texture = \"gone.jpg\"; }");
+    dir->write("SCENA7.Q3D", small_q3d());
+    dir->write("SCENA6.Q3D", small_q3d());
+    dir->write("SCENA6.QZL", "light \"Sun\" { texture = \"" + std::string(30, 'x') + ".pcx\"; }");
+    dir->write("SCENA3.Q3D", small_q3d());
+    dir->write("SCENA3.QZM", "material \"GLASS\" { texture = \"efx.jpg\"; }");
+    const struct {
+        const char* base;
+        const char* message;
+    } cases[] = {
+        {"SCENA9", "File .3DS e .Q3D not present!"},
+        {"SCENA7", "JPG loader error: file not found!"},
+        {"SCENA6", "Side file: value longer than 29 characters: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+        {"SSSSSSSSSSSSSSSS", "load_scene: base name longer than 15 characters: SSSSSSSSSSSSSSSS"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult read = load_scene_checked(scene.get(), c.base);
+        EXPECT_FALSE(read.ok) << c.base;
+        EXPECT_STREQ(read.message, c.message);
+        free_scene(scene.get());
+    }
+    EXPECT_TRUE(load_scene_checked(scene.get(), "SCENA9").missing);
+    free_scene(scene.get());
+    const ReadResult good = load_scene_checked(scene.get(), "SCENA3");
+    EXPECT_TRUE(good.ok) << good.message;
+    EXPECT_EQ(scene->format, 1);
+    EXPECT_EQ(scene->material_count, 1);
+    EXPECT_EQ(find_image(scene.get(), "efx.jpg"), &scene->textures[0]);
+}
+
+TEST_F(SceneFront, ASceneFileGivesItsOwnFormat) {
+    dir->copy_fixture("3ds/CameraRollAnim.3ds", "SCENA1.3DS");
+    dir->write("SCENA1.Q3D", small_q3d());
+    dir->write("SCENA1.QZM", "material \"A\" { }");
+    ASSERT_TRUE(load_scene_file_checked(scene.get(), "scena1.q3d").ok);  // the 3DS file is not looked at
+    EXPECT_EQ(scene->format, 1);
+    EXPECT_EQ(scene->material_count, 1);
+    free_scene(scene.get());
+    ASSERT_TRUE(load_scene_file_checked(scene.get(), "SCENA1.3DS").ok);
+    EXPECT_EQ(scene->format, 0);
+    EXPECT_EQ(scene->material_count, 1);
+    free_scene(scene.get());
+    EXPECT_STREQ(load_scene_file_checked(scene.get(), "SCENA1.QZM").message,
+                 "load_scene: SCENA1.QZM is neither a .3DS nor a .Q3D file");
+    const ReadResult gone = load_scene_file_checked(scene.get(), "GONE.Q3D");
+    EXPECT_TRUE(gone.missing);
+    EXPECT_STREQ(gone.message, "load_scene: cannot open GONE.Q3D");
 }
 
 TEST_F(SceneFront, FindImageOrder) {

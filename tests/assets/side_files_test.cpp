@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<FreedScene> scene_with_materials(const std::string& file) {
     auto scene = std::make_unique<FreedScene>();
     std::unique_ptr<char[]> text(side_text_of(file));
-    materials_from_text(scene.get(), text.get());
+    exit_on_failure(materials_from_text(scene.get(), text.get()));
     return scene;
 }
 
@@ -153,23 +153,27 @@ TEST(MaterialsFile, BlocksCutByTheEndOfTheText) {
 
 // Read from a file, a block that the end of the text interrupts means the
 // file was cut short: refused, naming the file.
-TEST(SideFilesDeathTest, FilesCutInsideABlockAreRefused) {
+TEST(SideFiles, FilesCutInsideABlockAreRefused) {
     SceneFilesDirectory dir;
     const struct {
         const char* file;
-        void (*read)(Scene*, const char*);
+        ReadResult (*read)(Scene*, const char*);
         const char* text;
         const char* message;
     } cases[] = {
-        {"S.QZM", allocQZM, "material \"A\" { trasparency = \"5\"", "allocQZM: S.QZM: .* block \"material\""},
+        {"S.QZM", allocQZM, "material \"A\" { trasparency = \"5\"",
+         "allocQZM: S.QZM: the file ends inside the block \"material\""},
         {"S.QZL", allocQZL, "light \"L1\" { scale_x = \"5\"; }\nlight \"L2\" { sca",
-         "allocQZL: S.QZL: .* block \"light\""},
+         "allocQZL: S.QZL: the file ends inside the block \"light\""},
         {"S.QZD", allocQZD, "dummy \"D1\" {", "allocQZD: S.QZD: the file ends inside the block \"dummy\""},
     };
     for (const auto& c : cases) {
         dir.write(c.file, c.text);
         Scene scene;
-        EXPECT_EXIT(c.read(&scene, c.file), ::testing::ExitedWithCode(1), c.message) << c.file;
+        const ReadResult read = c.read(&scene, c.file);
+        EXPECT_FALSE(read.ok) << c.file;
+        EXPECT_EQ(std::string(read.message), std::string(c.message) + " (no closing brace)") << c.file;
+        free_scene(&scene);
     }
 }
 
@@ -282,11 +286,11 @@ TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
     EXPECT_EXIT(scene_with_materials("material \"A\" { envmap = \"gone.Jpg\"; }"),
                 ::testing::ExitedWithCode(1), "\"gone.Jpg\" cannot be opened\nJPG loader error: file not found!");
     FreedScene scene;
-    EXPECT_EXIT(allocQZM(&scene, "NOPE.QZM"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZM(&scene, "NOPE.QZM")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
-    EXPECT_EXIT(allocQZL(&scene, "NOPE.QZL"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZL(&scene, "NOPE.QZL")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
-    EXPECT_EXIT(allocQZD(&scene, "NOPE.QZD"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(allocQZD(&scene, "NOPE.QZD")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
 }
 
@@ -368,8 +372,8 @@ TEST_F(SideFilesWithPictures, SpriteFilesThatAreMissing) {
     scene.object_count = 1;
     dir_->write("S.QZL", "light \"L1\" { texture = \"gone.jpg\"; }");
     dir_->write("S.QZD", "dummy \"D1\" { texture = \"gone.pcx\"; }");
-    EXPECT_EXIT(allocQZL(&scene, "S.QZL"), ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
-    EXPECT_EXIT(allocQZD(&scene, "S.QZD"), ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
+    EXPECT_EXIT(exit_on_failure(allocQZL(&scene, "S.QZL")), ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
+    EXPECT_EXIT(exit_on_failure(allocQZD(&scene, "S.QZD")), ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
 }
 
 }  // namespace

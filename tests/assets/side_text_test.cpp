@@ -164,10 +164,10 @@ TEST(SideTokens, LongWordsAndKeysAreCut) {
 TEST(SideTokensDeathTest, LongNamesAndValuesAreRefused) {
     const std::string value = "k=\"" + std::string(30, 'v') + "\";";
     char word[kSideWordCapacity];
-    EXPECT_EXIT(statement_value(value.c_str(), word), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(statement_value(value.c_str(), word)), ::testing::ExitedWithCode(1),
                 "Side file: value longer than 29 characters: \"vvvvvvvvvvvvvvvvvvvvvvvvvvvvv...\"");
     const std::string name = "dummy \"" + std::string(31, 'n') + "\"{}";
-    EXPECT_EXIT(block_name(name.c_str(), word), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(block_name(name.c_str(), word)), ::testing::ExitedWithCode(1),
                 "Side file: name longer than 29 characters");
 }
 
@@ -204,8 +204,11 @@ TEST(SideValues, NumbersAndUpperCase) {
 }
 
 TEST(SideTextDeathTest, MissingFile) {
-    EXPECT_EXIT(read_side_file("/nonexistent/SCENA9.QZL"), ::testing::ExitedWithCode(1),
+    std::unique_ptr<char[]> text;
+    EXPECT_EXIT(exit_on_failure(read_side_file("/nonexistent/SCENA9.QZL", &text)), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");
+    EXPECT_TRUE(read_side_file("/nonexistent/SCENA9.QZL", &text).missing);
+    EXPECT_EQ(text, nullptr);
 }
 
 }  // namespace

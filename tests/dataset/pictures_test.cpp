@@ -94,7 +94,7 @@ protected:
         std::filesystem::current_path(generated_dataset());
     }
     void TearDown() override { std::filesystem::current_path(previous_); }
-    static bool load(Image* picture, const char* name) { return load_jpeg(picture, name, 2) == 0; }
+    static bool load(Image* picture, const char* name) { return load_jpeg(picture, name, 2).ok; }
 
 private:
     std::filesystem::path previous_;

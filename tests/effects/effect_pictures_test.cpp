@@ -41,7 +41,7 @@ private:
 
 bool same_pixels(const uint8_t* pixels, size_t count) {
     Image reference;
-    if (load_jpeg(&reference, kPicture, IMAGE_CANVAS32) != 0) return false;
+    if (!load_jpeg(&reference, kPicture, IMAGE_CANVAS32).ok) return false;
     const bool same = count == static_cast<size_t>(reference.size) &&
                       std::memcmp(pixels, reference.data, count * 4) == 0;
     image_release(&reference);

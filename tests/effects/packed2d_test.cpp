@@ -149,3 +149,39 @@ TEST(RippleDraw, BrightnessIsTheLowByteOfTheShift) {
     packed_ripple_draw(out, h.data(), 9, tex.data(), tex.size() - 1, 1);
     EXPECT_EQ(out[0], 0xFF363636u);  // 10 + 44 = 54; 240 + 44 capped at 255
 }
+
+TEST(QwaveBlend, BothPathsMatchTheRuleOnRandomAndExtremePixels) {
+    std::mt19937 rng(13);
+    constexpr int kRows = 4, kWidth = 24;
+    for (size_t column : {0u, 1u, 5u}) {
+        for (size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 19u}) {
+            for (int round = 0; round < 3; ++round) {
+                std::vector<uint32_t> field = random_pixels(rng, kRows * kWidth);
+                auto old = random_pixels(rng, kWidth);
+                if (round == 1)  // every channel at its ends
+                    for (size_t k = 0; k < field.size(); ++k) {
+                        field[k] = k & 1 ? 0xFFFFFFFF : 0;
+                        old[k % kWidth] = k & 2 ? 0xFFFFFFFF : 0;
+                    }
+                const uint32_t* rows[kRows];
+                for (int r = 0; r < kRows; ++r) rows[r] = field.data() + kWidth * ((r * 3 + round) % kRows);
+                std::vector<int> picks(count);
+                for (int& p : picks) p = rng() % kRows;
+                auto want = old;
+                for (size_t k = 0; k < count; ++k) {
+                    const size_t c = column + k;
+                    const uint32_t d = old[c], s = rows[picks[k]][c];
+                    const int out[4] = {(lane(s, 0) + 7 * lane(d, 0)) / 8,
+                                        (lane(s, 1) + 3 * lane(d, 1)) / 4,
+                                        (lane(s, 2) + lane(d, 2)) / 2, lane(d, 3)};
+                    want[c] = pixel_of(out);
+                }
+                auto fast = old, plain = old;
+                packed_qwave_blend(fast.data(), rows, picks.data(), column, count);
+                packed_qwave_blend_plain(plain.data(), rows, picks.data(), column, count);
+                ASSERT_EQ(fast, want) << column << " " << count << " " << round;
+                ASSERT_EQ(plain, want) << column << " " << count << " " << round;
+            }
+        }
+    }
+}

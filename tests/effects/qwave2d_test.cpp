@@ -113,6 +113,21 @@ TEST(WaveFrame, MatchesTheRuleFrameAfterFrame) {
     }
 }
 
+TEST(WaveFrame, RowShiftsSetBeyond31StillFollowTheRule) {
+    // Tables changed after init: rows further down than init makes are
+    // still read through the row wrap.
+    Wave wave(13, 70);
+    std::mt19937 rng(8);
+    for (int& shift : wave.effect.shift_y_table) shift = int(rng() % 64);
+    std::vector<uint32_t> buffer(13 * 70, 0), out(wave.frame.pixels, wave.frame.pixels + 13 * 70);
+    int phase_1 = 0, phase_2 = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        wave.effect.do_frame(0.0);
+        reference_frame(wave.effect, phase_1, phase_2, buffer, out, 13, 70);
+        ASSERT_TRUE(std::equal(out.begin(), out.end(), wave.frame.pixels)) << frame;
+    }
+}
+
 TEST(WaveFrame, FirstFrameStepsThePhases) {
     Wave wave(16, 8);
     wave.effect.do_frame(0.0);

@@ -372,6 +372,7 @@ TEST(SceneEffectDeathTest, SceneWithoutCameraIsRefused) {
     TestScene s;
     lit_cube(&s);
     EXPECT_EXIT(s.effect->setup(1), ::testing::ExitedWithCode(1), "SceneEffect::setup: the scene has no camera!");
+    EXPECT_STREQ(s.effect->setup_checked(1).message, "SceneEffect::setup: the scene has no camera!");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,7 +50,7 @@ TEST(Jpeg, FixturesDecodeToTheReferencePixels) {
         Ppm reference;
         ASSERT_TRUE(read_ppm(std::string(name) + ".ppm", &reference)) << name;
         Image picture;
-        ASSERT_EQ(load_jpeg(&picture, (std::string(name) + ".jpg").c_str(), 2), 0) << name;
+        ASSERT_TRUE(load_jpeg(&picture, (std::string(name) + ".jpg").c_str(), 2).ok) << name;
         EXPECT_EQ(picture.format, IMAGE_CANVAS32);
         EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
         ASSERT_NE(image_canvas(&picture), nullptr);
@@ -66,7 +65,7 @@ TEST(Jpeg, SizesLog2FieldsAndRowTable) {
     write_flat_jpeg(dir.file("efx.jpg"), 256, 128, 3, colour);
     InDirectory in(dir.path());
     Image picture;
-    ASSERT_EQ(load_jpeg(&picture, "efx.jpg", 2), 0);
+    ASSERT_TRUE(load_jpeg(&picture, "efx.jpg", 2).ok);
     EXPECT_STREQ(picture.name, "efx.jpg");
     EXPECT_EQ(picture.width, 256);
     EXPECT_EQ(picture.height, 128);
@@ -92,7 +91,7 @@ TEST(Jpeg, GrayscaleIsDeliveredAsRgb) {
     write_flat_jpeg(dir.file("grey.jpg"), 24, 10, 1, grey);
     InDirectory in(dir.path());
     Image picture;
-    ASSERT_EQ(load_jpeg(&picture, "grey.jpg", 2), 0);
+    ASSERT_TRUE(load_jpeg(&picture, "grey.jpg", 2).ok);
     ASSERT_EQ(picture.size, 240);
     for (int i = 0; i < picture.size; ++i) {
         const uint32_t pixel = reinterpret_cast<const uint32_t*>(picture.data)[i];
@@ -105,7 +104,9 @@ TEST(Jpeg, MissingFileLeavesTheImageUntouched) {
     TempDirectory dir;
     InDirectory in(dir.path());
     Image picture;
-    EXPECT_EQ(load_jpeg(&picture, "absent.jpg", 2), -1);
+    const ReadResult absent = load_jpeg(&picture, "absent.jpg", 2);
+    EXPECT_TRUE(absent.missing);
+    EXPECT_STREQ(absent.message, "JPG loader error: file not found!");
     EXPECT_EQ(picture.name[0], '\0');
     EXPECT_EQ(picture.data, nullptr);
     EXPECT_EQ(image_canvas(&picture), nullptr);
@@ -114,7 +115,7 @@ TEST(Jpeg, MissingFileLeavesTheImageUntouched) {
 TEST(Jpeg, NameInOtherCaseFindsTheFileAndIsKeptAsPassed) {
     InDirectory in(kJpegFixtures);
     Image picture;
-    ASSERT_EQ(load_jpeg(&picture, "image1.JPG", 2), 0);
+    ASSERT_TRUE(load_jpeg(&picture, "image1.JPG", 2).ok);
     EXPECT_STREQ(picture.name, "image1.JPG");
     Ppm reference;
     ASSERT_TRUE(read_ppm("IMAGE1.ppm", &reference));
@@ -148,8 +149,6 @@ std::vector<std::pair<std::string, std::string>> write_damaged_jpegs(const TempD
     return names_and_messages;
 }
 
-[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
-
 }  // namespace
 
 TEST(JpegDeathTest, DamagedOrCutDataEndsTheLoadNamingTheFile) {
@@ -158,7 +157,8 @@ TEST(JpegDeathTest, DamagedOrCutDataEndsTheLoadNamingTheFile) {
     InDirectory in(dir.path());
     for (const auto& [name, message] : cases) {
         Image picture;
-        EXPECT_EXIT(load_jpeg(&picture, name.c_str(), 2), ::testing::ExitedWithCode(1), message) << name;
+        EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, name.c_str(), 2)), ::testing::ExitedWithCode(1), message)
+            << name;
     }
 }
 
@@ -166,19 +166,15 @@ TEST(Jpeg, AFailedLoadReleasesEverythingAndLeavesTheImageUntouched) {
     TempDirectory dir;
     const auto cases = write_damaged_jpegs(dir);
     InDirectory in(dir.path());
-    const FatalHandler previous = set_fatal_handler(throw_message);
     for (const auto& [name, message] : cases) {
         Image picture;
-        try {
-            load_jpeg(&picture, name.c_str(), 2);
-            ADD_FAILURE() << name << " was loaded";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(message, e.what());
-        }
+        const ReadResult read = load_jpeg(&picture, name.c_str(), 2);
+        EXPECT_FALSE(read.ok) << name;
+        EXPECT_FALSE(read.missing) << name;
+        EXPECT_EQ(message, read.message);
         EXPECT_EQ(picture.data, nullptr) << name;
         EXPECT_EQ(picture.name[0], '\0') << name;
     }
-    set_fatal_handler(previous);
 }
 
 TEST(Jpeg, CorruptBytesKeepThePictureAndWarnOnce) {
@@ -197,7 +193,7 @@ TEST(Jpeg, CorruptBytesKeepThePictureAndWarnOnce) {
 
     Image picture;
     ::testing::internal::CaptureStderr();
-    ASSERT_EQ(load_jpeg(&picture, "stray.jpg", 2), 0);
+    ASSERT_TRUE(load_jpeg(&picture, "stray.jpg", 2).ok);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "JPG loader warning: stray.jpg: Corrupt JPEG data: 4 extraneous bytes before marker 0xe0\n");
     EXPECT_EQ(count_pixel_differences(picture, reference), 0);
@@ -211,7 +207,7 @@ TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {
     write_flat_jpeg(dir.file(name), 8, 8, 3, colour);
     InDirectory in(dir.path());
     Image picture;
-    EXPECT_EXIT(load_jpeg(&picture, name.c_str(), 2), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, name.c_str(), 2)), ::testing::ExitedWithCode(1),
                 "longer than 35 characters");
 }
 
@@ -234,8 +230,8 @@ TEST(JpegDeathTest, PicturesThatCannotBecome32BitPixelsAreRefused) {
 
     InDirectory in(dir.path());
     Image picture;
-    EXPECT_EXIT(load_jpeg(&picture, "cmyk.jpg", 2), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, "cmyk.jpg", 2)), ::testing::ExitedWithCode(1),
                 "JPG loader error: cmyk.jpg: only colour and grayscale pictures are read");
-    EXPECT_EXIT(load_jpeg(&picture, "huge.jpg", 2), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, "huge.jpg", 2)), ::testing::ExitedWithCode(1),
                 "JPG loader error: huge.jpg: picture too large");
 }

@@ -50,8 +50,8 @@ std::vector<uint8_t> ramp_palette() {
     return p;
 }
 
-void decode(Image* image, const std::vector<uint8_t>& file, int format = 2) {
-    decode_pcx(image, "t.pcx", file.data(), file.size(), format);
+ReadResult decode(Image* image, const std::vector<uint8_t>& file, int format = 2) {
+    return decode_pcx(image, "t.pcx", file.data(), file.size(), format);
 }
 
 uint32_t pixel(const Image& image, int x, int y) {
@@ -66,7 +66,7 @@ TEST(Pcx, FixturesDecodeToTheReferencePixels) {
         Ppm reference;
         ASSERT_TRUE(read_ppm(std::string(name) + ".ppm", &reference)) << name;
         Image picture;
-        ASSERT_EQ(load_pcx(&picture, (std::string(name) + ".pcx").c_str(), 2), 0) << name;
+        ASSERT_TRUE(load_pcx(&picture, (std::string(name) + ".pcx").c_str(), 2).ok) << name;
         EXPECT_EQ(picture.format, IMAGE_CANVAS32) << name;
         EXPECT_EQ(count_pixel_differences(picture, reference), 0) << name;
         EXPECT_NE(image_canvas(&picture), nullptr) << name;
@@ -153,7 +153,7 @@ TEST(Pcx, ThreePlanesGoToRedGreenBlueBytesWithAZeroFourthByte) {
     image_release(&picture);
 }
 
-TEST(PcxDeathTest, FileThatEndsBeforeThePictureIsRefused) {
+TEST(Pcx, FileThatEndsBeforeThePictureIsRefused) {
     // 2 x 2, three planes; 1024 x 8192 indexed with one row present.
     std::vector<uint8_t> one_row;
     for (int i = 0; i < 1024 / 63 + 1; ++i) one_row.insert(one_row.end(), {0xFF, 0x01});
@@ -176,9 +176,11 @@ TEST(PcxDeathTest, FileThatEndsBeforeThePictureIsRefused) {
     };
     for (const auto& c : cases) {
         Image picture;
-        EXPECT_EXIT(decode(&picture, c.file), ::testing::ExitedWithCode(1),
-                    std::string("PCX loader error: t.pcx: the file ends in ") + c.message)
+        const ReadResult read = decode(&picture, c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_EQ(std::string(read.message), std::string("PCX loader error: t.pcx: the file ends in ") + c.message)
             << c.what;
+        EXPECT_EQ(picture.data, nullptr) << c.what;  // let go
     }
 }
 
@@ -211,7 +213,7 @@ TEST(PcxDeathTest, HeadersThatCannotBeReadAreRefused) {
     };
     for (const auto& c : cases) {
         Image picture;
-        EXPECT_EXIT(decode(&picture, c.file), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(exit_on_failure(decode(&picture, c.file)), ::testing::ExitedWithCode(1),
                     std::string("PCX loader error: .*") + c.message)
             << c.what;
     }
@@ -236,10 +238,12 @@ TEST(Pcx, FileLookupAndOpenStatus) {
     ASSERT_TRUE(write_bytes(dir.file("wall.pcx"), make_pcx(0, 0, 1, 0, 3, {1, 2, 3, 4, 5, 6})));
     InDirectory in(dir.path());
     Image picture;
-    EXPECT_EQ(load_pcx(&picture, "absent.pcx", 2), -1);
+    const ReadResult absent = load_pcx(&picture, "absent.pcx", 2);
+    EXPECT_TRUE(absent.missing);
+    EXPECT_STREQ(absent.message, "PCX loader error: file not found!");
     EXPECT_EQ(picture.data, nullptr);
     EXPECT_EQ(picture.name[0], '\0');
-    ASSERT_EQ(load_pcx(&picture, "WALL.PCX", 2), 0);
+    ASSERT_TRUE(load_pcx(&picture, "WALL.PCX", 2).ok);
     EXPECT_STREQ(picture.name, "WALL.PCX");
     EXPECT_EQ(pixel(picture, 1, 0), 0x00020406u);
     image_release(&picture);

@@ -233,6 +233,26 @@ TEST(SceneHierarchyDeath, CyclesAreRefused) {
         ::testing::ExitedWithCode(1), "link_by_names: gerarchia ciclica");
 }
 
+TEST(SceneHierarchy, CheckedLinksReportCyclesAndLeaveTheTable) {
+    SceneHolder numbered;
+    QZ_Object3D* first = add_object(numbered.get(), "first", 0, 1);
+    QZ_Object3D* second = add_object(numbered.get(), "second", 1, 0);
+    EXPECT_STREQ(link_by_numbers_checked(numbered.get()).message,
+                 "link_by_numbers: gerarchia ciclica, l'oggetto first discende da se stesso!");
+    EXPECT_EQ(numbered->objects[0], first);
+    EXPECT_EQ(numbered->objects[1], second);
+    SceneHolder named;
+    QZ_Object3D* a = add_object(named.get(), "a");
+    a->parent_name = copy_name("a");
+    EXPECT_STREQ(link_by_names_checked(named.get()).message,
+                 "link_by_names: gerarchia ciclica, l'oggetto a discende da se stesso!");
+    SceneHolder sound;
+    add_object(sound.get(), "child", 1, 0);
+    add_object(sound.get(), "root", 0, -1);
+    EXPECT_TRUE(link_by_numbers_checked(sound.get()).ok);
+    EXPECT_STREQ(sound->objects[0]->name, "root");
+}
+
 TEST(SceneRecords, FreeSceneFileDataRestoresTheTables) {
     SceneHolder scene;
     QZ_Object3D* object = add_object(scene.get(), "mesh");

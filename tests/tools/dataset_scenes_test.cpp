@@ -153,7 +153,7 @@ TEST_F(DatasetScenes, FormatsFramesFacesAndTheEffectsTextures) {
     const Image* pumpkin = find_image(scenes_[3].get(), "efxzucca.jpg");
     ASSERT_NE(pumpkin, nullptr);
     Image waters;
-    ASSERT_EQ(load_jpeg(&waters, "waters4.jpg", IMAGE_CANVAS32), 0);
+    ASSERT_TRUE(load_jpeg(&waters, "waters4.jpg", IMAGE_CANVAS32).ok);
     EXPECT_EQ(pumpkin->width, waters.width);
     EXPECT_EQ(pumpkin->height, waters.height);
     image_release(&waters);

@@ -19,7 +19,7 @@ TEST(MgInspect3DS, TextReportOfAHierarchyWithACamera) {
     const InspectRun r = inspect(kScenes + "CameraRollAnimWithChildObject.3ds");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line : {
-             "  kind: scene\n  type: 3ds\n  frame_count: 301\n  object_count: 2\n",
+             "  kind: scene\n  type: 3ds\n  bytes: 4408\n  frame_count: 301\n  object_count: 2\n",
              "  object[1].name: Box02\n  object[1].kind: mesh\n  object[1].vertices: 26\n  object[1].faces: 12\n"
              "  object[1].mapcoords: 26\n  object[1].face_materials: no material (12)\n  object[1].node_id: 2\n"
              "  object[1].parent_id: 1\n  object[1].parent: (node 1: no object)\n",
@@ -37,7 +37,7 @@ TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
     const size_t second_line = r.out.find('\n') + 1;
     ASSERT_NE(second_line, std::string::npos);
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + kScenes + "test1.3ds\",\"kind\":\"scene\",\"type\":\"3ds\","
-                          "\"frame_count\":101,\"object_count\":9,\"objects\":[{\"name\":\"Box01\",\"kind\":\"mesh\"",
+                          "\"bytes\":10654,\"frame_count\":101,\"object_count\":9,\"objects\":[{\"name\":\"Box01\",\"kind\":\"mesh\"",
                           0),
               0u)
         << r.out;

@@ -22,9 +22,8 @@ const char kUsage[] =
     "missing): every picture the show loads, as JPEG files, the music\n"
     "module \"&glimmer.mo3\" (an XM module of our own), and the seven scenes\n"
     "SCENA1 to SCENA7 with their side files (.QZM, .QZL, .QZD) and textures\n"
-    "(JPEG and PCX). Files already in DIR\n"
-    "with the same names are replaced. The output is the same, byte for byte,\n"
-    "on every run.\n"
+    "(JPEG and PCX). Files already in DIR with the same names are replaced.\n"
+    "The output is the same, byte for byte, on every run.\n"
     "\n"
     "  --help   this text\n";
 

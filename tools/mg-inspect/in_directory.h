@@ -5,7 +5,7 @@
 // directory), so the inspector enters the directory of each file it reads:
 //
 //   const InDirectoryOf in_dir("data/SCENA1.3DS");
-//   load_scene(&scene, in_dir.base().c_str());     // "SCENA1.3DS"
+//   load_scene_file_checked(&scene, in_dir.base().c_str());   // "SCENA1.3DS"
 #pragma once
 
 #include <unistd.h>

@@ -1,19 +1,19 @@
 // mg-inspect - prints what the engine reads from its asset files.
 //
-// One inspector per asset kind (pictures.cpp for now), chosen by the file
-// name's extension from the table below; all of them fill a Report that
-// report.cpp prints as text or JSON. A new kind is a new file and a row.
+// One inspector per asset kind (pictures.cpp; scene_files.cpp for scenes
+// and side files; render.cpp for --png), chosen by the file name's
+// extension from the table below; all of them fill a Report that report.cpp
+// prints as text or JSON. The engine's readers return their refusals, which
+// fail one file. A new kind is a new file and a row.
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "inspect_3ds.h"
 #include "pictures.h"
 #include "platform/message.h"
 #include "render.h"
@@ -32,16 +32,15 @@ const char kUsage[] =
     "set bit of the size), the pixel format (2 = 32-bit) and the CRC-32 of the\n"
     "decoded pixels as stored (bytes blue, green, red, 0 per pixel).\n"
     "\n"
-    "Scenes (.3ds): frame count; per object name, kind (mesh or dummy),\n"
-    "vertex, face and mapping counts, faces per material (face groups resolved\n"
-    "as if the materials file defined every name), node number, parent, static\n"
-    "position, pivot and key counts of each track (-1: no track); per camera\n"
-    "position, target, field of view and roll in degrees and key counts; per\n"
-    "omni and spot light position, colour (0 to 1) and key counts. Positions\n"
-    "are in the engine's axes (second axis up).\n"
-    "\n"
-    "Scenes (.q3d): the same records as the Q3D reader stores them, read\n"
-    "without materials. Side files (.qzm, .qzl, .qzd): every block and\n"
+    "Scenes (.3ds, .q3d): the records as the readers store them, one report for\n"
+    "both formats: frame count; per object name, kind (mesh or dummy), vertex,\n"
+    "face and mapping counts, faces per material (3DS face groups resolved as\n"
+    "if the materials file defined every name; Q3D files read without\n"
+    "materials), node number, parent, static position, pivot, key counts of\n"
+    "each track (-1: no track) and sprite; per camera near, far, position,\n"
+    "target, field of view in degrees, roll (3DS: degrees as stored) and key\n"
+    "counts; per omni and spot light position, colour (0 to 1) and key counts.\n"
+    "Positions are in the engine's axes (second axis up). Side files (.qzm, .qzl, .qzd): every block and\n"
     "statement as the readers see the text; a materials file also gives every\n"
     "field of every material and the textures it loaded. A name without an\n"
     "extension is a scene's base name (data/SCENA1): the scene is loaded as\n"
@@ -136,20 +135,13 @@ bool inspect_jpeg(const std::string& path, const Options& o, Report* r, std::str
 bool inspect_pcx(const std::string& path, const Options& o, Report* r, std::string* e) {
     return inspect_picture(path, PictureType::pcx, o.ppm_path, r, e);
 }
-bool inspect_scene_3ds(const std::string& path, const Options& o, Report* r, std::string* e) {
-    if (!o.ppm_path.empty()) {
-        *e = "--ppm works on pictures only";
-        return false;
-    }
-    return inspect_3ds(path, r, e);
-}
 bool refuse_ppm(const Options& o, std::string* e) {
     if (o.ppm_path.empty()) return false;
     *e = "--ppm works on pictures only";
     return true;
 }
-bool inspect_scene_q3d(const std::string& path, const Options& o, Report* r, std::string* e) {
-    return !refuse_ppm(o, e) && inspect_q3d(path, r, e);
+bool inspect_scene_alone(const std::string& path, const Options& o, Report* r, std::string* e) {
+    return !refuse_ppm(o, e) && inspect_scene_file(path, r, e);
 }
 bool inspect_side(const std::string& path, const Options& o, Report* r, std::string* e) {
     return !refuse_ppm(o, e) && inspect_side_file(path, r, e);
@@ -167,8 +159,8 @@ const AssetKind kKinds[] = {
     {".jpg", inspect_jpeg},
     {".jpeg", inspect_jpeg},
     {".pcx", inspect_pcx},
-    {".3ds", inspect_scene_3ds},
-    {".q3d", inspect_scene_q3d},
+    {".3ds", inspect_scene_alone},
+    {".q3d", inspect_scene_alone},
     {".qzm", inspect_side},
     {".qzl", inspect_side},
     {".qzd", inspect_side},
@@ -184,14 +176,10 @@ const AssetKind* kind_of(const std::string& path) {
     return is_scene_base_name(path) ? &kSceneByBaseName : nullptr;
 }
 
-// The engine's errors end in message_and_exit; here they fail one file.
-[[noreturn]] void throw_message(const char* text, int) { throw std::runtime_error(text); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    set_fatal_handler(throw_message);
     const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
 
     int failures = 0;
@@ -202,21 +190,12 @@ int main(int argc, char** argv) {
         Report report;
         std::string error;
         bool ok = false;
-        if (!options.png_path.empty()) {
-            try {
-                ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
-            } catch (const std::exception& refused) {
-                error = refused.what();
-            }
-        } else if (!kind) {
+        if (!options.png_path.empty())
+            ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
+        else if (!kind)
             error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
-        } else {
-            try {
-                ok = kind->inspect(path, options, &report, &error);
-            } catch (const std::exception& refused) {
-                error = refused.what();
-            }
-        }
+        else
+            ok = kind->inspect(path, options, &report, &error);
         if (ok) {
             print_report(report, options.style, stdout);
         } else {

@@ -1,9 +1,9 @@
 // owned.h - what the inspector loads, freed on every way out.
 //
 //   const OwnedScene loaded;
-//   load_scene(loaded.get(), "SCENA1");   // may throw a refusal
+//   const ReadResult read = load_scene_checked(loaded.get(), "SCENA1");
 //   OwnedImage picture;
-//   load_jpeg(&picture.image, "a.jpg", 2);
+//   load_jpeg(&picture.image, "a.jpg", IMAGE_CANVAS32);
 //
 // The show keeps its scenes and pictures to the end of the process; the
 // inspector reads one file after another and frees each, also when a reader

@@ -57,14 +57,14 @@ bool inspect_picture(const std::string& path, PictureType type, const std::strin
                      Report* report, std::string* error) {
     OwnedImage owned;
     Image& picture = owned.image;
-    int status;
+    ReadResult read;
     {
         const InDirectoryOf in(path);
-        status = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), 2)
-                                           : load_pcx(&picture, in.base().c_str(), 2);
+        read = type == PictureType::jpeg ? load_jpeg(&picture, in.base().c_str(), IMAGE_CANVAS32)
+                                         : load_pcx(&picture, in.base().c_str(), IMAGE_CANVAS32);
     }
-    if (status != 0) {
-        *error = "cannot open";
+    if (!read.ok) {
+        *error = read.missing ? "cannot open" : read.message;
         return false;
     }
     const size_t bytes = static_cast<size_t>(picture.size) * (picture.format == IMAGE_CANVAS32 ? 4 : 1);

@@ -3,20 +3,15 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "assets/reader_3ds.h"
-#include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
-#include "assets/side_files.h"
 #include "display/canvas.h"
 #include "effects/scene_effect.h"
 #include "in_directory.h"
 #include "owned.h"
-#include "platform/data_file.h"
 #include "raster/raster_state.h"
 #include "render/framing.h"
 #include "render/zbuffer.h"
@@ -31,24 +26,6 @@ bool has_extension(const std::string& name, const char* extension) {
     return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, extension) == 0;
 }
 
-bool present(const std::string& name) { return !resolve_data_file(name.c_str()).empty(); }
-
-// The scene file itself in place of the front's "BASE.3DS or BASE.Q3D",
-// which also lets names longer than the front's 15 characters through.
-void load_scene_file(Scene* scene, const std::string& name, bool is_3ds) {
-    const std::string base = name.substr(0, name.size() - 4);
-    scene->zsorting = 0;
-    if (present(base + ".QZM")) allocQZM(scene, (base + ".QZM").c_str());
-    append_builtin_materials(scene);
-    scene->format = is_3ds ? 0 : 1;
-    if (is_3ds)
-        loadscene_3DS(scene, name.c_str());
-    else
-        loadscene_Q3D(scene, name.c_str());
-    if (present(base + ".QZL")) allocQZL(scene, (base + ".QZL").c_str());
-    if (present(base + ".QZD")) allocQZD(scene, (base + ".QZD").c_str());
-}
-
 }  // namespace
 
 bool render_scene_png(const std::string& scene_path, int frame, const std::string& png_path, Report* report,
@@ -61,11 +38,13 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
     {
         const InDirectoryOf in_directory(scene_path);
         const std::string& name = in_directory.base();
-        const bool is_3ds = has_extension(name, ".3ds");
-        if (is_3ds || has_extension(name, ".q3d"))
-            load_scene_file(effect, name, is_3ds);
-        else
-            load_scene(effect, name.c_str());
+        const bool scene_file = has_extension(name, ".3ds") || has_extension(name, ".q3d");
+        const ReadResult read = scene_file ? load_scene_file_checked(effect, name.c_str())
+                                           : load_scene_checked(effect, name.c_str());
+        if (!read.ok) {
+            *error = read.message;
+            return false;
+        }
     }
     const int frame_count = effect->frame_count > 0 ? effect->frame_count : 1;
     if (frame < 0 || frame > frame_count - 1) {
@@ -88,7 +67,7 @@ bool render_scene_png(const std::string& scene_path, int frame, const std::strin
         light->name = copy_name("inspector light");
         light->colour = vec3{kLightScale, kLightScale, kLightScale};
     }
-    effect->setup(1);
+    effect->setup(kMakeDepthBuffer);
     if (framing) frame_scene(effect, framing, float(frame));
     raster_state.flat_colour = 0x00FFFFFF;
     const double p = frame_count > 1 ? double(frame) / double(frame_count - 1) : 0.0;

@@ -4,10 +4,11 @@
 //   std::string error;
 //   if (!render_scene_png("data/SCENA1", 120, "scena1.png", &r, &error)) ...
 //
-// The scene is a base name (loaded with load_scene, as the show loads it)
-// or a .3ds or .q3d file (loaded the same way from that file: the
-// materials file of the same base name when present, the built-ins, the
-// file, the lights and dummies files when present). Its files are read in
+// The scene is a base name (loaded with load_scene_checked, as the show
+// loads it) or a .3ds or .q3d file (load_scene_file_checked: the same
+// steps from that file: the materials file of the same base name when
+// present, the built-ins, the file, the lights and dummies files when
+// present). A refusal fails the render with the reader's message. Its files are read in
 // their own directory. The frame is drawn as the scene effect draws it,
 // into a 320x240 picture over black, through the scene's own cameras; a
 // scene without a camera is seen through the framing camera of

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "assets/reader_3ds.h"
 #include "assets/reader_q3d.h"
 #include "assets/scene_file.h"
 #include "assets/side_files.h"
@@ -23,15 +24,25 @@
 
 namespace {
 
+// Stored floats in full; "+ 0.0" prints -0 as 0.
 std::string number(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
+    std::snprintf(text, sizeof text, "%.9g", value + 0.0);
     return text;
 }
 
+// Values the inspector works out (degrees), to the digits they carry.
+std::string rounded(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value + 0.0);
+    return text;
+}
+
+double degrees(double radians) { return radians * 57.29577951308232; }
+
 std::string vector_text(const vec3& v) {
     char text[100];
-    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", v.x, v.y, v.z);
+    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", v.x + 0.0, v.y + 0.0, v.z + 0.0);
     return text;
 }
 
@@ -112,6 +123,39 @@ const char* material_name_in(const Scene* s, const Material* m) {
     return "(outside the list)";
 }
 
+// "STEEL (8), no material (4)": faces per material in order of first use;
+// "-" for an object without mesh faces.
+std::string face_materials(const Scene* s, const QZ_Object3D* o) {
+    std::vector<std::pair<const Material*, int>> uses;
+    for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
+        const Material* m = o->faces[f].material;
+        auto it = uses.begin();
+        while (it != uses.end() && it->first != m) ++it;
+        if (it == uses.end()) uses.push_back({m, 1});
+        else ++it->second;
+    }
+    std::string text;
+    for (const auto& [m, count] : uses)
+        text += (text.empty() ? "" : ", ") + std::string(m ? material_name_in(s, m) : "no material") + " (" +
+                std::to_string(count) + ")";
+    return text.empty() ? "-" : text;
+}
+
+// The object whose node number is o's parent number (3DS files).
+std::string parent_by_number(const Scene* s, const QZ_Object3D* o) {
+    if (o->parent_id == -1) return "-";
+    for (int i = 0; i < s->object_count; ++i)
+        if (s->objects[i]->node_id == o->parent_id) return name_text(s->objects[i]->name);
+    return "(node " + std::to_string(o->parent_id) + ": no object)";
+}
+
+vec3 light_colour(const vec3& colour) {
+    vec3 rgb;
+    vec3_scale(&colour, 1.0f / kLightScale, &rgb);
+    return rgb;
+}
+
+// The one report of a scene's records, whichever file format gave them.
 void add_scene(Report* r, const Scene* s) {
     r->add("frame_count", s->frame_count);
     r->add("object_count", s->object_count);
@@ -124,29 +168,17 @@ void add_scene(Report* r, const Scene* s) {
         item->add("vertices", o->vertex_count);
         item->add("faces", o->face_count);
         item->add("mapcoords", o->mapcoord_count);
+        item->add("face_materials", face_materials(s, o));
+        item->add("node_id", int(o->node_id));
+        item->add("parent_id", int(o->parent_id));
+        item->add("parent", parent_by_number(s, o));
         item->add("parent_name", name_text(o->parent_name));
-        if (o->parent_id != -1) item->add("parent_id", o->parent_id);
         item->add("default_material", material_name_in(s, o->default_material));
         item->add("position", vector_text(o->position));
         item->add("pivot", vector_text(o->pivot));
         item->add("pos_keys", o->pos_track.count);
         item->add("rot_keys", o->rot_track.count);
         item->add("scale_keys", o->scale_track.count);
-        // Faces per material, in order of first use.
-        std::vector<std::pair<const Material*, int>> uses;
-        for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
-            const Material* m = o->faces[f].material;
-            auto it = uses.begin();
-            while (it != uses.end() && it->first != m) ++it;
-            if (it == uses.end()) uses.push_back({m, 1});
-            else ++it->second;
-        }
-        std::string face_materials;
-        for (const auto& [m, count] : uses)
-            face_materials += (face_materials.empty() ? "" : ", ") +
-                              std::string(m ? material_name_in(s, m) : "no material") + " (" +
-                              std::to_string(count) + ")";
-        if (!uses.empty()) item->add("face_materials", face_materials);
         if (o->sprite || o->kind == OBJECT_DUMMY) {
             item->add("sprite", picture_text(o->sprite));
             item->add("scale", number(o->scale_x) + ", " + number(o->scale_y));
@@ -160,11 +192,10 @@ void add_scene(Report* r, const Scene* s) {
         item->add("name", name_text(c.name));
         item->add("near", number(c.near));
         item->add("far", number(c.far));
-        item->add("half_fov", number(c.half_fov));
-        item->add("tan_half_fov", number(c.tan_half_fov));
-        item->add("roll", number(c.roll));
         item->add("position", vector_text(c.position));
         item->add("target", vector_text(c.target));
+        item->add("fov", rounded(degrees(2.0 * double(c.half_fov))));
+        item->add("roll", number(c.roll));
         item->add("pos_keys", c.pos_track.count);
         item->add("target_keys", c.target_track.count);
         item->add("fov_keys", c.fov_track.count);
@@ -176,8 +207,8 @@ void add_scene(Report* r, const Scene* s) {
         const omnilight& l = s->omnis[i];
         Record* item = &r->add_item("omnis", "omni");
         item->add("name", name_text(l.name));
-        item->add("colour", vector_text(l.colour));
         item->add("position", vector_text(l.position));
+        item->add("colour", vector_text(light_colour(l.colour)));
         item->add("pos_keys", l.pos_track.count);
         item->add("colour_keys", l.colour_track.count);
         item->add("sprite", picture_text(l.sprite));
@@ -185,27 +216,84 @@ void add_scene(Report* r, const Scene* s) {
     }
     r->add("spot_count", s->spot_count);
     r->add_list("spots", "spot");
-    for (int i = 0; i < s->spot_count; ++i) r->add_item("spots", "spot").add("name", name_text(s->spots[i].name));
+    for (int i = 0; i < s->spot_count; ++i) {
+        const spotlight& l = s->spots[i];
+        Record* item = &r->add_item("spots", "spot");
+        item->add("name", name_text(l.name));
+        item->add("position", vector_text(l.position));
+        item->add("target", vector_text(l.target));
+        item->add("colour", vector_text(light_colour(l.colour)));
+        item->add("hotspot", number(l.hotspot));
+        item->add("falloff", number(l.falloff));
+        item->add("pos_keys", l.pos_track.count);
+        item->add("target_keys", l.target_track.count);
+        item->add("colour_keys", l.colour_track.count);
+    }
 }
 
-// The blocks and statements of a side file's text, as the readers see them.
-void add_blocks(Report* r, const char* text) {
+// The blocks and statements of a side file's text, as the readers see them;
+// a name or value the readers refuse fails the file.
+ReadResult add_blocks(Report* r, const char* text) {
     int index = 0;
     r->add_list("blocks", "block");
     for (const char* b = skip_blanks(text); b; b = next_block(b), ++index) {
         char word[kSideWordCapacity], name[kSideWordCapacity];
         block_word(b, word);
-        block_name(b, name);
+        ReadResult read = block_name(b, name);
+        if (!read.ok) return read;
         std::string statements;
         for (const char* s = first_statement(block_body(b)); s; s = next_statement(s)) {
             char key[kSideWordCapacity], value[kSideWordCapacity];
             statement_key(s, key);
-            statement_value(s, value);
+            read = statement_value(s, value);
+            if (!read.ok) return read;
             statements += (statements.empty() ? "" : "; ") + std::string(key) + " = \"" + value + "\"";
         }
         r->add_item("blocks", "block").add("", std::string(word) + " \"" + name + "\" { " + statements + " }");
     }
     r->add("block_count", index);
+    return ReadResult{};
+}
+
+// A file's failure as the inspector reports it: the reader's own message.
+bool failed(const ReadResult& read, std::string* error) {
+    if (read.ok) return false;
+    *error = read.message;
+    return true;
+}
+
+// The names of all face material groups of the file's meshes, once each,
+// in the order met. The reader has already accepted the file.
+std::vector<std::string> group_names(const std::vector<uint8_t>& file_bytes, const char* name) {
+    std::vector<std::string> names;
+    if (file_bytes.size() < 6) return names;
+    std::vector<uint8_t> bytes = file_bytes;
+    const int64_t main_length = bytes[2] | (bytes[3] << 8) | (bytes[4] << 16) | (int64_t(bytes[5]) << 24);
+    bytes.resize(size_t(main_length) + 2);
+    bytes[size_t(main_length)] = bytes[size_t(main_length) + 1] = 0;
+    ReadResult result;
+    Buffer3DS file;
+    file.data = bytes.data();
+    file.size = main_length;
+    file.name = name;
+    file.result = &result;
+    const int64_t editor = find_subchunk(&file, 0, 0x3D3D);
+    if (editor < 0) return names;
+    const int64_t editor_end = editor + chunk_length(&file, editor);
+    for (int64_t o = find_subchunk(&file, editor, 0x4000); o >= 0 && o < editor_end;
+         o = next_chunk_with_id(&file, o, 0x4000)) {
+        if (named_object_kind(&file, o) != NAMED_MESH) continue;
+        const int64_t mesh = find_subchunk(&file, o, 0x4100);
+        const int64_t faces = find_subchunk(&file, mesh, 0x4120);
+        for (int64_t g = find_subchunk(&file, faces, 0x4130); g >= 0; g = next_chunk_with_id(&file, g, 0x4130)) {
+            const char* start = reinterpret_cast<const char*>(file.data + g + 6);
+            const std::string group(start, strnlen(start, size_t(g + chunk_length(&file, g) - (g + 6))));
+            bool known = false;
+            for (const std::string& n : names) known = known || n == group;
+            if (!known) names.push_back(group);
+        }
+    }
+    return names;
 }
 
 }  // namespace
@@ -216,20 +304,44 @@ bool is_scene_base_name(const std::string& path) {
     return !base.empty() && base.find('.') == std::string::npos;
 }
 
-bool inspect_q3d(const std::string& path, Report* report, std::string* error) {
+bool inspect_scene_file(const std::string& path, Report* report, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!read_data_file(path.c_str(), &bytes)) {
         *error = "cannot open the file";
         return false;
     }
+    char extension[4];
+    name_extension(path.substr(path.rfind('/') + 1).c_str(), extension);
+    const bool is_3ds = std::strcmp(extension, "3DS") == 0;
     const OwnedScene scene;
-    read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
+    std::vector<Material> stand_ins;
+    if (is_3ds) {
+        // First as the show reads it without materials: any refusal is the reader's own.
+        {
+            const OwnedScene plain;
+            if (failed(loadscene_3DS_memory(plain.get(), bytes.data(), bytes.size(), path.c_str()), error))
+                return false;
+        }
+        // Then with a stand-in for every material the face groups name, so
+        // that they resolve as if the materials file defined them all.
+        const std::vector<std::string> names = group_names(bytes, path.c_str());
+        stand_ins.resize(names.size() + 2);
+        for (size_t i = 0; i < names.size(); ++i) material_set_name(&stand_ins[i], names[i].c_str());
+        scene->materials = stand_ins.data();
+        scene->material_count = int32_t(names.size());
+    }
+    const ReadResult read = is_3ds ? loadscene_3DS_memory(scene.get(), bytes.data(), bytes.size(), path.c_str())
+                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
     report->file = path;
     report->add("kind", "scene");
-    report->add("type", "q3d");
+    report->add("type", is_3ds ? "3ds" : "q3d");
     report->add("bytes", int64_t(bytes.size()));
-    add_scene(report, scene.get());
-    return true;
+    if (!failed(read, error)) add_scene(report, scene.get());
+    // The stand-ins are the inspector's own; the scene frees no materials.
+    for (Material& m : stand_ins) material_release(&m);
+    scene->materials = nullptr;
+    scene->material_count = 0;
+    return read.ok;
 }
 
 bool inspect_side_file(const std::string& path, Report* report, std::string* error) {
@@ -246,10 +358,10 @@ bool inspect_side_file(const std::string& path, Report* report, std::string* err
     report->add("kind", "side file");
     report->add("type", lower_case(extension));
     report->add("text_length", int64_t(std::strlen(text.get())));
-    add_blocks(report, text.get());
+    if (failed(add_blocks(report, text.get()), error)) return false;
     if (std::strcmp(extension, "QZM") == 0) {
         const OwnedScene scene;
-        materials_from_text(scene.get(), text.get());
+        if (failed(materials_from_text(scene.get(), text.get()), error)) return false;
         report->add("zsorting", scene->zsorting);
         add_materials(report, scene.get(), 0);
     }
@@ -264,14 +376,14 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
         return false;
     }
     const OwnedScene scene;
-    load_scene(scene.get(), base.c_str());
+    if (failed(load_scene_checked(scene.get(), base.c_str()), error)) return false;
     // The paint routines each file material gets at set-up.
     for (int i = 0; i < scene->material_count; ++i)
         select_paint(&scene->materials[i], scene->omni_count + scene->spot_count);
     const Scene* s = scene.get();
     report->file = base_path;
     report->add("kind", "scene");
-    report->add("type", s->format == 0 ? "3ds" : "q3d");
+    report->add("type", s->format == SCENE_FORMAT_3DS ? "3ds" : "q3d");
     report->add("format", s->format);
     report->add("zsorting", s->zsorting);
     add_materials(report, s, 2);
