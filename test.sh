@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every check: the fuzz targets
+# for a bounded time each, the whole suite and the show under the
+# sanitizers, then the test suite of the release build (its summary ends
+# the output).
+#
+#   MG_FUZZ_SECONDS=N  seconds per fuzz target (default 20; 0 skips fuzzing)
+#   MG_SANITIZERS=0    skips the sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+fuzz_seconds=${MG_FUZZ_SECONDS:-20}
+if [[ $fuzz_seconds -gt 0 ]]; then scripts/ci-fuzz.sh "$fuzz_seconds"; fi
+if [[ ${MG_SANITIZERS:-1} != 0 ]]; then scripts/ci-sanitizers.sh; fi
 scripts/build.sh
 cd "${MG_BUILD_DIR:-build}"
 ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" --timeout 600

@@ -31,13 +31,22 @@ struct RecordReader {
     int32_t type;
     const char* name;
     ReadResult* result;
+    const char* file;  // named in messages when set
 
     bool failed() const { return !result->ok; }
 };
 
+// "loadscene_Q3D: " and, when known, the file's name.
+std::string message_start(const char* file) {
+    std::string text = "loadscene_Q3D: ";
+    if (file) text = text + file + ": ";
+    return text;
+}
+
 void fail(RecordReader* r, const char* what) {
     char text[240];
-    std::snprintf(text, sizeof text, "loadscene_Q3D: record %d \"%.60s\": %s", r->type, r->name, what);
+    std::snprintf(text, sizeof text, "%srecord %d \"%.60s\": %s", message_start(r->file).c_str(), r->type,
+                  r->name, what);
     read_fail(r->result, text);
 }
 
@@ -113,9 +122,8 @@ int32_t take_count(RecordReader* r, int entry_size) {
 // True (and the reader failed) when a table of capacity entries is full.
 bool refuse_more(RecordReader* r, int32_t count, int32_t capacity, const char* what) {
     if (count < capacity) return false;
-    char text[100];
-    std::snprintf(text, sizeof text, "loadscene_Q3D: more than %d %s", capacity, what);
-    read_fail(r->result, text);
+    const std::string text = message_start(r->file) + "more than " + std::to_string(capacity) + " " + what;
+    read_fail(r->result, text.c_str());
     return true;
 }
 
@@ -449,7 +457,9 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
 
 }  // namespace
 
-ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+namespace {
+
+ReadResult read_records(Scene* scene, const uint8_t* bytes, size_t length, const char* file) {
     ReadResult result;
     scene->object_count = 0;
     scene->camera_count = 0;
@@ -459,31 +469,54 @@ ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
     MaterialNumbers table;
     const uint8_t* end = bytes + length;
     const uint8_t* at = bytes;
-    // Only whole records are read: a header or data that the file cannot
-    // hold ends the walk like an end record.
-    while (end - at >= 4) {
-        RecordReader r;
+    RecordReader r;
+    r.type = -1;
+    r.name = "";
+    r.result = &result;
+    r.file = file;
+    // A file may end after any whole record; a record cut by the end of
+    // the file means the file was cut short.
+    while (at < end) {
+        if (end - at < 4) {
+            fail(&r, "the file ends inside the next record's type");
+            break;
+        }
         r.type = load_int(at);
+        r.name = "";
         at += 4;
         const void* zero = std::memchr(at, 0, size_t(end - at));
-        if (!zero) break;
+        if (!zero) {
+            fail(&r, "the file ends inside the record's name");
+            break;
+        }
         r.name = reinterpret_cast<const char*>(at);
         at = static_cast<const uint8_t*>(zero) + 1;
-        if (end - at < 4) break;
+        if (end - at < 4) {
+            fail(&r, "the file ends inside the record's size");
+            break;
+        }
         const int32_t size = load_int(at);
         at += 4;
-        if (size < 0 || size > end - at) break;
+        if (size < 0 || size > end - at) {
+            fail(&r, size < 0 ? "negative record size" : "the record runs past the end of the file");
+            break;
+        }
         r.at = at;
         r.end = end;
-        r.result = &result;
         if (read_record(scene, &r, &table) || !result.ok) break;
         at += size;
     }
     return result;
 }
 
+}  // namespace
+
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
+    return read_records(scene, bytes, length, nullptr);
+}
+
 ReadResult loadscene_Q3D(Scene* scene, const char* path) {
     std::vector<uint8_t> bytes;
     if (!read_data_file(path, &bytes)) bytes.clear();  // the front has checked it exists
-    return read_scene_Q3D(scene, bytes.data(), bytes.size());
+    return read_records(scene, bytes.data(), bytes.size(), path);
 }

@@ -14,12 +14,14 @@
 // gives a frame count of 1; a frame record whose count leaves 1 to
 // INT32_MAX is clamped with a note on stderr (segment_frame_count).
 //
-// A file may end without an end record: the walk stops at the last whole
-// record. So it does at a record whose size runs past the end of the file
-// (or is negative). Everything read inside a record stays inside the file;
-// what cannot be read sound is refused: the reader returns a failure with a
-// "loadscene_Q3D: ..." message, and what it read up to there stays in the
-// scene for free_scene:
+// A file may end without an end record, after a whole record: the walk
+// stops there. Everything read stays inside the file; what cannot be read
+// sound is refused: the reader returns a failure with a "loadscene_Q3D: ..."
+// message (naming the file when read by loadscene_Q3D), and what it read up
+// to there stays in the scene for free_scene:
+//   - a record cut by the end of the file (its type, name or size, or a
+//     size that runs past the end), or a negative record size: the file
+//     was cut short;
 //   - data of a record (counts, strings, keys) running past the end of
 //     the file, or a negative count;
 //   - more than 1000 objects, 20 cameras, 10 omni lights, or 100 numbers

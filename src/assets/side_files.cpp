@@ -169,12 +169,23 @@ ReadResult read_scale(const char* key, const char* statement, float* scale_x, fl
 
 }  // namespace
 
+namespace {
+
+// The message of a missing picture names no file; the line before it on
+// stderr does.
+ReadResult named_if_missing(const ReadResult& result, const char* file) {
+    if (result.missing) std::fprintf(stderr, "side file picture \"%s\" cannot be opened\n", file);
+    return result;
+}
+
+}  // namespace
+
 ReadResult load_side_picture(Image* image, const char* file, bool* read) {
     char extension[4];
     name_extension(file, extension);
     *read = true;
-    if (std::strcmp(extension, "PCX") == 0) return load_pcx(image, file, IMAGE_CANVAS32);
-    if (std::strcmp(extension, "JPG") == 0) return load_jpeg(image, file, IMAGE_CANVAS32);
+    if (std::strcmp(extension, "PCX") == 0) return named_if_missing(load_pcx(image, file, IMAGE_CANVAS32), file);
+    if (std::strcmp(extension, "JPG") == 0) return named_if_missing(load_jpeg(image, file, IMAGE_CANVAS32), file);
     *read = false;
     return ReadResult{};
 }
@@ -270,20 +281,39 @@ ReadResult dummy_sprites_from_text(Scene* scene, const char* text) {
     });
 }
 
+namespace {
+
+// The text of a side file, refused when a block that the end of the text
+// interrupts (no closing brace) shows the file was cut short: such a block
+// would be read as one that lost its last statements.
+ReadResult read_whole_side_file(const char* path, const char* reader, std::unique_ptr<char[]>* text) {
+    const ReadResult read = read_side_file(path, text);
+    if (!read.ok) return read;
+    for (const char* block = skip_blanks(text->get()); block; block = next_block(block)) {
+        if (std::strchr(block, '}')) continue;
+        char word[kSideWordCapacity];
+        block_word(block, word);
+        return read_failuref("%s: %s: the file ends inside the block \"%s\" (no closing brace)", reader, path, word);
+    }
+    return read;
+}
+
+}  // namespace
+
 ReadResult allocQZM(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_side_file(path, &text);
+    const ReadResult read = read_whole_side_file(path, "allocQZM", &text);
     return read.ok ? materials_from_text(scene, text.get()) : read;
 }
 
 ReadResult allocQZL(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_side_file(path, &text);
+    const ReadResult read = read_whole_side_file(path, "allocQZL", &text);
     return read.ok ? light_sprites_from_text(scene, text.get()) : read;
 }
 
 ReadResult allocQZD(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_side_file(path, &text);
+    const ReadResult read = read_whole_side_file(path, "allocQZD", &text);
     return read.ok ? dummy_sprites_from_text(scene, text.get()) : read;
 }

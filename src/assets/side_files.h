@@ -32,8 +32,10 @@
 // Every reader returns its outcome. Failures: "allocQZM : File QZM non
 // trovato" (a side file that cannot be opened, whichever kind), "PCX loader
 // error: file not found!", "JPG loader error: file not found!", the
-// pictures' own refusals, and the side-text messages for names and values
-// longer than 29 characters. What was read up to a failure stays in the
+// pictures' own refusals (a missing one is named on stderr), the side-text
+// messages for names and values longer than 29 characters, and, for a file
+// whose last block has no closing brace (a file cut short), "allocQZM: NAME:
+// the file ends inside the block ..." (allocQZL, allocQZD likewise). What was read up to a failure stays in the
 // scene, counted, so free_scene frees it.
 //
 // The *_text forms read a text already made by side_text_from_bytes (the

@@ -96,21 +96,16 @@ const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
 
 }  // namespace
 
-ReadResult load_jpeg(Image* image, const char* path, int format) {
-    (void)format;  // always 32-bit
-    FILE* file = open_data_file(path);
-    if (!file) {
-        ReadResult missing = read_failure("JPG loader error: file not found!");
-        missing.missing = true;
-        return missing;
-    }
+namespace {
 
+// The file is closed here, whatever the outcome.
+ReadResult read_jpeg(Image* image, const char* name, FILE* file) {
     jpeg_decompress_struct decoder;
     JpegErrors errors;
     decoder.err = jpeg_std_error(&errors.library);
     errors.library.error_exit = leave_with_message;
     errors.library.emit_message = on_message;
-    errors.path = path;
+    errors.path = name;
     errors.message[0] = '\0';
     Decoded decoded;
     const char* refusal = nullptr;
@@ -124,15 +119,39 @@ ReadResult load_jpeg(Image* image, const char* path, int format) {
 
     if (refusal) {
         delete[] decoded.pixels;
-        return read_failuref("JPG loader error: %s: %s", path, refusal);
+        return read_failuref("JPG loader error: %s: %s", name, refusal);
     }
-    const ReadResult name_fits = image_check_name(path);
+    const ReadResult name_fits = image_check_name(name);
     if (!name_fits.ok) {
         delete[] decoded.pixels;
         return name_fits;
     }
-    image_attach_pixels(image, path, decoded.width, decoded.height, IMAGE_CANVAS32, decoded.pixels);
+    image_attach_pixels(image, name, decoded.width, decoded.height, IMAGE_CANVAS32, decoded.pixels);
     delete[] image->palette;
     image->palette = nullptr;
     return ReadResult{};
+}
+
+}  // namespace
+
+ReadResult load_jpeg(Image* image, const char* path, int format) {
+    (void)format;  // always 32-bit
+    FILE* file = open_data_file(path);
+    if (!file) {
+        ReadResult missing = read_failure("JPG loader error: file not found!");
+        missing.missing = true;
+        return missing;
+    }
+    return read_jpeg(image, path, file);
+}
+
+ReadResult decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length) {
+    // A stream over the bytes keeps the decoder on the same stdio source
+    // as the files; an empty input is a one-byte stream read to its end.
+    static const uint8_t kNothing = 0;
+    FILE* stream = length > 0 ? fmemopen(const_cast<uint8_t*>(bytes), length, "rb")
+                              : fmemopen(const_cast<uint8_t*>(&kNothing), 1, "rb");
+    if (!stream) return read_failuref("JPG loader error: %s: out of memory", name);
+    if (length == 0) std::fgetc(stream);
+    return read_jpeg(image, name, stream);
 }

@@ -19,10 +19,17 @@
 // does, are refused with "JPG loader error: NAME:" and libjpeg's own
 // message; the decoder, the file and the pixels are released first. Other corrupt-data warnings keep the picture:
 // the first is printed on standard error with the file's name.
+//
+// decode_jpeg does the same from bytes already in memory (the fuzz target
+// uses it); `name` is stored as the picture's name and used in messages.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/message.h"
 
 struct Image;
 
 ReadResult load_jpeg(Image* image, const char* path, int format);
+ReadResult decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length);

@@ -90,16 +90,27 @@ uint8_t* attach_new_pixels(Image* image, const char* name, int width, int height
     return data;
 }
 
+// Returns the row the data ended in, or -1 when every row was decoded.
 template <class Rows>
-void decode_rows(ByteSource in, int height, int planes, const Rows& rows) {
+int decode_rows(ByteSource in, int height, int planes, const Rows& rows) {
     uint8_t row[kPcxRowCapacity];
     for (int y = 0; y < height; ++y) {
         for (int plane = 0; plane < planes; ++plane) {
             const int decoded = decode_plane_row(&in, row, rows.width);
             rows.store(y, plane, row, decoded);
-            if (decoded < rows.width) return;  // the file ended: a cut picture
+            if (decoded < rows.width) return y;
         }
     }
+    return -1;
+}
+
+// A file cut short would show as a picture with a black lower part (or,
+// indexed, with pixel bytes taken for its palette): refused instead, and
+// the pixels let go.
+ReadResult refuse_if_cut(Image* image, const char* name, int cut_row, int height) {
+    if (cut_row < 0) return ReadResult{};
+    image_release(image);
+    return refuse(name, "the file ends in row " + std::to_string(cut_row) + " of " + std::to_string(height));
 }
 
 }  // namespace
@@ -138,8 +149,8 @@ ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size
         uint8_t* data = attach_new_pixels(image, name, width, height, IMAGE_CANVAS32, pixels * 4);
         delete[] image->palette;
         image->palette = nullptr;
-        decode_rows(rows_source, height, planes, TrueColourRows{data, width});
-        return ReadResult{};
+        return refuse_if_cut(image, name, decode_rows(rows_source, height, planes, TrueColourRows{data, width}),
+                             height);
     }
 
     const uint8_t* file_palette = bytes + length - kPcxPaletteSize;
@@ -149,11 +160,11 @@ ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size
     delete[] image->palette;
     image->palette = new uint8_t[kPcxPaletteSize];
     for (int i = 0; i < kPcxPaletteSize; ++i) image->palette[i] = file_palette[i] >> 2;
-    if (expand)
-        decode_rows(rows_source, height, planes, PaletteRows{data, width, file_palette});
-    else
-        decode_rows(rows_source, height, planes, IndexRows{data, width});
-    return ReadResult{};
+    // The rows of an indexed picture end where its palette starts.
+    const ByteSource index_source{rows_source.next, file_palette};
+    const int cut_row = expand ? decode_rows(index_source, height, planes, PaletteRows{data, width, file_palette})
+                               : decode_rows(index_source, height, planes, IndexRows{data, width});
+    return refuse_if_cut(image, name, cut_row, height);
 }
 
 ReadResult load_pcx(Image* image, const char* path, int format) {

@@ -20,8 +20,9 @@
 // pixel is 0.
 //
 // The header's coordinates give the size; rows are taken as exactly
-// `width` bytes per plane. A file that ends early gives a cut picture:
-// decoding stops, and pixels not decoded are 0. Headers the loader cannot
+// `width` bytes per plane; the rows of an indexed picture end where its
+// palette starts. A file that ends before the last row is refused ("PCX
+// loader error: NAME: the file ends in row Y of H"). Headers the loader cannot
 // read (an encoding byte other than 1, bits per pixel other than 8, a plane
 // count other than 1 or 3, x_max below x_min or y_max below y_min, rows
 // wider than 1024 pixels, no room for the palette) are refused with a

@@ -384,26 +384,6 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
     EXPECT_EQ(scene->frame_count, 5);
     EXPECT_EQ(scene->camera_count, 1);
 
-    // A record whose size runs past the end is not read, nor is one whose
-    // size is negative; a cut header ends the walk too.
-    for (int32_t bad_size : {1000, -8}) {
-        Q3DWriter w;
-        q3d_write_frames(&w, 0, 6);
-        q3d_write_camera(&w, "Cam", 1, 100, 1, 0, {0, 0, 0}, {0, 0, 1});
-        const size_t size_field = w.bytes.size() - 40 - 4;
-        for (int i = 0; i < 4; ++i) w.bytes[size_field + i] = uint8_t(uint32_t(bad_size) >> (8 * i));
-        q3d_write_frames(&w, 0, 1);
-        scene.read(w);
-        EXPECT_EQ(scene->frame_count, 7) << bad_size;
-        EXPECT_EQ(scene->camera_count, 0) << bad_size;
-    }
-    Q3DWriter cut;
-    q3d_write_frames(&cut, 0, 2);
-    q3d_int(&cut, Q3D_FRAMES);
-    q3d_string(&cut, "unterminated");
-    cut.bytes.pop_back();
-    scene.read(cut);
-    EXPECT_EQ(scene->frame_count, 3);
     // An end record of size 0 at the very end.
     Q3DWriter bare_end;
     q3d_write_frames(&bare_end, 0, 3);
@@ -413,6 +393,52 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
     EXPECT_EQ(scene->frame_count, 4);
     read_scene_Q3D(scene.scene.get(), nullptr, 0);
     EXPECT_EQ(scene->object_count, 0);
+}
+
+// A record cut by the end of the file: the file was cut short.
+TEST(ReaderQ3D, CutRecordsAreRefused) {
+    const auto with_size = [](int32_t bad_size) {
+        Q3DWriter w;
+        q3d_write_frames(&w, 0, 6);
+        q3d_write_camera(&w, "Cam", 1, 100, 1, 0, {0, 0, 0}, {0, 0, 1});
+        const size_t size_field = w.bytes.size() - 40 - 4;
+        for (int i = 0; i < 4; ++i) w.bytes[size_field + i] = uint8_t(uint32_t(bad_size) >> (8 * i));
+        q3d_write_frames(&w, 0, 1);
+        return w;
+    };
+    const auto cut_after = [](void (*more)(Q3DWriter*)) {
+        Q3DWriter w;
+        q3d_write_frames(&w, 0, 2);
+        more(&w);
+        return w;
+    };
+    const struct {
+        const char* what;
+        Q3DWriter file;
+        const char* message;
+    } cases[] = {
+        {"size past the end", with_size(1000), "record 8 \"Cam\": the record runs past the end of the file"},
+        {"negative size", with_size(-8), "record 8 \"Cam\": negative record size"},
+        {"two bytes of a type", cut_after([](Q3DWriter* w) { w->bytes.insert(w->bytes.end(), {1, 0}); }),
+         "the file ends inside the next record's type"},
+        {"unterminated name", cut_after([](Q3DWriter* w) {
+             q3d_int(w, Q3D_FRAMES);
+             q3d_string(w, "unterminated");
+             w->bytes.pop_back();
+         }),
+         "the file ends inside the record's name"},
+        {"no size", cut_after([](Q3DWriter* w) {
+             q3d_int(w, Q3D_FRAMES);
+             q3d_string(w, "F");
+         }),
+         "record 0 \"F\": the file ends inside the record's size"},
+    };
+    for (const auto& c : cases) {
+        TestScene scene;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
+    }
 }
 
 TEST(ReaderQ3D, LongMaterialTableNamesAreCut) {
@@ -586,6 +612,18 @@ TEST(ReaderQ3D, LoadsFromAFile) {
     TestScene scene;
     loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");  // found in another case
     EXPECT_EQ(scene->frame_count, 10);
+}
+
+TEST(ReaderQ3D, MessagesFromAFileNameIt) {
+    SceneFilesDirectory dir;
+    Q3DWriter w;
+    q3d_write_frames(&w, 5, 14);
+    w.bytes.pop_back();
+    ASSERT_TRUE(save_q3d_bytes(w.bytes, (dir.path() + "/scena2.q3d").c_str()));
+    TestScene scene;
+    const ReadResult read = loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");
+    EXPECT_FALSE(read.ok);
+    EXPECT_STREQ(read.message, "loadscene_Q3D: SCENA2.Q3D: record 0 \"\": the record runs past the end of the file");
 }
 
 // ------------------------------------------------------------ round trips

@@ -151,6 +151,32 @@ TEST(MaterialsFile, BlocksCutByTheEndOfTheText) {
     EXPECT_EQ(scene_with_materials("")->material_count, 0);
 }
 
+// Read from a file, a block that the end of the text interrupts means the
+// file was cut short: refused, naming the file.
+TEST(SideFiles, FilesCutInsideABlockAreRefused) {
+    SceneFilesDirectory dir;
+    const struct {
+        const char* file;
+        ReadResult (*read)(Scene*, const char*);
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"S.QZM", allocQZM, "material \"A\" { trasparency = \"5\"",
+         "allocQZM: S.QZM: the file ends inside the block \"material\""},
+        {"S.QZL", allocQZL, "light \"L1\" { scale_x = \"5\"; }\nlight \"L2\" { sca",
+         "allocQZL: S.QZL: the file ends inside the block \"light\""},
+        {"S.QZD", allocQZD, "dummy \"D1\" {", "allocQZD: S.QZD: the file ends inside the block \"dummy\""},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.file, c.text);
+        Scene scene;
+        const ReadResult read = c.read(&scene, c.file);
+        EXPECT_FALSE(read.ok) << c.file;
+        EXPECT_EQ(std::string(read.message), std::string(c.message) + " (no closing brace)") << c.file;
+        free_scene(&scene);
+    }
+}
+
 class SideFilesWithPictures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -237,7 +263,7 @@ TEST_F(SideFilesWithPictures, PicturesPassedOverAreNamedOncePerSideFile) {
     EXPECT_EQ(occurrences(notes, "allocQZL: picture \"glow.tga\" passed over"), 1) << notes;
     EXPECT_EQ(occurrences(notes, "allocQZD: picture \"x.bmp\" passed over"), 1) << notes;
     EXPECT_EQ(occurrences(notes, "no sprite is drawn"), 2);
-    free_scene_file_data(&sprites);
+    free_scene(&sprites);
 }
 
 TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {
@@ -256,9 +282,9 @@ TEST_F(SideFilesWithPictures, UpperCaseExtensionAndLastEqualPlace) {
 
 TEST_F(SideFilesWithPictures, MissingPicturesAreFatal) {
     EXPECT_EXIT(scene_with_materials("material \"A\" { texture = \"gone.pcx\"; }"),
-                ::testing::ExitedWithCode(1), "PCX loader error: file not found!");
+                ::testing::ExitedWithCode(1), "\"gone.pcx\" cannot be opened\nPCX loader error: file not found!");
     EXPECT_EXIT(scene_with_materials("material \"A\" { envmap = \"gone.Jpg\"; }"),
-                ::testing::ExitedWithCode(1), "JPG loader error: file not found!");
+                ::testing::ExitedWithCode(1), "\"gone.Jpg\" cannot be opened\nJPG loader error: file not found!");
     FreedScene scene;
     EXPECT_EXIT(exit_on_failure(allocQZM(&scene, "NOPE.QZM")), ::testing::ExitedWithCode(1),
                 "allocQZM : File QZM non trovato");

@@ -78,6 +78,14 @@ void expect_slides(const PictureUse& u, int w, int h) {
     EXPECT_LE(across + across_size, across_screen) << u.name;
 }
 
+// A picture that frees what it holds at the end of its scope.
+struct OwnedImage : Image {
+    OwnedImage() = default;
+    OwnedImage(const OwnedImage&) = delete;
+    OwnedImage& operator=(const OwnedImage&) = delete;
+    ~OwnedImage() { image_release(this); }
+};
+
 // The show loads its pictures by bare name from its working directory.
 class DatasetPictures : public testing::Test {
 protected:
@@ -94,7 +102,7 @@ private:
 
 TEST_F(DatasetPictures, EachLoadsAtTheSizeItsUseNeeds) {
     for (const PictureUse& u : kUses) {
-        Image picture;
+        OwnedImage picture;
         ASSERT_TRUE(load(&picture, u.name)) << u.name;
         const int w = picture.width, h = picture.height;
         switch (u.use) {
@@ -135,7 +143,7 @@ TEST_F(DatasetPictures, EachLoadsAtTheSizeItsUseNeeds) {
 }
 
 TEST_F(DatasetPictures, FeaturePicturesDoNotOverlapOnTheLogo) {
-    Image a, b;
+    OwnedImage a, b;
     ASSERT_TRUE(load(&a, "FEAT1.JPG"));
     ASSERT_TRUE(load(&b, "FEAT2.JPG"));
     const bool apart_x = 180 >= 40 + b.width || 40 >= 180 + a.width;
@@ -167,7 +175,7 @@ double column_step(const Image& p, int x, bool transposed) {
 // stronger edge than between any two columns inside.
 TEST_F(DatasetPictures, TexturesTileWithoutASeam) {
     for (const char* name : {"tun.jpg", "waters4.jpg"}) {
-        Image p;
+        OwnedImage p;
         ASSERT_TRUE(load(&p, name));
         for (bool rows : {false, true}) {
             double strongest = 0;
@@ -178,14 +186,14 @@ TEST_F(DatasetPictures, TexturesTileWithoutASeam) {
 }
 
 TEST_F(DatasetPictures, SceneFourWaterHasTheSizeOfTheTextureItDrawsInto) {
-    Image water;
+    OwnedImage water;
     ASSERT_TRUE(load(&water, "waters4.jpg"));
     if (!std::filesystem::exists("efxzucca.jpg")) {
         EXPECT_EQ(water.width, 256);
         EXPECT_EQ(water.height, 256);
         return;
     }
-    Image target;
+    OwnedImage target;
     ASSERT_TRUE(load(&target, "efxzucca.jpg"));
     EXPECT_EQ(water.width, target.width);
     EXPECT_EQ(water.height, target.height);

@@ -153,46 +153,35 @@ TEST(Pcx, ThreePlanesGoToRedGreenBlueBytesWithAZeroFourthByte) {
     image_release(&picture);
 }
 
-TEST(Pcx, FileThatEndsEarlyGivesACutPicture) {
+TEST(Pcx, FileThatEndsBeforeThePictureIsRefused) {
+    // 2 x 2, three planes; 1024 x 8192 indexed with one row present.
+    std::vector<uint8_t> one_row;
+    for (int i = 0; i < 1024 / 63 + 1; ++i) one_row.insert(one_row.end(), {0xFF, 0x01});
     const struct {
         const char* what;
-        std::vector<uint8_t> rows;
-        std::vector<uint32_t> expected;  // 2 x 2, row by row
+        std::vector<uint8_t> file;
+        const char* message;
     } cases[] = {
         {"ends inside the green plane of row 1",
-         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x77, 0x88, 0x99},
-         {0x00112233, 0x00445566, 0x00779900, 0x00880000}},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x77, 0x88, 0x99}), "row 1 of 2"},
         {"ends with zero-count runs",
-         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0xC0, 0x00, 0xC0, 0x00, 0xC0},
-         {0x00112233, 0x00445566, 0, 0}},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0xC0, 0x00, 0xC0, 0x00, 0xC0}),
+         "row 1 of 2"},
         {"ends on a run byte without its value",
-         {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x07, 0xC2},
-         {0x00112233, 0x00445566, 0x00070000, 0}},
-        {"no row data at all", {}, {0, 0, 0, 0}},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x07, 0xC2}), "row 1 of 2"},
+        {"no row data at all", make_pcx(0, 0, 1, 1, 3, {}), "row 0 of 2"},
+        // The palette is not read as rows: the second row finds no data.
+        {"huge height on a tiny indexed file", make_pcx(0, 0, 1023, 8191, 1, one_row, ramp_palette()),
+         "row 1 of 8192"},
     };
     for (const auto& c : cases) {
         Image picture;
-        decode(&picture, make_pcx(0, 0, 1, 1, 3, c.rows));
-        std::vector<uint32_t> got(4);
-        for (int i = 0; i < 4; ++i) got[i] = pixel(picture, i % 2, i / 2);
-        EXPECT_EQ(got, c.expected) << c.what;
-        image_release(&picture);
+        const ReadResult read = decode(&picture, c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_EQ(std::string(read.message), std::string("PCX loader error: t.pcx: the file ends in ") + c.message)
+            << c.what;
+        EXPECT_EQ(picture.data, nullptr) << c.what;  // let go
     }
-}
-
-TEST(Pcx, HugeHeightOnATinyFileIsCutNotRead) {
-    // 1024 x 8192 claimed, one row present; the palette bytes decode as
-    // part of the next row (the rows are not bounded), the rest stays black.
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < 1024 / 63 + 1; ++i) rows.insert(rows.end(), {0xFF, 0x01});
-    Image picture;
-    decode(&picture, make_pcx(0, 0, 1023, 8191, 1, rows, ramp_palette()));
-    ASSERT_EQ(picture.size, 1024 * 8192);
-    EXPECT_EQ(pixel(picture, 1023, 0), 0x0001FE54u);
-    EXPECT_EQ(pixel(picture, 0, 1), 0x000CF359u);  // the marker 0x0C as an index
-    EXPECT_EQ(pixel(picture, 0, 100), 0u);
-    EXPECT_EQ(pixel(picture, 1023, 8191), 0u);
-    image_release(&picture);
 }
 
 TEST(PcxDeathTest, HeadersThatCannotBeReadAreRefused) {
@@ -285,5 +274,7 @@ TEST(PcxWriter, WrittenPicturesReadBackExactly) {
         ASSERT_EQ(read.height, c.height);
         const uint32_t* pixels = reinterpret_cast<const uint32_t*>(read.data);
         for (int i = 0; i < c.width * c.height; ++i) ASSERT_EQ(pixels[i], canvas.pixels[i]) << "pixel " << i;
+        image_release(&read);
+        canvas_release(&canvas);
     }
 }

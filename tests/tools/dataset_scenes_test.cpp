@@ -28,6 +28,7 @@
 #include "effects/scene_effect.h"
 #include "pictures/jpeg.h"
 #include "raster/routine_names.h"
+#include "render/zbuffer.h"
 #include "support/scene_builder.h"
 
 namespace {
@@ -83,6 +84,12 @@ protected:
         }
     }
     static void TearDownTestSuite() {
+        for (auto& scene : scenes_) {
+            delete scene->zbuffer;  // each set-up made its own
+            scene->zbuffer = nullptr;
+            free_scene(scene.get());
+        }
+        scenes_.clear();
         if (!home_.empty()) {
             EXPECT_EQ(::chdir(home_.c_str()), 0);
         }
@@ -149,6 +156,7 @@ TEST_F(DatasetScenes, FormatsFramesFacesAndTheEffectsTextures) {
     ASSERT_TRUE(load_jpeg(&waters, "waters4.jpg", IMAGE_CANVAS32).ok);
     EXPECT_EQ(pumpkin->width, waters.width);
     EXPECT_EQ(pumpkin->height, waters.height);
+    image_release(&waters);
 }
 
 // lib3ds, a modeller's reader, finds in our 3DS scenes what the show finds:
@@ -161,7 +169,10 @@ TEST_F(DatasetScenes, Lib3dsReadsThe3dsScenesAsWeDo) {
         SCOPED_TRACE(name);
         auto ours = std::make_unique<SceneEffect>();
         load_scene(ours.get(), name.c_str());
-        if (ours->format != 0) continue;
+        if (ours->format != 0) {
+            free_scene(ours.get());
+            continue;
+        }
         ++files;
         Lib3dsFile* peer = lib3ds_file_load((name + ".3DS").c_str());
         ASSERT_NE(peer, nullptr);
@@ -189,6 +200,7 @@ TEST_F(DatasetScenes, Lib3dsReadsThe3dsScenesAsWeDo) {
         EXPECT_EQ(cameras, ours->camera_count);
         EXPECT_EQ(lights, ours->omni_count + ours->spot_count);
         lib3ds_file_free(peer);
+        free_scene(ours.get());
     }
     EXPECT_GE(files, 1);
 }

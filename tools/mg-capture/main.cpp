@@ -378,6 +378,9 @@ int main(int argc, char** argv) {
         if (!ok) fail(error);
     }
     if (!o.sheet_path.empty() && !sheet_write(&sheet, o.sheet_path, &error)) fail(error);
+    // Freed for the leak checker: the show's own data stays to the end.
+    canvas_release(&sheet.canvas);
+    if (scaled.scale > 1) canvas_release(&scaled.canvas);
     if (o.bench) print_figures(o, last - first, total_us, measure_copy_us(frame), loading_s, sections);
     return 0;
 }

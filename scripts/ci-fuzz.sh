@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang into build-fuzz/ (or $MG_FUZZ_BUILD_DIR)
+# and runs each for a bounded time from its committed seeds in
+# fuzz/corpus/NAME/. New inputs go to a scratch corpus; the seeds stay as
+# they are. A finding is kept in fuzz/artifacts/ and fails the run.
+#
+#   scripts/ci-fuzz.sh [SECONDS_PER_TARGET]   (default 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+build_dir=${MG_FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
+targets=(pcx jpeg reader_3ds reader_q3d side_text render_scene)
+
+CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+  -DMG_FUZZ=ON -DMG_TESTS=OFF -DMG_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
+
+artifacts=$PWD/fuzz/artifacts
+scratch=$(mktemp -d /tmp/mg-fuzz.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$artifacts"
+failed=()
+for t in "${targets[@]}"; do
+  mkdir -p "$scratch/$t"
+  echo "fuzz_$t: $seconds s from fuzz/corpus/$t"
+  # Absolute paths: fuzz_side_text works in a directory of its own.
+  if ! "$build_dir/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$t-" "$scratch/$t" "$PWD/fuzz/corpus/$t" \
+        >"$scratch/$t.log" 2>&1; then
+    tail -n 60 "$scratch/$t.log"
+    failed+=("$t")
+  else
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$scratch/$t.log" | tr '\n' ' '
+    echo
+  fi
+done
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "fuzz findings in: ${failed[*]} (inputs in fuzz/artifacts/)" >&2
+  exit 1
+fi
