@@ -4,6 +4,8 @@
 #include "raster/paint.h"
 #include "raster/routine_names.h"
 
+#include <iterator>
+
 namespace {
 
 // The parts a material's settings ask for; a member matches by its parts'
@@ -32,34 +34,38 @@ LevelMix level_part(int32_t trasparency) {
     return trasparency == TRASPARENCY_BLEND50 ? LevelMix::t50 : LevelMix::tlev;
 }
 
-constexpr const SpanMember* span_member(SpanSurface surface, MapsMix maps, LightMix light,
-                                        LevelMix level) {
-    for (const SpanMember& m : kSpanMembers) {
-        const SpanRecipe& r = m.recipe;
+// Places in the tables rather than pointers: GCC's sanitizers keep pointer
+// comparisons from folding at compile time, and the check below needs them.
+constexpr int kNoMember = -1;
+
+constexpr int span_member(SpanSurface surface, MapsMix maps, LightMix light, LevelMix level) {
+    for (int i = 0; i < int(std::size(kSpanMembers)); ++i) {
+        const SpanRecipe& r = kSpanMembers[i].recipe;
         if (r.surface == surface && word_of(r.maps) == maps && word_of(r.light) == light &&
             word_of(r.level) == level)
-            return &m;
+            return i;
     }
-    return nullptr;
+    return kNoMember;
 }
 
 // The triangle routine interpolates what its span routine reads.
-constexpr TriangleRoutine triangle_for(const SpanRecipe& r) {
+constexpr int triangle_for(const SpanRecipe& r) {
     const TriangleValues reads{r.surface == SpanSurface::tex || r.surface == SpanSurface::texenv,
                                r.surface == SpanSurface::env || r.surface == SpanSurface::texenv,
                                r.surface == SpanSurface::rgb || r.light != LightMix::none};
-    for (const TriangleMember& t : kTriangleMembers)
-        if (t.values.texture == reads.texture && t.values.envmap == reads.envmap &&
-            t.values.colour == reads.colour)
-            return t.routine;
-    return nullptr;
+    for (int i = 0; i < int(std::size(kTriangleMembers)); ++i) {
+        const TriangleValues& t = kTriangleMembers[i].values;
+        if (t.texture == reads.texture && t.envmap == reads.envmap && t.colour == reads.colour)
+            return i;
+    }
+    return kNoMember;
 }
 
 // The member for a material with these maps, lit (lights in the scene and
 // a lightmixtype other than NONE) or not. Without maps the colours are
 // flat or interpolated, opaque; a lit material with both maps has no
 // level part, whatever its trasparency.
-constexpr const SpanMember* choose(bool texture, bool envmap, bool lit, MapsMix maps,
+constexpr int choose(bool texture, bool envmap, bool lit, MapsMix maps,
                                    LightMix light, LevelMix level) {
     if (!texture && !envmap)
         return span_member(lit ? SpanSurface::rgb : SpanSurface::flat, MapsMix::none,
@@ -78,8 +84,9 @@ constexpr bool every_choice_has_routines() {
         for (LightMix light : {LightMix::ladd, LightMix::lsub, LightMix::l50, LightMix::l3ds})
             for (LevelMix level : {LevelMix::none, LevelMix::t50, LevelMix::tlev})
                 for (int with = 0; with < 8; ++with) {
-                    const SpanMember* m = choose(with & 1, with & 2, with & 4, maps, light, level);
-                    if (m == nullptr || triangle_for(m->recipe) == nullptr) return false;
+                    const int m = choose(with & 1, with & 2, with & 4, maps, light, level);
+                    if (m == kNoMember || triangle_for(kSpanMembers[m].recipe) == kNoMember)
+                        return false;
                 }
     return true;
 }
@@ -116,8 +123,9 @@ void select_paint(MaterialPaint* m, int light_count) {
     if (light_count > 0) m->paint_flags |= PAINT_LIT;
 
     const bool lit = light_count > 0 && m->lightmixtype != LIGHTMIX_NONE;
-    const SpanMember* member = choose(texture, envmap, lit, maps_part(m->mapsmixtype),
-                                      light_part(m->lightmixtype), level_part(m->trasparency));
+    const SpanMember* member =
+        &kSpanMembers[choose(texture, envmap, lit, maps_part(m->mapsmixtype),
+                             light_part(m->lightmixtype), level_part(m->trasparency))];
     m->span_routine = member->routine;
-    m->triangle_routine = triangle_for(member->recipe);
+    m->triangle_routine = kTriangleMembers[triangle_for(member->recipe)].routine;
 }
