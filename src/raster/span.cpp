@@ -572,7 +572,9 @@ QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int
     // v masked; one multiply-add with (1, 2^shift) gives the texel index.
     const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
     const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
-    const __m128i weights = _mm_set1_epi32(1 << (16 + c.texture_shift) | 1);
+    // Only a texture's shift is in range; other members never read weights.
+    const __m128i weights =
+        _mm_set1_epi32(F::texture ? int(1u << (16 + c.texture_shift) | 1u) : 0);
     // The environment map index, compared without sign by moving both
     // sides down by 2^31.
     const __m128i envmap_shift = _mm_cvtsi32_si128(c.envmap_shift);
