@@ -33,12 +33,6 @@ long largest_claimed_pixels(const uint8_t* data, size_t size) {
     return largest;
 }
 
-void release(Image* image) {
-    delete[] image->data;
-    delete[] image->palette;
-    delete[] image->canvas.rows;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (image.data) {
         __builtin_trap();  // a refusal leaves the Image untouched
     }
-    release(&image);
+    image_release(&image);
     return 0;
 }

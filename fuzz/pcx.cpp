@@ -25,12 +25,6 @@ long claimed_pixels(const uint8_t* data, size_t size) {
     return width * height;
 }
 
-void release(Image* image) {
-    delete[] image->data;
-    delete[] image->palette;
-    delete[] image->canvas.rows;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (image.data) {
             __builtin_trap();  // a refused picture is left untouched
         }
-        release(&image);
+        image_release(&image);
     }
     return 0;
 }

@@ -39,19 +39,19 @@ SceneEffect* const kScenes[kSceneCount] = {&scene1, &scene2, &scene3, &scene4,
 
 // A picture layer and where it slides: from (x0, y0) at local time 0 to
 // (x1, y1) at local time 1.
-struct LayerSpec {
+struct LayerPlacement {
     const char* file;
     int32_t mode;
     float x0, y0, x1, y1;
     double f0, f1;
 };
 
-constexpr LayerSpec kFeatures[kFeaturePictureCount] = {
+constexpr LayerPlacement kFeatures[kFeaturePictureCount] = {
     {"FEAT1.JPG", PICTURE_MODE_CLIPPED_COPY, 180, 30, 180, 30, 0.5, 1.0},
     {"FEAT2.JPG", PICTURE_MODE_CLIPPED_COPY, 40, 150, 40, 150, 0.5, 1.0},
 };
 
-constexpr LayerSpec kScene1Strips[kScene1StripCount] = {
+constexpr LayerPlacement kScene1Strips[kScene1StripCount] = {
     {"S1STR1.JPG", PICTURE_MODE_CLIPPED_ADD, -80, 10, 320, 10, 0.04, 0.11},
     {"S1BARRA1.JPG", PICTURE_MODE_CLIPPED_ADD, 320, 150, -80, 150, 0.04, 0.11},
     {"S1STR2.JPG", PICTURE_MODE_CLIPPED_ADD, 10, -80, 10, 240, 0.1275, 0.305},
@@ -62,7 +62,7 @@ constexpr LayerSpec kScene1Strips[kScene1StripCount] = {
     {"S1BARRA4.JPG", PICTURE_MODE_CLIPPED_ADD, 190, 150, 190, 150, 0.71, 0.795},
 };
 
-constexpr LayerSpec kScene3Strips[kScene3StripCount] = {
+constexpr LayerPlacement kScene3Strips[kScene3StripCount] = {
     {"S3STR8.JPG", PICTURE_MODE_CLIPPED_ADD, 260, -580, 260, 0, 0.0, 1.0},
     {"S3STR3.JPG", PICTURE_MODE_CLIPPED_ADD, -580, 182, 0, 182, 0.0, 1.0},
     {"S3STR6.JPG", PICTURE_MODE_CLIPPED_ADD, -480, 175, 0, 175, 0.0, 1.0},
@@ -97,9 +97,9 @@ void load_layer_picture(PictureEffect* layer, const char* file) {
         exit_on_failure(read);
 }
 
-void add_layer_keys(PictureEffect* layer, const LayerSpec& spec) {
-    layer->add_key(0.0f, spec.x0, spec.y0, 1.0f, 1.0f);
-    layer->add_key(1.0f, spec.x1, spec.y1, 1.0f, 1.0f);
+void add_layer_keys(PictureEffect* layer, const LayerPlacement& placement) {
+    layer->add_key(0.0f, placement.x0, placement.y0, 1.0f, 1.0f);
+    layer->add_key(1.0f, placement.x1, placement.y1, 1.0f, 1.0f);
 }
 
 // The texture of a scene that a 2D effect draws into. Without it the
