@@ -323,7 +323,7 @@ void paint_buckets(Scene* scene) {
             if (clipped(f))
                 paint_clipped_bucket(f);
             else
-                m->triangle_routine(f->a->screen, f->b->screen, f->c->screen);
+                raster_state.triangle_painter(f->a->screen, f->b->screen, f->c->screen);
         }
     }
 }
@@ -343,6 +343,6 @@ void paint_sorted(Scene* scene) {
         if (clipped(f))
             paint_clipped_sorted(f);
         else
-            f->material->triangle_routine(f->a->screen, f->b->screen, f->c->screen);
+            raster_state.triangle_painter(f->a->screen, f->b->screen, f->c->screen);
     }
 }

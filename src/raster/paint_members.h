@@ -65,6 +65,14 @@ struct TriangleValues {
     bool colour;
 };
 
+// The values a span member reads: the triangle routine that walks its rows
+// interpolates them.
+constexpr TriangleValues triangle_values_for(const SpanRecipe& r) {
+    return {r.surface == SpanSurface::tex || r.surface == SpanSurface::texenv,
+            r.surface == SpanSurface::env || r.surface == SpanSurface::texenv,
+            r.surface == SpanSurface::rgb || r.light != LightMix::none};
+}
+
 // A row's parts as a record.
 #define MG_SPAN_RECIPE(surface, maps, light, level, fourth, depth)                       \
     SpanRecipe{SpanSurface::surface, MapsMix::maps, LightMix::light,                    \

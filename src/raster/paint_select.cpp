@@ -50,9 +50,7 @@ constexpr int span_member(SpanSurface surface, MapsMix maps, LightMix light, Lev
 
 // The triangle routine interpolates what its span routine reads.
 constexpr int triangle_for(const SpanRecipe& r) {
-    const TriangleValues reads{r.surface == SpanSurface::tex || r.surface == SpanSurface::texenv,
-                               r.surface == SpanSurface::env || r.surface == SpanSurface::texenv,
-                               r.surface == SpanSurface::rgb || r.light != LightMix::none};
+    const TriangleValues reads = triangle_values_for(r);
     for (int i = 0; i < int(std::size(kTriangleMembers)); ++i) {
         const TriangleValues& t = kTriangleMembers[i].values;
         if (t.texture == reads.texture && t.envmap == reads.envmap && t.colour == reads.colour)

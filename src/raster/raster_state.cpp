@@ -3,6 +3,7 @@
 #include "display/canvas.h"
 #include "display/image.h"
 #include "platform/message.h"
+#include "raster/triangle_spans.h"
 
 RasterState raster_state;
 
@@ -32,6 +33,9 @@ void use_material(const MaterialPaint* material) {
     rs.paint_flags = material->paint_flags;
     rs.triangle_routine = material->triangle_routine;
     rs.span_routine = material->span_routine;
+    const TriangleRoutine inline_span =
+        triangle_with_span(material->triangle_routine, material->span_routine);
+    rs.triangle_painter = inline_span ? inline_span : material->triangle_routine;
     if (material->paint_flags & PAINT_TEXTURE) {
         const Image* texture = material->texture;
         rs.texture_pixels = reinterpret_cast<const uint32_t*>(texture->data);

@@ -72,6 +72,7 @@ struct RasterState {
     uint32_t paint_flags = 0;
     TriangleRoutine triangle_routine = nullptr;
     SpanRoutine span_routine = nullptr;
+    TriangleRoutine triangle_painter = nullptr;  // paints as the two above do
     const uint32_t* texture_pixels = nullptr;
     int texture_column_mask = 0, texture_row_mask = 0, texture_shift = 0;
     const uint32_t* envmap_pixels = nullptr;

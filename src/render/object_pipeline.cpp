@@ -129,7 +129,7 @@ void paint_clipped(face* f) {
         }
     }
     if (count < 3) return;  // not called for faces wholly in front or behind
-    const TriangleRoutine paint = raster_state.triangle_routine;
+    const TriangleRoutine paint = raster_state.triangle_painter;
     paint(out[0], out[1], out[2]);
     if (four && count == 4) paint(out[2], out[3], out[0]);
 }

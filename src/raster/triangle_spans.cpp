@@ -1,0 +1,65 @@
+#include "raster/triangle_spans.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "raster/raster_state.h"
+#include "raster/routine_names.h"
+#include "raster/span_frame.h"
+#include "raster/triangle_walk.h"
+
+namespace {
+
+constexpr int triangle_member_of(TriangleValues values) {
+    for (int i = 0; i < kTriangleRoutineCount; ++i) {
+        const TriangleValues& t = kTriangleMembers[i].values;
+        if (t.texture == values.texture && t.envmap == values.envmap && t.colour == values.colour)
+            return i;
+    }
+    return -1;
+}
+
+// Span member I on the rows of its triangle routine. The edge record is
+// the routine's own, so that it stays in registers.
+template <int I>
+void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
+    constexpr SpanRecipe recipe = kSpanMembers[I].recipe;
+    using Member = span_frame::Member<recipe>;
+    using Set = triangle_walk::ValueSet<triangle_values_for(recipe)>;
+    const RasterState& rs = raster_state;
+    const span_frame::SpanTarget target = span_frame::span_target(rs);
+    auto rows = [&target](const RasterEdges& e) {
+        span_frame::paint_row<typename Member::Formula, Member::writes_depth>(
+            target, e.dwdx, e.dqdx, e.left_x, e.right_x, e.left_w, e.left_q, e.row_offset);
+    };
+    RasterEdges edges;
+    triangle_walk::walk_triangle<Set>(edges, rs.height, rs.width, rows, a, b, c);
+}
+
+template <size_t... I>
+constexpr std::array<TriangleRoutine, sizeof...(I)> routines(std::index_sequence<I...>) {
+    return {walk_with_span<int(I)>...};
+}
+
+// In the order of kSpanMembers.
+constexpr auto kWalkWithSpan = routines(std::make_index_sequence<kSpanRoutineCount>{});
+
+// Every member reads values some triangle routine interpolates.
+constexpr bool every_member_has_its_triangle() {
+    for (const SpanMember& m : kSpanMembers)
+        if (triangle_member_of(triangle_values_for(m.recipe)) < 0) return false;
+    return true;
+}
+static_assert(every_member_has_its_triangle());
+
+}  // namespace
+
+TriangleRoutine triangle_with_span(TriangleRoutine triangle, SpanRoutine span) {
+    for (int i = 0; i < kSpanRoutineCount; ++i)
+        if (kSpanMembers[i].routine == span) {
+            const int t = triangle_member_of(triangle_values_for(kSpanMembers[i].recipe));
+            return kTriangleMembers[t].routine == triangle ? kWalkWithSpan[i] : nullptr;
+        }
+    return nullptr;
+}

@@ -1,0 +1,207 @@
+// triangle_walk.h - the edge walk shared by every triangle routine.
+//
+// walk_triangle sorts the three vertices by height, sets up the edges and
+// per-pixel gradients in an edge record and hands each row to its Rows
+// policy: the plain routines (triangle.cpp) call raster_state's span
+// routine on raster_state.edges, the routines with their span inlined
+// (triangle_spans.cpp) paint the row themselves from a record of their own.
+//
+//   RowsCallingTheSpanRoutine rows;
+//   walk_triangle<ValueSet<TriangleValues{true, false, true}>>(raster_state.edges,
+//                                                               raster_state.height,
+//                                                               raster_state.width, rows, a, b, c);
+//
+// Rows are those whose centre line lies at or below a section's top y
+// (rint(y + 0.5)), so triangles sharing an edge paint its rows once.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "raster/fixed.h"
+#include "raster/paint_members.h"
+#include "raster/raster_state.h"
+#include "raster/screen_vertex.h"
+
+namespace triangle_walk {
+
+// The vertex field behind each interpolated value.
+inline constexpr float screen_vertex::*kValueField[VALUE_COUNT] = {
+    &screen_vertex::u, &screen_vertex::v, &screen_vertex::eu, &screen_vertex::ev,
+    &screen_vertex::r, &screen_vertex::g, &screen_vertex::b,
+};
+
+// The values a routine interpolates, in the order of their numbers.
+template <TriangleValues T>
+struct ValueSet {
+    static constexpr auto values = [] {
+        std::array<int, T.texture * 2 + T.envmap * 2 + T.colour * 3> v{};
+        size_t n = 0;
+        if (T.texture) v[n++] = VALUE_U, v[n++] = VALUE_V;
+        if (T.envmap) v[n++] = VALUE_EU, v[n++] = VALUE_EV;
+        if (T.colour) v[n++] = VALUE_R, v[n++] = VALUE_G, v[n++] = VALUE_B;
+        return v;
+    }();
+};
+
+// rint(y + 0.5) for 0 <= y < 2^31, in the current rounding mode as
+// nearbyint rounds; the callers have ruled out every other y.
+inline double row_of(float y) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return double(_mm_cvtsd_si64(_mm_set_sd(double(y) + 0.5)));
+#else
+    return std::nearbyint(double(y) + 0.5);
+#endif
+}
+
+// First row and prestep of a section starting at y < height: the first
+// row whose centre line is at or below y.
+inline void section_start(float y, int32_t* first_row, float* prestep) {
+    if (y >= 0) {
+        const float ry = single(row_of(y));
+        *prestep = single(double(ry) - y);
+        *first_row = int32_t(ry);
+    } else {
+        *first_row = 0;
+        *prestep = -y;
+    }
+}
+
+// Exclusive end row of a section ending at y. Rows above the target count
+// as no rows (the first row is never below 0).
+inline int32_t section_end(float y, int height) {
+    if (double(height) <= y) return height;
+    if (!(y >= 0)) return 0;
+    return int32_t(row_of(y));
+}
+
+// x and its step per row on the edge from -> to, r = 1 / (to.y - from.y).
+inline void edge_x(const screen_vertex* from, const screen_vertex* to, float r, float prestep,
+                   int32_t* x, int32_t* step) {
+    const float s = single((double(to->x) - from->x) * r);
+    *step = fixed_from_double(double(s) * 65536.0);
+    *x = fixed_from_double(double(single(double(s) * prestep + from->x)) * 65536.0);
+}
+
+inline void start_right_edge(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+                             float prestep) {
+    const float r = single(1.0 / (double(to->y) - from->y));
+    edge_x(from, to, r, prestep, &e.right_x, &e.right_x_step);
+}
+
+template <class Set>
+inline void start_left_edge(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+                            float prestep) {
+    const float r = single(1.0 / (double(to->y) - from->y));
+    edge_x(from, to, r, prestep, &e.left_x, &e.left_x_step);
+    e.left_w_step = single((double(to->w) - from->w) * r);
+    e.left_w = single(double(e.left_w_step) * prestep + from->w);
+    for (int q : Set::values) {
+        const float from_q = from->*kValueField[q];
+        const float step = single((double(to->*kValueField[q]) - from_q) * r);
+        e.left_q_step[q] = fixed_from_double(step);
+        e.left_q[q] = fixed_from_double(single(double(step) * prestep + from_q));
+    }
+}
+
+template <class Set, class Rows>
+[[gnu::always_inline]] inline void walk_rows(RasterEdges& e, int width, Rows& rows) {
+    for (; e.row < e.end_row; ++e.row) {
+        rows(e);
+        e.row_offset += width;
+        e.left_x = fixed_add(e.left_x, e.left_x_step);
+        e.right_x = fixed_add(e.right_x, e.right_x_step);
+        for (int q : Set::values) e.left_q[q] = fixed_add(e.left_q[q], e.left_q_step[q]);
+        e.left_w = single(double(e.left_w) + e.left_w_step);
+    }
+}
+
+// The rows of a section. The offset is first row * width rather than the
+// rows table: a section that starts just above the target's bottom has
+// its first row at the height, where the table has no entry (it then has
+// no rows).
+struct SectionRows {
+    int32_t first = 0, end = 0;
+    float prestep = 0;
+};
+
+inline void start_section(RasterEdges& e, int section, const SectionRows& s, int width) {
+    e.section = section;
+    e.row = s.first;
+    e.end_row = s.end;
+    e.row_offset = s.first * width;
+}
+
+// Nothing outside rows 0 to height - 1 is painted. A triangle with no row
+// in either section returns before any arithmetic: no row, no span.
+template <class Set, class Rows>
+inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
+                          const screen_vertex* a, const screen_vertex* b, const screen_vertex* c) {
+    // Of vertices with equal y the one passed earlier stays higher.
+    const screen_vertex* top = a;
+    const screen_vertex* mid = b;
+    const screen_vertex* bottom = c;
+    if (b->y < a->y) std::swap(top, mid);
+    if (c->y < top->y) {
+        bottom = mid;
+        mid = top;
+        top = c;
+    } else if (c->y < mid->y) {
+        bottom = mid;
+        mid = c;
+    }
+    if (bottom->y < 0) return;
+    if (double(height) <= top->y) return;
+
+    SectionRows upper, lower;
+    section_start(top->y, &upper.first, &upper.prestep);
+    upper.end = section_end(mid->y, height);
+    const bool has_lower = !(double(height) <= mid->y);
+    if (has_lower) {
+        section_start(mid->y, &lower.first, &lower.prestep);
+        lower.end = section_end(bottom->y, height);
+    }
+    const bool upper_rows = upper.first < upper.end;
+    const bool lower_rows = has_lower && lower.first < lower.end;
+    if (!upper_rows && !lower_rows) return;
+
+    // inv: 1 / the signed width at mid's height (long edge x minus mid.x).
+    const float t = single((double(mid->y) - top->y) / (double(bottom->y) - top->y));
+    const float inv =
+        single(1.0 / ((double(bottom->x) - top->x) * t + (double(top->x) - mid->x)));
+    e.dwdx = single(((double(top->w) - mid->w) + (double(bottom->w) - top->w) * t) * inv);
+    for (int q : Set::values) {
+        const auto field = kValueField[q];
+        e.dqdx[q] = fixed_from_double(single(
+            ((double(top->*field) - mid->*field) + (double(bottom->*field) - top->*field) * t) *
+            inv));
+    }
+
+    // Upper section. inv < 0: the long edge top -> bottom is on the left.
+    // Without rows of its own it only starts the long edge, which the
+    // lower section continues. Lower section: the short edge is replaced.
+    // One loop over both keeps one copy of the row loop.
+    const bool long_edge_left = inv < 0;
+    for (int section = 0; section < 2; ++section) {
+        if (section == 0) {
+            start_section(e, 0, upper, width);
+            if (upper_rows || long_edge_left)
+                start_left_edge<Set>(e, top, long_edge_left ? bottom : mid, upper.prestep);
+            if (upper_rows || !long_edge_left)
+                start_right_edge(e, top, long_edge_left ? mid : bottom, upper.prestep);
+        } else {
+            if (!lower_rows) return;
+            start_section(e, 1, lower, width);
+            if (long_edge_left)
+                start_right_edge(e, mid, bottom, lower.prestep);
+            else
+                start_left_edge<Set>(e, mid, bottom, lower.prestep);
+        }
+        walk_rows<Set>(e, width, rows);
+    }
+}
+
+}  // namespace triangle_walk
