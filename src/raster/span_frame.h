@@ -714,11 +714,39 @@ struct LaneValues {
     }
 };
 
-template <class F>
-inline LaneValues lane_values(const uint32_t (&q)[VALUE_COUNT]) {
+// The values a formula reads, in their lanes (the others 0).
+template <class F, class Word>
+inline LaneValues lane_values(const Word* q) {
     auto used = [&](int k) { return uses_value<F>(k) ? int(q[k]) : 0; };
     return {_mm_setr_epi32(used(VALUE_U), used(VALUE_V), used(VALUE_EU), used(VALUE_EV)),
             _mm_setr_epi32(used(VALUE_B), used(VALUE_G), used(VALUE_R), 0)};
+}
+
+// The low 32 bits of v * n in every lane, as 32-bit words multiply.
+inline __m128i lane_times(__m128i v, uint32_t n) {
+    const __m128i factor = _mm_set1_epi32(int(n));
+    const __m128i even = _mm_mul_epu32(v, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), factor);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// s stepped n pixels (wrapping), as SpanValues::skip steps.
+inline LaneValues lane_skip(const LaneValues& s, const LaneValues& step, uint32_t n) {
+    return {_mm_add_epi32(s.maps, lane_times(step.maps, n)),
+            _mm_add_epi32(s.colours, lane_times(step.colours, n))};
+}
+
+// The lanes back into the words of the values F reads.
+template <class F>
+inline void store_lane_values(const LaneValues& s, int32_t* q) {
+    alignas(16) int32_t maps[4], colours[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(maps), s.maps);
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours), s.colours);
+    const int32_t words[VALUE_COUNT] = {maps[0], maps[1], maps[2], maps[3],
+                                        colours[2], colours[1], colours[0]};
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) q[k] = words[k];
 }
 
 template <class F>
@@ -742,11 +770,11 @@ inline QuadSourcesOf<LaneValues> lane_sources(const SpanContext& c, const LaneVa
 }
 
 template <class F, bool WritesDepth>
-[[gnu::always_inline]] inline void paint_lane_pixels(const SpanContext& c, const SpanValues<F>& values, double w,
-                              double dw, double bias, int32_t x, int32_t end, int32_t* depth,
-                              uint32_t* out, const uint32_t* in) {
-    LaneValues s = lane_values<F>(values.q);
-    const LaneValues step = lane_values<F>(values.dq);
+[[gnu::always_inline]] inline void paint_lane_pixels(const SpanContext& c, LaneValues s,
+                                                     const LaneValues& step, double w, double dw,
+                                                     double bias, int32_t x, int32_t end,
+                                                     int32_t* depth, uint32_t* out,
+                                                     const uint32_t* in) {
     for (; x < end; ++x) {
         const int32_t z = std::bit_cast<int32_t>(single(w + bias));
         if (z > depth[x]) {
@@ -758,6 +786,7 @@ template <class F, bool WritesDepth>
         w += dw;
     }
 }
+
 #else
 template <class F>
 constexpr bool kHasQuadPath = false;
@@ -817,7 +846,8 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
             w = left.w;
         }
         if (span_four_pixel_paths) {
-            paint_lane_pixels<F, WritesDepth>(c, values, w, dw, bias, x, end, depth, out, in);
+            paint_lane_pixels<F, WritesDepth>(c, lane_values<F>(values.q), lane_values<F>(values.dq),
+                                              w, dw, bias, x, end, depth, out, in);
             return;
         }
     }
@@ -832,6 +862,71 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
         w += dw;
     }
 }
+
+#if MG_SPAN_SSE2
+// One row as paint_row paints it with the four-pixel paths on, the left
+// end's values in lanes.
+template <class F, bool WritesDepth>
+[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const LaneValues& step,
+                                                  double dw, const int32_t* dqdx, int32_t left_x,
+                                                  int32_t right_x, float left_w,
+                                                  const LaneValues& left, int32_t row_offset) {
+    int32_t first = int32_t(uint32_t(left_x) + 0xFFFFu) >> 16;
+    int32_t end = int32_t(uint32_t(right_x) + 0xFFFFu) >> 16;
+    LaneValues s = left;
+    double w = left_w;
+    if (first < 0) {
+        s = lane_skip(s, step, uint32_t(-first));
+        w += double(-first) * dw;
+        first = 0;
+    }
+    if (end >= t.width) end = t.width;
+    if (first >= end) return;
+
+    int32_t* depth = t.depth + row_offset;
+    uint32_t* out = t.out + row_offset;
+    const uint32_t* in = t.in + row_offset;
+    int32_t x = first;
+    if (end - x >= 8) {
+        int32_t q[VALUE_COUNT] = {};
+        store_lane_values<F>(s, q);
+        const QuadsEnd quads =
+            paint_quads<F, WritesDepth>(SpanValues<F>(q, dqdx), w, dw, t.bias, x, end, depth, out, in);
+        s = lane_skip(s, step, uint32_t(quads.x - x));
+        x = quads.x;
+        w = quads.w;
+    }
+    paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, x, end, depth, out, in);
+}
+
+// The rows of a section of e, as walk_rows steps them with paint_row, the
+// left edge's values stepped in lanes; e is left as walk_rows leaves it.
+template <class F, bool WritesDepth>
+inline void walk_lane_rows(const SpanTarget& t, RasterEdges& e) {
+    const LaneValues step = lane_values<F>(e.dqdx);
+    const LaneValues left_step = lane_values<F>(e.left_q_step);
+    LaneValues left = lane_values<F>(e.left_q);
+    const double dw = e.dwdx;
+    int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
+    float left_w = e.left_w;
+    int32_t row = e.row;
+    for (; row < e.end_row; ++row) {
+        paint_lane_row<F, WritesDepth>(t, step, dw, e.dqdx, left_x, right_x, left_w, left, row_offset);
+        row_offset += t.width;
+        left_x = fixed_add(left_x, e.left_x_step);
+        right_x = fixed_add(right_x, e.right_x_step);
+        left.maps = _mm_add_epi32(left.maps, left_step.maps);
+        left.colours = _mm_add_epi32(left.colours, left_step.colours);
+        left_w = single(double(left_w) + e.left_w_step);
+    }
+    e.row = row;
+    e.row_offset = row_offset;
+    e.left_x = left_x;
+    e.right_x = right_x;
+    e.left_w = left_w;
+    store_lane_values<F>(left, e.left_q);
+}
+#endif
 
 // A member's formula and depth rule.
 template <SpanRecipe R>

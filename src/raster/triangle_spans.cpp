@@ -20,8 +20,29 @@ constexpr int triangle_member_of(TriangleValues values) {
     return -1;
 }
 
+// The rows of member M, painted inline. With the four-pixel paths on and
+// a formula that has them, the left edge's values step in lanes.
+template <class M, class Set>
+struct InlineRows {
+    const span_frame::SpanTarget& target;
+    void operator()(const RasterEdges& e) const {
+        span_frame::paint_row<typename M::Formula, M::writes_depth>(
+            target, e.dwdx, e.dqdx, e.left_x, e.right_x, e.left_w, e.left_q, e.row_offset);
+    }
+    void walk(RasterEdges& e) {
+#if MG_SPAN_SSE2
+        if constexpr (span_frame::kHasQuadPath<typename M::Formula>)
+            if (span_four_pixel_paths) {
+                span_frame::walk_lane_rows<typename M::Formula, M::writes_depth>(target, e);
+                return;
+            }
+#endif
+        triangle_walk::walk_rows<Set>(e, target.width, *this);
+    }
+};
+
 // Span member I on the rows of its triangle routine. The edge record is
-// the routine's own, so that it stays in registers.
+// the routine's own, so that it can stay in registers.
 template <int I>
 void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
     constexpr SpanRecipe recipe = kSpanMembers[I].recipe;
@@ -29,10 +50,7 @@ void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
     using Set = triangle_walk::ValueSet<triangle_values_for(recipe)>;
     const RasterState& rs = raster_state;
     const span_frame::SpanTarget target = span_frame::span_target(rs);
-    auto rows = [&target](const RasterEdges& e) {
-        span_frame::paint_row<typename Member::Formula, Member::writes_depth>(
-            target, e.dwdx, e.dqdx, e.left_x, e.right_x, e.left_w, e.left_q, e.row_offset);
-    };
+    InlineRows<Member, Set> rows{target};
     RasterEdges edges;
     triangle_walk::walk_triangle<Set>(edges, rs.height, rs.width, rows, a, b, c);
 }

@@ -119,6 +119,17 @@ template <class Set, class Rows>
     }
 }
 
+// A Rows policy paints one row of e when called, and walk_rows steps the
+// edges; or it walks the section's rows itself (walk(e)), leaving e as
+// walk_rows leaves it.
+template <class Set, class Rows>
+[[gnu::always_inline]] inline void walk_section(RasterEdges& e, int width, Rows& rows) {
+    if constexpr (requires { rows.walk(e); })
+        rows.walk(e);
+    else
+        walk_rows<Set>(e, width, rows);
+}
+
 // The rows of a section. The offset is first row * width rather than the
 // rows table: a section that starts just above the target's bottom has
 // its first row at the height, where the table has no entry (it then has
@@ -200,7 +211,7 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
             else
                 start_left_edge<Set>(e, mid, bottom, lower.prestep);
         }
-        walk_rows<Set>(e, width, rows);
+        walk_section<Set>(e, width, rows);
     }
 }
 
