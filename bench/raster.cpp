@@ -1,7 +1,10 @@
 // A full-target textured quad (two triangles over 320x240) painted with
-// span_tex and with blending members, beside a plain copy of the frame
-// buffer. Each paint benchmark also reports x_copy: its time per frame over
-// the copy's, measured in the same run.
+// span_tex and with blending members, and a mesh of small triangles (a few
+// pixels each, as the scenes' objects mostly are) painted by the material's
+// triangle painter and by its triangle routine calling the span routine,
+// beside a plain copy of the frame buffer. Each paint benchmark also
+// reports x_copy: its time per frame over the copy's, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -158,5 +161,92 @@ void BM_QuadTexGlow(benchmark::State& state) {
     paint_quad(state, tri_tex, span_tex_glow, PAINT_TEXTURE);
 }
 BENCHMARK(BM_QuadTexGlow);
+
+// A grid of cells about 2.6 pixels wide over the middle of the target, two
+// triangles each, their corners off the pixel centres; values vary across
+// the grid.
+struct Mesh {
+    static constexpr int kColumns = 60, kRows = 45;
+    std::vector<screen_vertex> corners;
+    std::vector<int> triangles;  // three corner indices each
+    Mesh() {
+        for (int j = 0; j <= kRows; ++j)
+            for (int i = 0; i <= kColumns; ++i) {
+                screen_vertex v{};
+                v.x = 82.37f + 2.61f * float(i) + 0.3f * float(j % 3);
+                v.y = 61.21f + 2.67f * float(j) + 0.2f * float(i % 2);
+                v.w = 0.2f + 0.001f * float(i + j);
+                v.u = v.eu = float(i) * 4.3f * 65536;
+                v.v = v.ev = float(j) * 5.1f * 65536;
+                v.r = float(i * 4) * 65536;
+                v.g = float(j * 5) * 65536;
+                v.b = 90.0f * 65536;
+                corners.push_back(v);
+            }
+        for (int j = 0; j < kRows; ++j)
+            for (int i = 0; i < kColumns; ++i) {
+                const int a = j * (kColumns + 1) + i, b = a + 1, c = a + kColumns + 1, d = c + 1;
+                triangles.insert(triangles.end(), {a, b, d, d, c, a});
+            }
+    }
+};
+
+// inline_span: the painter use_material chose; otherwise the triangle
+// routine, calling the span routine once per row.
+void paint_mesh(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags,
+                bool inline_span) {
+    static Mesh mesh;
+    Scene& s = scene();
+    Material m;
+    m.paint_flags = flags;
+    m.triangle_routine = tri;
+    m.span_routine = span;
+    m.texture = &s.texture;
+    m.envmap = &s.envmap;
+    m.trasparency_table = s.level;
+    m.alpha_table = s.alpha;
+    use_material(&m);
+    const TriangleRoutine paint = inline_span ? raster_state.triangle_painter : tri;
+    s.clear_depth();
+    int frames = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        screen_vertex* v = mesh.corners.data();
+        const int* t = mesh.triangles.data();
+        for (size_t k = 0; k < mesh.triangles.size(); k += 3) paint(&v[t[k]], &v[t[k + 1]], &v[t[k + 2]]);
+        benchmark::ClobberMemory();
+        raster_state.depth_bias += 1.0f;
+        if (++frames == 4096) {
+            s.clear_depth();
+            frames = 0;
+        }
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetItemsProcessed(state.iterations() * int64_t(mesh.triangles.size() / 3));
+    if (state.iterations() > 0)
+        state.counters["x_copy"] = ns / double(state.iterations()) / copy_ns_per_frame();
+}
+
+void BM_MeshTexLadd(benchmark::State& state, bool inline_span) {
+    paint_mesh(state, tri_tex_rgb, span_tex_ladd, PAINT_LIT | PAINT_TEXTURE, inline_span);
+}
+BENCHMARK_CAPTURE(BM_MeshTexLadd, pair, false);
+BENCHMARK_CAPTURE(BM_MeshTexLadd, inline, true);
+
+void BM_MeshTexenvAddL50(benchmark::State& state, bool inline_span) {
+    paint_mesh(state, tri_texenv_rgb, span_texenv_add_l50, PAINT_LIT | PAINT_TEXTURE | PAINT_ENVMAP,
+               inline_span);
+}
+BENCHMARK_CAPTURE(BM_MeshTexenvAddL50, pair, false);
+BENCHMARK_CAPTURE(BM_MeshTexenvAddL50, inline, true);
+
+// A formula with level tables: no four-pixel stages.
+void BM_MeshTexTlevL3ds(benchmark::State& state, bool inline_span) {
+    paint_mesh(state, tri_tex_rgb, span_tex_tlev_l3ds, PAINT_LIT | PAINT_TEXTURE | PAINT_LEVEL,
+               inline_span);
+}
+BENCHMARK_CAPTURE(BM_MeshTexTlevL3ds, pair, false);
+BENCHMARK_CAPTURE(BM_MeshTexTlevL3ds, inline, true);
 
 }  // namespace

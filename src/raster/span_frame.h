@@ -902,7 +902,7 @@ template <class F, bool WritesDepth>
 // The rows of a section of e, as walk_rows steps them with paint_row, the
 // left edge's values stepped in lanes; e is left as walk_rows leaves it.
 template <class F, bool WritesDepth>
-inline void walk_lane_rows(const SpanTarget& t, RasterEdges& e) {
+[[gnu::always_inline]] inline void walk_lane_rows(const SpanTarget& t, RasterEdges& e) {
     const LaneValues step = lane_values<F>(e.dqdx);
     const LaneValues left_step = lane_values<F>(e.left_q_step);
     LaneValues left = lane_values<F>(e.left_q);
