@@ -44,7 +44,7 @@ const ShapeCase kShapes[] = {
     {Shape::huge, "far larger than the target"},
     {Shape::degenerate, "two corners alike or in a line"},
     {Shape::wrapping, "values past 16.16"},
-    {Shape::not_a_number, "a NaN corner"},
+    {Shape::not_a_number, "a NaN x or w"},
 };
 
 struct Triangles {
@@ -93,9 +93,11 @@ struct Triangles {
             if (kind == 2) v[2].x = 2 * v[1].x - v[0].x, v[2].y = 2 * v[1].y - v[0].y;  // a line
             if (kind == 3) v[2] = v[1] = v[0];                             // a point
         }
+        // Not y: its NaN meets NaNs of both signs (the prestep is -y), and
+        // which one a sum keeps is the compiler's choice of operands.
         if (shape == Shape::not_a_number) {
-            float* field = &v[rng() % 3].x + rng() % 3;  // x, y or w
-            *field = std::numeric_limits<float>::quiet_NaN();
+            screen_vertex& corner = v[rng() % 3];
+            (rng() % 2 ? corner.x : corner.w) = std::numeric_limits<float>::quiet_NaN();
         }
     }
 };
