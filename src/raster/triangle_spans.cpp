@@ -52,7 +52,8 @@ void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
     const span_frame::SpanTarget target = span_frame::span_target(rs);
     InlineRows<Member, Set> rows{target};
     RasterEdges edges;
-    triangle_walk::walk_triangle<Set>(edges, rs.height, rs.width, rows, a, b, c);
+    // The set-up two values at a time where SSE2 is: same operations, same results.
+    triangle_walk::walk_triangle<Set, MG_WALK_PAIRS != 0>(edges, rs.height, rs.width, rows, a, b, c);
 }
 
 template <size_t... I>

@@ -92,11 +92,99 @@ inline void start_right_edge(RasterEdges& e, const screen_vertex* from, const sc
     edge_x(from, to, r, prestep, &e.right_x, &e.right_x_step);
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define MG_WALK_PAIRS 1
+// ---- The same arithmetic two lanes at a time in SSE2 double registers:
+// each lane goes through the IEEE operations of the one-lane code, in
+// its order, and is rounded to single and to 16.16 as it is.
+
+// A lane: a value's number, or kLaneW for w.
+constexpr int kLaneW = VALUE_COUNT;
+
+// A set's lanes: its values, then w, and w again to fill the last pair.
 template <class Set>
+constexpr int lane_of(int i) {
+    return i < int(Set::values.size()) ? Set::values[i] : kLaneW;
+}
+template <class Set>
+constexpr int kPairCount = (int(Set::values.size()) + 2) / 2;
+
+template <int A, int B>
+inline __m128d pair_of(const screen_vertex* v) {
+    if constexpr (B != kLaneW && B == A + 1) {  // neighbouring fields
+        const auto* two = reinterpret_cast<const __m64*>(&(v->*kValueField[A]));
+        return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), two));
+    } else {
+        auto field = [v](int lane) { return lane == kLaneW ? &v->w : &(v->*kValueField[lane]); };
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(field(A)), _mm_load_ss(field(B))));
+    }
+}
+
+// Stores lane L of a pair of singles: w as it is, a value as 16.16 (fixed).
+template <int L>
+inline void store_lane(__m128 single_pair, __m128i fixed_pair, float* w, int32_t* fixed) {
+    if constexpr (L == kLaneW)
+        *w = _mm_cvtss_f32(single_pair);
+    else
+        *fixed = _mm_cvtsi128_si32(fixed_pair);
+}
+
+template <int A, int B>
+inline void store_pair(__m128 singles, float* w, int32_t* fixed) {
+    const __m128i fixed_pair = _mm_cvtpd_epi32(_mm_cvtps_pd(singles));
+    store_lane<A>(singles, fixed_pair, w, fixed + (A == kLaneW ? 0 : A));
+    if constexpr (B != A)
+        store_lane<B>(_mm_shuffle_ps(singles, singles, 1), _mm_shuffle_epi32(fixed_pair, 1), w,
+                      fixed + (B == kLaneW ? 0 : B));
+}
+
+template <int A, int B>
+inline void gradient_pair(RasterEdges& e, const screen_vertex* top, const screen_vertex* mid,
+                          const screen_vertex* bottom, __m128d t, __m128d inv) {
+    const __m128d pt = pair_of<A, B>(top), pm = pair_of<A, B>(mid), pb = pair_of<A, B>(bottom);
+    const __m128d g = _mm_mul_pd(_mm_add_pd(_mm_sub_pd(pt, pm), _mm_mul_pd(_mm_sub_pd(pb, pt), t)), inv);
+    store_pair<A, B>(_mm_cvtpd_ps(g), &e.dwdx, e.dqdx);
+}
+
+template <int A, int B>
+inline void left_edge_pair(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+                           __m128d r, __m128d prestep) {
+    const __m128d pf = pair_of<A, B>(from), pt = pair_of<A, B>(to);
+    const __m128 step = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(pt, pf), r));
+    store_pair<A, B>(step, &e.left_w_step, e.left_q_step);
+    const __m128 start = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(step), prestep), pf));
+    store_pair<A, B>(start, &e.left_w, e.left_q);
+}
+
+template <class Set, size_t... P>
+inline void gradient_pairs(RasterEdges& e, const screen_vertex* top, const screen_vertex* mid,
+                           const screen_vertex* bottom, float t, float inv, std::index_sequence<P...>) {
+    const __m128d t2 = _mm_set1_pd(t), inv2 = _mm_set1_pd(inv);
+    (gradient_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1)>(e, top, mid, bottom, t2, inv2), ...);
+}
+
+template <class Set, size_t... P>
+inline void left_edge_pairs(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+                            float r, float prestep, std::index_sequence<P...>) {
+    const __m128d r2 = _mm_set1_pd(r), prestep2 = _mm_set1_pd(prestep);
+    (left_edge_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1)>(e, from, to, r2, prestep2), ...);
+}
+#else
+#define MG_WALK_PAIRS 0
+#endif
+
+// Pairs: the values and w two at a time (MG_WALK_PAIRS only).
+template <class Set, bool Pairs>
 inline void start_left_edge(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
                             float prestep) {
     const float r = single(1.0 / (double(to->y) - from->y));
     edge_x(from, to, r, prestep, &e.left_x, &e.left_x_step);
+#if MG_WALK_PAIRS
+    if constexpr (Pairs) {
+        left_edge_pairs<Set>(e, from, to, r, prestep, std::make_index_sequence<kPairCount<Set>>{});
+        return;
+    }
+#endif
     e.left_w_step = single((double(to->w) - from->w) * r);
     e.left_w = single(double(e.left_w_step) * prestep + from->w);
     for (int q : Set::values) {
@@ -148,7 +236,7 @@ inline void start_section(RasterEdges& e, int section, const SectionRows& s, int
 
 // Nothing outside rows 0 to height - 1 is painted. A triangle with no row
 // in either section returns before any arithmetic: no row, no span.
-template <class Set, class Rows>
+template <class Set, bool Pairs = false, class Rows>
 inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
                           const screen_vertex* a, const screen_vertex* b, const screen_vertex* c) {
     // Of vertices with equal y the one passed earlier stays higher.
@@ -183,12 +271,19 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
     const float t = single((double(mid->y) - top->y) / (double(bottom->y) - top->y));
     const float inv =
         single(1.0 / ((double(bottom->x) - top->x) * t + (double(top->x) - mid->x)));
-    e.dwdx = single(((double(top->w) - mid->w) + (double(bottom->w) - top->w) * t) * inv);
-    for (int q : Set::values) {
-        const auto field = kValueField[q];
-        e.dqdx[q] = fixed_from_double(single(
-            ((double(top->*field) - mid->*field) + (double(bottom->*field) - top->*field) * t) *
-            inv));
+#if MG_WALK_PAIRS
+    if constexpr (Pairs)
+        gradient_pairs<Set>(e, top, mid, bottom, t, inv, std::make_index_sequence<kPairCount<Set>>{});
+    else
+#endif
+    {
+        e.dwdx = single(((double(top->w) - mid->w) + (double(bottom->w) - top->w) * t) * inv);
+        for (int q : Set::values) {
+            const auto field = kValueField[q];
+            e.dqdx[q] = fixed_from_double(single(
+                ((double(top->*field) - mid->*field) + (double(bottom->*field) - top->*field) * t) *
+                inv));
+        }
     }
 
     // Upper section. inv < 0: the long edge top -> bottom is on the left.
@@ -200,7 +295,7 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
         if (section == 0) {
             start_section(e, 0, upper, width);
             if (upper_rows || long_edge_left)
-                start_left_edge<Set>(e, top, long_edge_left ? bottom : mid, upper.prestep);
+                start_left_edge<Set, Pairs>(e, top, long_edge_left ? bottom : mid, upper.prestep);
             if (upper_rows || !long_edge_left)
                 start_right_edge(e, top, long_edge_left ? mid : bottom, upper.prestep);
         } else {
@@ -209,7 +304,7 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
             if (long_edge_left)
                 start_right_edge(e, mid, bottom, lower.prestep);
             else
-                start_left_edge<Set>(e, mid, bottom, lower.prestep);
+                start_left_edge<Set, Pairs>(e, mid, bottom, lower.prestep);
         }
         walk_section<Set>(e, width, rows);
     }
