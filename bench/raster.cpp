@@ -103,7 +103,13 @@ void quad(screen_vertex v[4]) {
     }
 }
 
-void paint_quad(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags) {
+// Loads a material of these routines over the scene's pictures and tables
+// and times frames of draw(paint), paint being what draws its triangles:
+// the painter use_material chose (inline_span) or the triangle routine,
+// which calls the span routine once per row.
+template <class Draw>
+void time_frames(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags,
+                 bool inline_span, int64_t items_per_frame, Draw draw) {
     Scene& s = scene();
     Material m;
     m.paint_flags = flags;
@@ -114,14 +120,12 @@ void paint_quad(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, 
     m.trasparency_table = s.level;
     m.alpha_table = s.alpha;
     use_material(&m);
-    screen_vertex v[4];
-    quad(v);
+    const TriangleRoutine paint = inline_span ? raster_state.triangle_painter : tri;
     s.clear_depth();
     int frames = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        tri(&v[0], &v[1], &v[3]);
-        tri(&v[3], &v[2], &v[0]);
+        draw(paint);
         benchmark::ClobberMemory();
         // Like the scene effect: a bias step per frame keeps every pixel
         // passing; a clear now and then keeps the bias small.
@@ -133,9 +137,18 @@ void paint_quad(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, 
     }
     const auto t1 = std::chrono::steady_clock::now();
     const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * items_per_frame);
     if (state.iterations() > 0)
         state.counters["x_copy"] = ns / double(state.iterations()) / copy_ns_per_frame();
+}
+
+void paint_quad(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags) {
+    screen_vertex v[4];
+    quad(v);
+    time_frames(state, tri, span, flags, false, kWidth * kHeight, [&](TriangleRoutine paint) {
+        paint(&v[0], &v[1], &v[3]);
+        paint(&v[3], &v[2], &v[0]);
+    });
 }
 
 void BM_QuadTex(benchmark::State& state) { paint_quad(state, tri_tex, span_tex, PAINT_TEXTURE); }
@@ -191,41 +204,16 @@ struct Mesh {
     }
 };
 
-// inline_span: the painter use_material chose; otherwise the triangle
-// routine, calling the span routine once per row.
 void paint_mesh(benchmark::State& state, TriangleRoutine tri, SpanRoutine span, uint32_t flags,
                 bool inline_span) {
     static Mesh mesh;
-    Scene& s = scene();
-    Material m;
-    m.paint_flags = flags;
-    m.triangle_routine = tri;
-    m.span_routine = span;
-    m.texture = &s.texture;
-    m.envmap = &s.envmap;
-    m.trasparency_table = s.level;
-    m.alpha_table = s.alpha;
-    use_material(&m);
-    const TriangleRoutine paint = inline_span ? raster_state.triangle_painter : tri;
-    s.clear_depth();
-    int frames = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        screen_vertex* v = mesh.corners.data();
-        const int* t = mesh.triangles.data();
-        for (size_t k = 0; k < mesh.triangles.size(); k += 3) paint(&v[t[k]], &v[t[k + 1]], &v[t[k + 2]]);
-        benchmark::ClobberMemory();
-        raster_state.depth_bias += 1.0f;
-        if (++frames == 4096) {
-            s.clear_depth();
-            frames = 0;
-        }
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    state.SetItemsProcessed(state.iterations() * int64_t(mesh.triangles.size() / 3));
-    if (state.iterations() > 0)
-        state.counters["x_copy"] = ns / double(state.iterations()) / copy_ns_per_frame();
+    time_frames(state, tri, span, flags, inline_span, int64_t(mesh.triangles.size() / 3),
+                [&](TriangleRoutine paint) {
+                    screen_vertex* v = mesh.corners.data();
+                    const int* t = mesh.triangles.data();
+                    for (size_t k = 0; k < mesh.triangles.size(); k += 3)
+                        paint(&v[t[k]], &v[t[k + 1]], &v[t[k + 2]]);
+                });
 }
 
 void BM_MeshTexLadd(benchmark::State& state, bool inline_span) {
