@@ -7,6 +7,7 @@
 // pixel writes the depth buffer. A triangle routine is the set of values it
 // interpolates besides x and w. From these rows come the declarations
 // (span.h, triangle.h), the definitions (span.cpp, triangle.cpp), the
+// triangle routines with their span inline (triangle_spans.cpp), the
 // tables by name (routine_names.h), from which the paint selection and the
 // tests take their members.
 //

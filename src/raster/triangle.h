@@ -2,9 +2,12 @@
 //
 // Each sorts its three projected vertices by height, sets up the two active
 // edges and the per-pixel gradients in raster_state.edges and walks the
-// rows from top to bottom, calling raster_state.span_routine once per row.
-// They differ only in the values they interpolate besides x and w, which
-// are their rows in paint_members.h.
+// rows from top to bottom (triangle_walk.h), calling
+// raster_state.span_routine once per row. They differ only in the values
+// they interpolate besides x and w, which are their rows in
+// paint_members.h. The scenes paint through raster_state.triangle_painter,
+// which for a member pair is the same walk with the span inline
+// (triangle_spans.h).
 //
 //   use_material(&material);               // loads the span routine
 //   tri_tex_rgb(&a.screen, &b.screen, &c.screen);
