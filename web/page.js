@@ -20,6 +20,10 @@ const dev = params.has('dev');
 const showArgs = [];
 if (dev) showArgs.push('--dev');
 if (params.has('start')) showArgs.push('--start', params.get('start'));
+if (dev) {
+  document.getElementById('help').textContent += ' · Space: pause · Left/Right: 1 s · Page Up/Down: 10 s'
+    + ' · comma/full stop: a frame · Home: the start · Tab: the overlay';
+}
 const state = { frames: 0, elapsedMs: 0, shownMs: 0, paused: false, messages: [] };
 window.mgState = state;
 const canvas = document.getElementById('screen');
@@ -46,10 +50,17 @@ class Music {
     this.started = false;
     this.held = false;
     this.seeking = false;  // reports from before a seek may still arrive
+    this.peeking = false;  // held, let go for one report of the new place
     this.last = 0;
     this.order = 0;
     this.row = 0;
     player.onProgress((p) => {
+      if (this.peeking && Math.abs(p.pos - this.last) < 0.25) {
+        this.peeking = false;
+        this.player.pause();
+        this.order = p.order;
+        this.row = p.row;
+      }
       if (this.held) return;
       if (this.seeking) {
         if (Math.abs(p.pos - this.seconds()) > 0.25) return;
@@ -77,6 +88,12 @@ class Music {
     this.reportedAt = performance.now();
     this.last = seconds;
     this.seeking = true;
+    // Held, the worklet reports nothing: it plays a few milliseconds so
+    // that the bar and row of the new place are known (the overlay's).
+    if (this.held) {
+      this.peeking = true;
+      this.player.unpause();
+    }
   }
   hold(held) {
     if (held === this.held) return;
@@ -84,6 +101,7 @@ class Music {
       this.seconds();
       this.player.pause();
     } else {
+      this.peeking = false;
       this.player.unpause();
       this.reported = this.last;
       this.reportedAt = performance.now();

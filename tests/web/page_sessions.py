@@ -3,6 +3,7 @@
 protocol: real mouse and key events, the canvas read back.
 
   page_sessions.py WEB_DIR MG_CAPTURE
+  page_sessions.py WEB_DIR --frame-times FROM TO   (a measurement, no test)
 
 click: the page waits for its start button; a trusted click on it starts
        the music (the audio context runs, the worklet reports) and the
@@ -13,6 +14,11 @@ dev:   ?dev plays the player: Space pauses picture and music, the seek
        boxes and writes white text into them, and a data file changed on
        the server is loaded again (a bad one leaves its message).
 Prints one line per check; exits 1 when one fails.
+
+--frame-times plays the page live from FROM seconds (?start) and prints
+how long each display frame's work took (the whole requestAnimationFrame
+callback: keys, the frame drawn, its RGBA copy and putImageData) over
+the frames shown from FROM to TO.
 """
 import base64
 import json
@@ -297,12 +303,18 @@ def dev_session(base, site, data_dir, capture, work):
         check(before[0] == after[0] and before[2] == after[2] and after[1] > before[1],
               f'paused, the frame ({after[0]} ms) and the music ({after[2]:.3f} s) stand while the page'
               f' presents ({after[1] - before[1]} frames)')
-        # The native player's table of keys and the frame each shows.
+        # The native player's table of keys and the frame each shows; the
+        # music (held) goes along, so the overlay names the bar there.
+        bars = {}
         for name, code, ms in [('Home', 36, '0.000'), ('ArrowRight', 39, '1000.000'), ('Period', 190, '1016.667'),
                                ('Comma', 188, '1000.000'), ('PageDown', 34, '11000.000'),
                                ('PageUp', 33, '1000.000'), ('ArrowLeft', 37, '0.000')]:
             page.key(code, name)
             check(page.wait_for(f"{shown} === '{ms}'", 20), f'{name}: the frame at {page.value(shown)} ms ({ms})')
+            time.sleep(0.1)
+            bars.setdefault(ms, set()).add(page.value('window.Module.mgMusic.order'))
+        check(all(len(b) == 1 for b in bars.values()) and bars['0.000'] != bars['11000.000'],
+              f'the music goes along: its bar at each place {bars}')
         page.key(39, 'ArrowRight')
         page.wait_for(f"{shown} === '1000.000'", 20)
         with_overlay = page.canvas()
@@ -372,8 +384,36 @@ def serve(folder):
     raise RuntimeError('the test server did not start')
 
 
+def frame_times(base, first, last):
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        # Every display frame's callback timed, with the show's time it began at.
+        page.call('Page.enable')
+        page.call('Page.addScriptToEvaluateOnNewDocument', source=(
+            'window.mgTimes = []; const raf = window.requestAnimationFrame.bind(window);'
+            ' window.requestAnimationFrame = (f) => raf((t) => { const a = performance.now(); f(t);'
+            ' const s = window.mgState; if (s) window.mgTimes.push([s.elapsedMs / 1000, performance.now() - a]); });'))
+        if not start_show(page, f'{base}/index.html?start={first}'):
+            return
+        page.wait_for(f'window.mgState.elapsedMs / 1000 >= {last}', last - first + 60)
+        times = sorted(t for at, t in page.value('window.mgTimes') if first <= at < last)
+        n = len(times)
+        print(f'{n} frames from {first} to {last} s: mean {sum(times) / n:.3f} ms, median {times[n // 2]:.3f},'
+              f' 95th percentile {times[int(n * 0.95)]:.3f}, worst {times[-1]:.3f}')
+    finally:
+        page.close()
+
+
 if __name__ == '__main__':
-    web_dir, capture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    web_dir = os.path.abspath(sys.argv[1])
+    if sys.argv[2] == '--frame-times':
+        server, base = serve(web_dir)
+        try:
+            frame_times(base, float(sys.argv[3]), float(sys.argv[4]))
+        finally:
+            server.kill()
+        sys.exit(0)
+    capture = os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp()
     # The page's files as built, with a data folder of its own to change.
     base_dir = os.path.join(work, 'site')
