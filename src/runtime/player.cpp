@@ -114,7 +114,6 @@ size_t target_size(const DemoEffect* e) { return e->target ? size_t(e->target->s
 
 // ---- the player ----
 
-
 // Every picture layer of the script, by reload index.
 PictureEffect* const kLayers[] = {
     &feature_pictures[0], &feature_pictures[1], &scene1_strips[0], &scene1_strips[1],
@@ -219,7 +218,7 @@ void compose_overlay(double ms) {
     }
 }
 
-void player_present() {
+void present_now() {
     present_set_overlay(&g_display.presentation,
                         g_player.options.dev && g_player.overlay_on ? g_player.overlay.pixels : nullptr);
     display_present(g_settings.screen_width, g_settings.screen_height);
@@ -755,7 +754,7 @@ bool player_step() {
     process_changes();
     if (g_player.paused) {
         compose_overlay(g_player.shown_ms);
-        player_present();
+        present_now();
         return false;
     }
     const double drawn = g_timer.elapsed_ms;
@@ -769,7 +768,7 @@ bool player_step() {
     g_timer.frames += 1;
     g_timer.elapsed_ms = static_cast<double>(now - static_cast<uint32_t>(g_timer.start_tick));
     g_position = timeline_position(g_timer.elapsed_ms, g_timer.total_seconds);
-    player_present();
+    present_now();
     sync_log_frame(drawn_p);
     // At the end the show waits for a key instead of closing.
     if (g_position >= 1.0) {

@@ -25,7 +25,8 @@
 // in the data directory is loaded again, first in a child process, so a
 // file that cannot be read or that crashes its reader leaves the old one
 // playing and its message in the overlay. Going back replays the show
-// from its start (the effects carry state from frame to frame).
+// from its start (the effects carry state from frame to frame). In the
+// browser there is no child process: the file is loaded in place only.
 //
 // MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
 // renderer and written as DIR/first.png (the first frame), DIR/picture.png
