@@ -24,7 +24,7 @@ if (dev) {
   document.getElementById('help').textContent += ' · Space: pause · Left/Right: 1 s · Page Up/Down: 10 s'
     + ' · comma/full stop: a frame · Home: the start · Tab: the overlay';
 }
-const state = { frames: 0, elapsedMs: 0, shownMs: 0, paused: false, messages: [] };
+const state = { frames: 0, elapsedMs: 0, shownMs: 0, paused: false, messageText: '', messages: [] };
 window.mgState = state;
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
@@ -141,7 +141,10 @@ const Module = {
   mgPlayerFrame(shownMs, paused, messages) {
     state.shownMs = shownMs;
     state.paused = paused !== 0;
-    state.messages = messages.split('\n').filter((m) => m);
+    if (messages !== state.messageText) {
+      state.messageText = messages;
+      state.messages = messages.split('\n').filter((m) => m);
+    }
   },
   mgShowMessage(title, text) {
     document.getElementById('message-title').textContent = title;
