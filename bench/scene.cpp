@@ -16,6 +16,7 @@
 #include "raster/triangle.h"
 #include "render/framing.h"
 #include "render/mesh_prepare.h"
+#include "render/render_context.h"
 #include "render/zbuffer.h"
 
 namespace {
@@ -140,6 +141,29 @@ void BM_SceneFrameTorus20000(benchmark::State& state) {
     state.counters["faces"] = 20000;
 }
 BENCHMARK(BM_SceneFrameTorus20000)->Unit(benchmark::kMicrosecond);
+
+// The object pipeline alone on the torus (animation, culling, vertex
+// transform, lighting, bucket filling), without painting.
+void BM_ObjectPipelineTorus20000(benchmark::State& state) {
+    static TorusScene* s = new TorusScene;
+    SceneEffect& e = s->effect;
+    struct camera* c = &e.cameras[0];
+    c->update(0);
+    render_context.focal_x = c->focal_x;
+    render_context.focal_y = c->focal_y;
+    render_context.near = c->near;
+    render_context.inv_near = 1.0f / c->near;
+    for (auto _ : state) {
+        render_context.sorted_start = render_context.sorted_end = e.sorted_faces;
+        for (int32_t i = 0; i < e.material_count + 2; ++i) e.materials[i].bucket_end = e.materials[i].bucket;
+        render_context.stamp += 4;
+        for (int32_t i = 0; i < e.omni_count; ++i) e.omnis[i].update(0, c);
+        for (int32_t i = 0; i < e.object_count; ++i) e.objects[i]->draw(0, c, e.omnis);
+        benchmark::DoNotOptimize(e.materials[0].bucket_end);
+    }
+    state.counters["faces"] = 20000;
+}
+BENCHMARK(BM_ObjectPipelineTorus20000)->Unit(benchmark::kMicrosecond);
 
 // fels.3ds: a terrain of 768 faces without camera, lights or materials
 // file, seen through the framing camera; its faces are flat.
