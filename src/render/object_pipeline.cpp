@@ -23,10 +23,12 @@ struct ObjectView {
     vec3 eye;   // camera position in object space
     mat4 full;  // object space to camera space
     VertexView vertices;
+    bool some_behind;  // a vertex of the object lies behind the near plane this frame
 };
 
+// True when the vertex lies behind the near plane.
 template <bool Lit, bool Env>
-void process_vertex(const PendingVertex& p, const VertexView& o) {
+bool process_vertex(const PendingVertex& p, const VertexView& o) {
     vertex* v = p.v;
     mat4_transform(&o.projected, v->pos, v->view);
     screen_vertex* s = v->screen;
@@ -45,11 +47,15 @@ void process_vertex(const PendingVertex& p, const VertexView& o) {
         s->ev = p.ey + (p.ey - 1.0f) * n.y;
     }
     if (Lit) light_vertex(v, o.lights, o.light_count);
+    return (v->stamp & 1) != 0;
 }
 
+// True when one of the vertices lies behind the near plane.
 template <bool Lit, bool Env>
-void process_vertices_plain(const PendingVertex* list, int32_t count, const VertexView& o) {
-    for (int32_t i = 0; i < count; ++i) process_vertex<Lit, Env>(list[i], o);
+bool process_vertices_plain(const PendingVertex* list, int32_t count, const VertexView& o) {
+    bool behind = false;
+    for (int32_t i = 0; i < count; ++i) behind |= process_vertex<Lit, Env>(list[i], o);
+    return behind;
 }
 
 #if defined(__SSE2__)
@@ -101,7 +107,7 @@ inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
 }
 
 template <bool Lit, bool Env>
-void process_four(const PendingVertex* p, const VertexView& o) {
+bool process_four(const PendingVertex* p, const VertexView& o) {
     vertex* v[4] = {p[0].v, p[1].v, p[2].v, p[3].v};
     const Lanes pos = load_lanes(v[0]->pos, v[1]->pos, v[2]->pos, v[3]->pos);
     const mat4& m = o.projected;
@@ -170,13 +176,16 @@ void process_four(const PendingVertex* p, const VertexView& o) {
             s->b = lb[j];
         }
     }
+    return front != 15;
 }
 
 template <bool Lit, bool Env>
-void process_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView& o) {
+bool process_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView& o) {
+    bool behind = false;
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) process_four<Lit, Env>(list + i, o);
-    for (; i < count; ++i) process_vertex<Lit, Env>(list[i], o);
+    for (; i + 4 <= count; i += 4) behind |= process_four<Lit, Env>(list + i, o);
+    for (; i < count; ++i) behind |= process_vertex<Lit, Env>(list[i], o);
+    return behind;
 }
 
 #endif
@@ -234,7 +243,7 @@ inline int faces_show(face* const* f, const ObjectView& o) {
 #endif
 
 template <bool Lit, bool Env>
-void process_group(face* faces, int32_t count, const ObjectView& o) {
+void process_group(face* faces, int32_t count, ObjectView& o) {
     const int32_t stamp = render_context.stamp;
     face* kept[kFaceRun];
     PendingVertex pending[3 * kFaceRun];
@@ -269,13 +278,15 @@ void process_group(face* faces, int32_t count, const ObjectView& o) {
         for (; i < last; ++i)
             if (face_shows(faces[i], o)) keep(faces[i]);
 #if defined(__SSE2__)
-        process_vertices_sse2<Lit, Env>(pending, pending_count, o.vertices);
+        o.some_behind |= process_vertices_sse2<Lit, Env>(pending, pending_count, o.vertices);
 #else
-        process_vertices_plain<Lit, Env>(pending, pending_count, o.vertices);
+        o.some_behind |= process_vertices_plain<Lit, Env>(pending, pending_count, o.vertices);
 #endif
         for (int32_t k = 0; k < kept_count; ++k) {
             face& f = *kept[k];
-            if ((f.a->stamp & f.b->stamp & f.c->stamp & 1) != 0) continue;  // wholly behind
+            // Only an object with a vertex behind the near plane can have a
+            // face wholly behind it.
+            if (o.some_behind && (f.a->stamp & f.b->stamp & f.c->stamp & 1) != 0) continue;
             if (f.material->paint_flags & PAINT_LEVEL)
                 *render_context.sorted_end++ = &f;
             else
@@ -512,6 +523,7 @@ void QZ_Object3D::draw(float frame, const struct camera* c, omnilight* lights) {
     }
     vv.lights = lights;
     vv.light_count = omni_count;
+    o.some_behind = false;
     for (int32_t i = 0; i < omni_count; ++i) {
         vec3 to_light;
         vec3_sub(&lights[i].position, &position, &to_light);
