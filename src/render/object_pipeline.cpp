@@ -1,5 +1,6 @@
 #include "render/object_pipeline.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 #if defined(__SSE2__)
@@ -210,9 +211,24 @@ inline bool face_shows(face& f, const ObjectView& o) {
 #if defined(__SSE2__)
 // face_shows for four faces, one bit each: the same tests lane by lane,
 // without the early outs (they only save work).
+//
+// Radius and centre lie side by side in the record, and so do the normal
+// and the next field: each is one 16-byte load, and four of them turned
+// round give the lanes.
+static_assert(offsetof(face, centre) == offsetof(face, radius) + sizeof(float));
+static_assert(offsetof(face, normal) + 4 * sizeof(float) <= sizeof(face));
 inline int faces_show(face* const* f, const ObjectView& o) {
-    const Lanes centre = load_lanes(&f[0]->centre, &f[1]->centre, &f[2]->centre, &f[3]->centre);
-    const Lanes normal = load_lanes(&f[0]->normal, &f[1]->normal, &f[2]->normal, &f[3]->normal);
+    auto load = [&](int j, size_t offset) {
+        return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(f[j]) + offset));
+    };
+    __m128 r = load(0, offsetof(face, radius)), cx = load(1, offsetof(face, radius));
+    __m128 cy = load(2, offsetof(face, radius)), cz = load(3, offsetof(face, radius));
+    _MM_TRANSPOSE4_PS(r, cx, cy, cz);
+    __m128 nx = load(0, offsetof(face, normal)), ny = load(1, offsetof(face, normal));
+    __m128 nz = load(2, offsetof(face, normal)), rest = load(3, offsetof(face, normal));
+    _MM_TRANSPOSE4_PS(nx, ny, nz, rest);
+    const Lanes centre = {cx, cy, cz};
+    const Lanes normal = {nx, ny, nz};
     const Lanes to_eye = {_mm_sub_ps(_mm_set1_ps(o.eye.x), centre.x), _mm_sub_ps(_mm_set1_ps(o.eye.y), centre.y),
                           _mm_sub_ps(_mm_set1_ps(o.eye.z), centre.z)};
     const int facing = _mm_movemask_ps(_mm_cmpgt_ps(dot_lanes(normal, to_eye), _mm_set1_ps(kBackFaceThreshold)));
@@ -227,7 +243,6 @@ inline int faces_show(face* const* f, const ObjectView& o) {
         if (facing & (1 << j)) f[j]->depth = depth[j];
     const struct camera* c = o.camera;
     const vec3* p = c->planes;
-    const __m128 r = _mm_setr_ps(f[0]->radius, f[1]->radius, f[2]->radius, f[3]->radius);
     const __m128 minus_r = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
     auto side = [&](float a, __m128 x, float b) {  // a * x + b * dz <= -r
         return _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), dz)), minus_r);
