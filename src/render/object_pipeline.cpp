@@ -77,12 +77,51 @@ inline Lanes load_lanes(const vec3* p0, const vec3* p1, const vec3* p2, const ve
             _mm_movelh_ps(z01, z23)};
 }
 
+// The first three rows of a matrix, every element in all four lanes.
+struct Rows {
+    __m128 m[3][4];
+    explicit Rows(const mat4& from) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) m[r][c] = _mm_set1_ps(from.m[r][c]);
+    }
+};
+
 // m[row][0] * x + m[row][1] * y + m[row][2] * z, summed left to right.
-inline __m128 row_times(const mat4& m, int row, const Lanes& p) {
-    const float* r = m.m[row];
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(r[0]), p.x), _mm_mul_ps(_mm_set1_ps(r[1]), p.y)),
-                      _mm_mul_ps(_mm_set1_ps(r[2]), p.z));
+inline __m128 row_times(const Rows& m, int row, const Lanes& p) {
+    const __m128* r = m.m[row];
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r[0], p.x), _mm_mul_ps(r[1], p.y)), _mm_mul_ps(r[2], p.z));
 }
+
+// The same plus m[row][3].
+inline __m128 row_transform(const Rows& m, int row, const Lanes& p) {
+    return _mm_add_ps(row_times(m, row, p), m.m[row][3]);
+}
+
+// What every round of four vertices of an object reads, in lanes.
+struct VertexLanes {
+    static constexpr int32_t kLights = kMaxOmnis;
+    Rows projected, normal;
+    __m128 centre_x, centre_y, near;
+    struct Light {
+        __m128 x, y, z, r, g, b;
+    } lights[kLights];
+    int32_t light_count;
+
+    explicit VertexLanes(const VertexView& o)
+        : projected(o.projected),
+          normal(o.normal),
+          centre_x(_mm_set1_ps(raster_state.centre_x)),
+          centre_y(_mm_set1_ps(raster_state.centre_y)),
+          near(_mm_set1_ps(render_context.near)),
+          light_count(o.light_count < kLights ? o.light_count : kLights) {
+        for (int32_t i = 0; i < light_count; ++i) {
+            const omnilight& l = o.lights[i];
+            lights[i] = {_mm_set1_ps(l.local_position.x), _mm_set1_ps(l.local_position.y),
+                         _mm_set1_ps(l.local_position.z), _mm_set1_ps(l.colour.x),
+                         _mm_set1_ps(l.colour.y), _mm_set1_ps(l.colour.z)};
+        }
+    }
+};
 
 inline __m128 dot_lanes(const Lanes& a, const Lanes& b) {
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
@@ -108,21 +147,22 @@ inline __m128 select(__m128 mask, __m128 yes, __m128 no) {
 }
 
 template <bool Lit, bool Env>
-bool process_four(const PendingVertex* p, const VertexView& o) {
+bool process_four(const PendingVertex* p, const VertexLanes& o) {
     vertex* v[4] = {p[0].v, p[1].v, p[2].v, p[3].v};
     const Lanes pos = load_lanes(v[0]->pos, v[1]->pos, v[2]->pos, v[3]->pos);
-    const mat4& m = o.projected;
     alignas(16) float vx[4], vy[4], vz[4];
-    _mm_store_ps(vx, _mm_add_ps(row_times(m, 0, pos), _mm_set1_ps(m.m[0][3])));
-    _mm_store_ps(vy, _mm_add_ps(row_times(m, 1, pos), _mm_set1_ps(m.m[1][3])));
-    const __m128 z = _mm_add_ps(row_times(m, 2, pos), _mm_set1_ps(m.m[2][3]));
+    const __m128 x = row_transform(o.projected, 0, pos);
+    const __m128 y = row_transform(o.projected, 1, pos);
+    const __m128 z = row_transform(o.projected, 2, pos);
+    _mm_store_ps(vx, x);
+    _mm_store_ps(vy, y);
     _mm_store_ps(vz, z);
     const __m128 iz = _mm_div_ps(_mm_set1_ps(1.0f), z);
     alignas(16) float sx[4], sy[4], sw[4];
-    _mm_store_ps(sx, _mm_add_ps(_mm_mul_ps(_mm_load_ps(vx), iz), _mm_set1_ps(raster_state.centre_x)));
-    _mm_store_ps(sy, _mm_sub_ps(_mm_set1_ps(raster_state.centre_y), _mm_mul_ps(_mm_load_ps(vy), iz)));
+    _mm_store_ps(sx, _mm_add_ps(_mm_mul_ps(x, iz), o.centre_x));
+    _mm_store_ps(sy, _mm_sub_ps(o.centre_y, _mm_mul_ps(y, iz)));
     _mm_store_ps(sw, iz);
-    const int front = _mm_movemask_ps(_mm_cmpgt_ps(z, _mm_set1_ps(render_context.near)));
+    const int front = _mm_movemask_ps(_mm_cmpgt_ps(z, o.near));
     alignas(16) float eu[4], ev[4];
     Lanes normal{};
     if (Env || Lit) normal = load_lanes(v[0]->normal, v[1]->normal, v[2]->normal, v[3]->normal);
@@ -138,17 +178,15 @@ bool process_four(const PendingVertex* p, const VertexView& o) {
         __m128 r = _mm_set1_ps(kLightBase), g = r, b = r;
         const __m128 zero = _mm_setzero_ps();
         for (int32_t i = 0; i < o.light_count; ++i) {
-            const omnilight& light = o.lights[i];
-            const Lanes l = {_mm_sub_ps(_mm_set1_ps(light.local_position.x), pos.x),
-                             _mm_sub_ps(_mm_set1_ps(light.local_position.y), pos.y),
-                             _mm_sub_ps(_mm_set1_ps(light.local_position.z), pos.z)};
+            const VertexLanes::Light& light = o.lights[i];
+            const Lanes l = {_mm_sub_ps(light.x, pos.x), _mm_sub_ps(light.y, pos.y), _mm_sub_ps(light.z, pos.z)};
             const __m128 s = dot_lanes(normal, l);
             const __m128 facing = _mm_cmpgt_ps(s, zero);
             if (_mm_movemask_ps(facing) == 0) continue;
             const __m128 k = _mm_div_ps(s, fast_sqrt_lanes(dot_lanes(l, l)));
-            r = select(facing, _mm_add_ps(r, _mm_mul_ps(k, _mm_set1_ps(light.colour.x))), r);
-            g = select(facing, _mm_add_ps(g, _mm_mul_ps(k, _mm_set1_ps(light.colour.y))), g);
-            b = select(facing, _mm_add_ps(b, _mm_mul_ps(k, _mm_set1_ps(light.colour.z))), b);
+            r = select(facing, _mm_add_ps(r, _mm_mul_ps(k, light.r)), r);
+            g = select(facing, _mm_add_ps(g, _mm_mul_ps(k, light.g)), g);
+            b = select(facing, _mm_add_ps(b, _mm_mul_ps(k, light.b)), b);
         }
         // min(ceiling, x) is x unless x > ceiling, as the plain rule; a NaN stays.
         const __m128 ceiling = _mm_set1_ps(kLightCeiling);
@@ -180,12 +218,15 @@ bool process_four(const PendingVertex* p, const VertexView& o) {
     return front != 15;
 }
 
+// lanes holds view's values; more lights than it holds go the plain way.
 template <bool Lit, bool Env>
-bool process_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView& o) {
+bool process_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView& view,
+                           const VertexLanes& lanes) {
     bool behind = false;
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) behind |= process_four<Lit, Env>(list + i, o);
-    for (; i < count; ++i) behind |= process_vertex<Lit, Env>(list[i], o);
+    if (!Lit || view.light_count <= VertexLanes::kLights)
+        for (; i + 4 <= count; i += 4) behind |= process_four<Lit, Env>(list + i, lanes);
+    for (; i < count; ++i) behind |= process_vertex<Lit, Env>(list[i], view);
     return behind;
 }
 
@@ -215,9 +256,31 @@ inline bool face_shows(face& f, const ObjectView& o) {
 // Radius and centre lie side by side in the record, and so do the normal
 // and the next field: each is one 16-byte load, and four of them turned
 // round give the lanes.
+// What every round of four faces of an object reads, in lanes.
+struct CullLanes {
+    Lanes eye;
+    __m128 threshold;
+    Rows full;
+    __m128 near, far;
+    __m128 plane[4][2];  // the two terms of each side plane: x (or y) and z
+
+    explicit CullLanes(const ObjectView& o)
+        : eye{_mm_set1_ps(o.eye.x), _mm_set1_ps(o.eye.y), _mm_set1_ps(o.eye.z)},
+          threshold(_mm_set1_ps(kBackFaceThreshold)),
+          full(o.full),
+          near(_mm_set1_ps(o.camera->near)),
+          far(_mm_set1_ps(o.camera->far)) {
+        const vec3* p = o.camera->planes;
+        for (int i = 0; i < 4; ++i) {
+            plane[i][0] = _mm_set1_ps(i < 2 ? p[i].x : p[i].y);
+            plane[i][1] = _mm_set1_ps(p[i].z);
+        }
+    }
+};
+
 static_assert(offsetof(face, centre) == offsetof(face, radius) + sizeof(float));
 static_assert(offsetof(face, normal) + 4 * sizeof(float) <= sizeof(face));
-inline int faces_show(face* const* f, const ObjectView& o) {
+inline int faces_show(face* const* f, const CullLanes& o) {
     auto load = [&](int j, size_t offset) {
         return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(f[j]) + offset));
     };
@@ -229,30 +292,26 @@ inline int faces_show(face* const* f, const ObjectView& o) {
     _MM_TRANSPOSE4_PS(nx, ny, nz, rest);
     const Lanes centre = {cx, cy, cz};
     const Lanes normal = {nx, ny, nz};
-    const Lanes to_eye = {_mm_sub_ps(_mm_set1_ps(o.eye.x), centre.x), _mm_sub_ps(_mm_set1_ps(o.eye.y), centre.y),
-                          _mm_sub_ps(_mm_set1_ps(o.eye.z), centre.z)};
-    const int facing = _mm_movemask_ps(_mm_cmpgt_ps(dot_lanes(normal, to_eye), _mm_set1_ps(kBackFaceThreshold)));
+    const Lanes to_eye = {_mm_sub_ps(o.eye.x, centre.x), _mm_sub_ps(o.eye.y, centre.y), _mm_sub_ps(o.eye.z, centre.z)};
+    const int facing = _mm_movemask_ps(_mm_cmpgt_ps(dot_lanes(normal, to_eye), o.threshold));
     if (facing == 0) return 0;
-    const mat4& m = o.full;
-    const __m128 dx = _mm_add_ps(row_times(m, 0, centre), _mm_set1_ps(m.m[0][3]));
-    const __m128 dy = _mm_add_ps(row_times(m, 1, centre), _mm_set1_ps(m.m[1][3]));
-    const __m128 dz = _mm_add_ps(row_times(m, 2, centre), _mm_set1_ps(m.m[2][3]));
+    const __m128 dx = row_transform(o.full, 0, centre);
+    const __m128 dy = row_transform(o.full, 1, centre);
+    const __m128 dz = row_transform(o.full, 2, centre);
     alignas(16) float depth[4];
     _mm_store_ps(depth, dz);
     for (int j = 0; j < 4; ++j)
         if (facing & (1 << j)) f[j]->depth = depth[j];
-    const struct camera* c = o.camera;
-    const vec3* p = c->planes;
     const __m128 minus_r = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
-    auto side = [&](float a, __m128 x, float b) {  // a * x + b * dz <= -r
-        return _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), dz)), minus_r);
+    auto side = [&](__m128 a, __m128 x, __m128 b) {  // a * x + b * dz <= -r
+        return _mm_cmple_ps(_mm_add_ps(_mm_mul_ps(a, x), _mm_mul_ps(b, dz)), minus_r);
     };
-    __m128 outside = _mm_cmple_ps(_mm_add_ps(dz, r), _mm_set1_ps(c->near));
-    outside = _mm_or_ps(outside, _mm_cmpge_ps(_mm_sub_ps(dz, r), _mm_set1_ps(c->far)));
-    outside = _mm_or_ps(outside, side(p[0].x, dx, p[0].z));
-    outside = _mm_or_ps(outside, side(p[1].x, dx, p[1].z));
-    outside = _mm_or_ps(outside, side(p[2].y, dy, p[2].z));
-    outside = _mm_or_ps(outside, side(p[3].y, dy, p[3].z));
+    __m128 outside = _mm_cmple_ps(_mm_add_ps(dz, r), o.near);
+    outside = _mm_or_ps(outside, _mm_cmpge_ps(_mm_sub_ps(dz, r), o.far));
+    outside = _mm_or_ps(outside, side(o.plane[0][0], dx, o.plane[0][1]));
+    outside = _mm_or_ps(outside, side(o.plane[1][0], dx, o.plane[1][1]));
+    outside = _mm_or_ps(outside, side(o.plane[2][0], dy, o.plane[2][1]));
+    outside = _mm_or_ps(outside, side(o.plane[3][0], dy, o.plane[3][1]));
     return facing & ~_mm_movemask_ps(outside);
 }
 #endif
@@ -262,6 +321,11 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
     const int32_t stamp = render_context.stamp;
     face* kept[kFaceRun];
     PendingVertex pending[3 * kFaceRun];
+    if (count == 0) return;
+#if defined(__SSE2__)
+    const CullLanes cull(o);
+    const VertexLanes lanes(o.vertices);
+#endif
     for (int32_t first = 0; first < count; first += kFaceRun) {
         const int32_t last = count - first < kFaceRun ? count : first + kFaceRun;
         int32_t kept_count = 0, pending_count = 0;
@@ -285,7 +349,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
 #if defined(__SSE2__)
         for (; i + 4 <= last; i += 4) {
             face* four[4] = {&faces[i], &faces[i + 1], &faces[i + 2], &faces[i + 3]};
-            const int shows = faces_show(four, o);
+            const int shows = faces_show(four, cull);
             for (int j = 0; j < 4; ++j)
                 if (shows & (1 << j)) keep(*four[j]);
         }
@@ -293,7 +357,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
         for (; i < last; ++i)
             if (face_shows(faces[i], o)) keep(faces[i]);
 #if defined(__SSE2__)
-        o.some_behind |= process_vertices_sse2<Lit, Env>(pending, pending_count, o.vertices);
+        o.some_behind |= process_vertices_sse2<Lit, Env>(pending, pending_count, o.vertices, lanes);
 #else
         o.some_behind |= process_vertices_plain<Lit, Env>(pending, pending_count, o.vertices);
 #endif
@@ -314,7 +378,7 @@ template <bool Lit, bool Env>
 void transform_vertices_as(const PendingVertex* list, int32_t count, const VertexView* view, bool sse2) {
 #if defined(__SSE2__)
     if (sse2) {
-        process_vertices_sse2<Lit, Env>(list, count, *view);
+        process_vertices_sse2<Lit, Env>(list, count, *view, VertexLanes(*view));
         return;
     }
 #endif
