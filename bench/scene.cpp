@@ -165,6 +165,36 @@ void BM_ObjectPipelineTorus20000(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectPipelineTorus20000)->Unit(benchmark::kMicrosecond);
 
+// The sorted list's sort on 2000 faces of 64 depths, the records apart
+// and in no order in memory, in place and through the key array.
+template <bool Keyed>
+void BM_SortFaces(benchmark::State& state) {
+    constexpr int kFaces = 2000;
+    static std::vector<face> faces(kFaces * 16);  // one in 16 used: records apart
+    std::vector<face*> start, list(kFaces);
+    uint32_t seed = 1;
+    for (int i = 0; i < kFaces; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        face& f = faces[size_t(i) * 16];
+        f.depth = float((seed >> 16) % 64);
+        start.push_back(&f);
+    }
+    for (int i = kFaces - 1; i > 0; --i) {  // the list's faces scattered over memory
+        seed = seed * 1103515245u + 12345u;
+        std::swap(start[size_t(i)], start[(seed >> 8) % uint32_t(i + 1)]);
+    }
+    for (auto _ : state) {
+        list = start;
+        if (Keyed)
+            sort_faces_keyed(list.data(), kFaces);
+        else
+            sort_faces(list.data(), 0, kFaces - 1);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_SortFaces<false>)->Name("BM_SortFaces2000InPlace")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortFaces<true>)->Name("BM_SortFaces2000Keyed")->Unit(benchmark::kMicrosecond);
+
 // fels.3ds: a terrain of 768 faces without camera, lights or materials
 // file, seen through the framing camera; its faces are flat.
 struct FixtureScene {
