@@ -233,8 +233,9 @@ bool process_vertices_sse2(const PendingVertex* list, int32_t count, const Verte
 #endif
 
 // Faces are taken in runs of this many: the kept faces and their new
-// vertices wait in fixed arrays on the stack while the vertices are done.
-constexpr int32_t kFaceRun = 256;
+// vertices wait in fixed arrays on the stack (about 7 KB, small enough for
+// the browser build's stack) while the vertices are done.
+constexpr int32_t kFaceRun = 128;
 
 // True when the face turns to the eye and its sphere reaches into the view
 // volume; a face turned to the eye gets its depth.
