@@ -347,19 +347,34 @@ void sort_faces_keyed(face** list, int32_t n) {
     for (int32_t k = 0; k < n; ++k) list[k] = g_sort_keys[k].f;
 }
 
+namespace {
+
+// One bucket; only a textured material's triangles read the mapping pairs.
+template <bool Textured>
+void paint_bucket(Material* m) {
+    const TriangleRoutine paint = m->triangle_routine;
+    face* const* end = m->bucket_end;
+    for (face** entry = m->bucket; entry != end; ++entry) {
+        face* f = *entry;
+        if (Textured) load_mapping(f);
+        if (clipped(f))
+            paint_clipped_bucket(f);
+        else
+            paint(f->a->screen, f->b->screen, f->c->screen);
+    }
+}
+
+}  // namespace
+
 void paint_buckets(Scene* scene) {
     for (int32_t i = 0; i < scene->material_count + 2; ++i) {
         Material* m = &scene->materials[i];
         if (m->bucket_end == m->bucket || m->trasparency != 0) continue;
         use_material(m);
-        for (face** entry = m->bucket; entry != m->bucket_end; ++entry) {
-            face* f = *entry;
-            load_mapping(f);
-            if (clipped(f))
-                paint_clipped_bucket(f);
-            else
-                m->triangle_routine(f->a->screen, f->b->screen, f->c->screen);
-        }
+        if (m->paint_flags & PAINT_TEXTURE)
+            paint_bucket<true>(m);
+        else
+            paint_bucket<false>(m);
     }
 }
 
