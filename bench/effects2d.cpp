@@ -1,5 +1,5 @@
 // One frame of the tunnel, the wave distortion and the water at 320x240,
-// beside a plain copy of the 320x240 frame buffer; and the tunnel's
+// beside a plain copy and a clear of the 320x240 frame buffer; and the tunnel's
 // start-up ray marching. The wave frame also reports x_copy: its time per
 // frame over the copy's, measured in the same run.
 #include <benchmark/benchmark.h>
@@ -42,6 +42,17 @@ void BM_CopyFrameBuffer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyFrameBuffer);
+
+// The clear before each frame of the 3D sections: black, and a grey.
+void BM_ClearFrameBuffer(benchmark::State& state) {
+    static Canvas to = make_frame();
+    const int grey = int(state.range(0));
+    for (auto _ : state) {
+        canvas_clear(&to, grey);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearFrameBuffer)->Arg(0)->Arg(0x80);
 
 double copy_ns_per_frame() {
     static const double ns = [] {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "math/keytrack.h"
+#include "math/rounding.h"
 #include "math/sqrt_table.h"
 #include "math/vec.h"
 
@@ -63,6 +64,22 @@ void BM_mat4_mul_in_place(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_mat4_mul_in_place);
+
+// Rounding frames to whole key frames: the library call and the add and
+// subtract that give the same value.
+template <bool Library>
+void BM_round_frames(benchmark::State& state) {
+    std::vector<double> in(1024);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.37 * double(i) + 0.5;
+    for (auto _ : state) {
+        double sum = 0;
+        for (double x : in) sum += Library ? std::nearbyint(x) : nearest_even(x);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(in.size()));
+}
+BENCHMARK(BM_round_frames<true>)->Name("BM_nearbyint");
+BENCHMARK(BM_round_frames<false>)->Name("BM_nearest_even");
 
 // One object's three tracks of 30 keys at a frame in the middle.
 void BM_object_tracks(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "raster/triangle.h"
 #include "render/framing.h"
 #include "render/mesh_prepare.h"
+#include "render/render_context.h"
 #include "render/zbuffer.h"
 
 namespace {
@@ -140,6 +141,59 @@ void BM_SceneFrameTorus20000(benchmark::State& state) {
     state.counters["faces"] = 20000;
 }
 BENCHMARK(BM_SceneFrameTorus20000)->Unit(benchmark::kMicrosecond);
+
+// The object pipeline alone on the torus (animation, culling, vertex
+// transform, lighting, bucket filling), without painting.
+void BM_ObjectPipelineTorus20000(benchmark::State& state) {
+    static TorusScene* s = new TorusScene;
+    SceneEffect& e = s->effect;
+    struct camera* c = &e.cameras[0];
+    c->update(0);
+    render_context.focal_x = c->focal_x;
+    render_context.focal_y = c->focal_y;
+    render_context.near = c->near;
+    render_context.inv_near = 1.0f / c->near;
+    for (auto _ : state) {
+        render_context.sorted_start = render_context.sorted_end = e.sorted_faces;
+        for (int32_t i = 0; i < e.material_count + 2; ++i) e.materials[i].bucket_end = e.materials[i].bucket;
+        render_context.stamp += 4;
+        for (int32_t i = 0; i < e.omni_count; ++i) e.omnis[i].update(0, c);
+        for (int32_t i = 0; i < e.object_count; ++i) e.objects[i]->draw(0, c, e.omnis);
+        benchmark::DoNotOptimize(e.materials[0].bucket_end);
+    }
+    state.counters["faces"] = 20000;
+}
+BENCHMARK(BM_ObjectPipelineTorus20000)->Unit(benchmark::kMicrosecond);
+
+// The sorted list's sort on 2000 faces of 64 depths, the records apart
+// and in no order in memory, in place and through the key array.
+template <bool Keyed>
+void BM_SortFaces(benchmark::State& state) {
+    constexpr int kFaces = 2000;
+    static std::vector<face> faces(kFaces * 16);  // one in 16 used: records apart
+    std::vector<face*> start, list(kFaces);
+    uint32_t seed = 1;
+    for (int i = 0; i < kFaces; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        face& f = faces[size_t(i) * 16];
+        f.depth = float((seed >> 16) % 64);
+        start.push_back(&f);
+    }
+    for (int i = kFaces - 1; i > 0; --i) {  // the list's faces scattered over memory
+        seed = seed * 1103515245u + 12345u;
+        std::swap(start[size_t(i)], start[(seed >> 8) % uint32_t(i + 1)]);
+    }
+    for (auto _ : state) {
+        list = start;
+        if (Keyed)
+            sort_faces_keyed(list.data(), kFaces);
+        else
+            sort_faces(list.data(), 0, kFaces - 1);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_SortFaces<false>)->Name("BM_SortFaces2000InPlace")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortFaces<true>)->Name("BM_SortFaces2000Keyed")->Unit(benchmark::kMicrosecond);
 
 // fels.3ds: a terrain of 768 faces without camera, lights or materials
 // file, seen through the framing camera; its faces are flat.

@@ -116,8 +116,8 @@ done
 compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 
 # The engine on the web platform layer: the SDL files of src/platform/ are
-# replaced by src/platform/web/. The player for the show's makers (its
-# own SDL loop, inotify, child processes) stays native.
+# replaced by src/platform/web/. The player runs there a pass per display
+# frame; its native loop and test tap (player_main.cpp) stay native.
 write_if_changed "$obj/engine.flags" <<FLAGS
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
@@ -127,7 +127,7 @@ for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   case $f in
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
     src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
-    src/platform/file_watch.cpp|src/runtime/player.cpp) continue ;;
+    src/platform/file_watch.cpp|src/platform/child_process.cpp|src/runtime/player_main.cpp) continue ;;
   esac
   engine_sources+=("$root/$f")
 done
@@ -140,9 +140,13 @@ for f in "${jpeg_sources[@]}"; do objects+=("$obj/jpeg/$(echo "$f" | tr / _).o")
 for f in "${engine_sources[@]}"; do objects+=("$obj/engine/$(echo "$f" | tr / _).o"); done
 em++ -O3 "${objects[@]}" -o "$out/morrowglint.js" \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 \
-  -sEXPORTED_FUNCTIONS=_main,_mg_web_post -sEXPORTED_RUNTIME_METHODS=callMain \
+  -sEXPORTED_FUNCTIONS=_main,_mg_web_post,_mg_web_file_written -sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS \
   --preload-file "$data@/" --exclude-file "$data/.mg-dataset-done"
 cp web/index.html web/page.js "$out/"
+# ?dev reloads what changes in the data set: the files are served beside
+# the page too, and named in data-files.txt.
+ln -sfn ../data "$out/data"
+(cd "$data" && ls -1) > "$out/data-files.txt"
 cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
 cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
 echo "build-web: the page is in $out (./play.sh --web serves it)"

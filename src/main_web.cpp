@@ -5,15 +5,22 @@
 //             "golden NAME P HASH" lines, then "golden end";
 //   --bench   renders the show by the fixed-step clock and prints the
 //             draw time per second of the show ("bench SECOND MS").
+// Any other arguments are the player's (runtime/player.h): --start S and
+// --dev run the same player as the native program, one player_step per
+// display frame.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "display/display.h"
+#include "platform/message.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
 #include "runtime/golden_run.h"
+#include "runtime/player.h"
+#include "runtime/player_state.h"
 #include "runtime/shell.h"
 #include "timeline/timeline.h"
 
@@ -28,6 +35,24 @@ void show_frame() {
     while (!run_show_pass()) {
     }
     mg_web_frame_done(g_timer.elapsed_ms, g_position);
+}
+
+// The player's frame for the page's tests: its time, pause, and the
+// overlay's messages one to a line.
+EM_JS(void, mg_web_player_frame, (double shown_ms, int paused, const char* messages), {
+    if (Module.mgPlayerFrame) Module.mgPlayerFrame(shown_ms, paused, UTF8ToString(messages));
+});
+
+char g_messages[kPlayerMaxMessages * (kPlayerMessageChars + 1) + 1];
+
+void player_frame() {
+    player_step();
+    mg_web_frame_done(g_timer.elapsed_ms, g_position);
+    size_t at = 0;
+    for (int m = 0; m < g_player.message_count; ++m)
+        at += std::snprintf(g_messages + at, sizeof g_messages - at, "%s\n", g_player.messages[m].text);
+    g_messages[at] = '\0';
+    mg_web_player_frame(g_player.shown_ms, g_player.paused ? 1 : 0, g_messages);
 }
 
 void prepare_offscreen() {
@@ -76,9 +101,20 @@ int main(int argc, char** argv) {
         bench();
         return 0;
     }
-    create_main_window();
-    setup_demo();
-    g_running = true;
-    emscripten_set_main_loop(show_frame, 0, false);
+    PlayerOptions options;
+    std::string error;
+    if (!player_parse(argc, argv, &options, &error)) {
+        const std::string text = "morrowglint: " + error;
+        message_and_exit(text.c_str());
+    }
+    if (player_is_plain(options)) {
+        create_main_window();
+        setup_demo();
+        g_running = true;
+        emscripten_set_main_loop(show_frame, 0, false);
+        return 0;
+    }
+    player_begin(options);
+    emscripten_set_main_loop(options.dev ? player_frame : show_frame, 0, false);
     return 0;
 }

@@ -11,7 +11,8 @@ set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT
 # leaves it to the release build.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
   add_test(NAME web.page_golden_frames
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR})
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:mg-capture>)
   set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
 endif()
 include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)

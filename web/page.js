@@ -6,10 +6,26 @@
 // key two seconds in; ?golden and ?bench run the test and measuring modes of the
 // build (see src/main_web.cpp) without sound or button; their lines go to
 // the console and into <pre id="log">, and the title becomes "done".
+// ?dev is the player for the show's makers (keys, overlay, reload of the
+// data files that change on the server), ?start=S begins at S seconds,
+// as morrowglint --dev and --start do.
+//
+// For the tests the page keeps window.mgState: frames presented, the
+// timeline's time, and in ?dev the player's frame, pause and messages.
 import { ChiptuneJsPlayer } from './chiptune3.js';
 
 const params = new URLSearchParams(location.search);
 const mode = params.has('golden') ? '--golden' : params.has('bench') ? '--bench' : '';
+const dev = params.has('dev');
+const showArgs = [];
+if (dev) showArgs.push('--dev');
+if (params.has('start')) showArgs.push('--start', params.get('start'));
+if (dev) {
+  document.getElementById('help').textContent += ' · Space: pause · Left/Right: 1 s · Page Up/Down: 10 s'
+    + ' · comma/full stop: a frame · Home: the start · Tab: the overlay';
+}
+const state = { frames: 0, elapsedMs: 0, shownMs: 0, paused: false, messageText: '', messages: [] };
+window.mgState = state;
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const start = document.getElementById('start');
@@ -23,7 +39,8 @@ function logLine(text) {
 
 // The music: chiptune3's worklet reports the position many times a
 // second; between reports the page's clock carries it forward. The clock
-// never runs backwards.
+// never runs backwards, except where the show seeks (from); held, it
+// stands still.
 class Music {
   constructor(player) {
     this.player = player;
@@ -31,10 +48,28 @@ class Music {
     this.reported = 0;    // seconds, from the worklet
     this.reportedAt = 0;  // performance.now() of that report, ms
     this.started = false;
+    this.held = false;
+    this.seeking = false;  // reports from before a seek may still arrive
+    this.peeking = false;  // held, let go for one report of the new place
     this.last = 0;
+    this.order = 0;
+    this.row = 0;
     player.onProgress((p) => {
+      if (this.peeking && Math.abs(p.pos - this.last) < 0.25) {
+        this.peeking = false;
+        this.player.pause();
+        this.order = p.order;
+        this.row = p.row;
+      }
+      if (this.held) return;
+      if (this.seeking) {
+        if (Math.abs(p.pos - this.seconds()) > 0.25) return;
+        this.seeking = false;
+      }
       this.reported = p.pos;
       this.reportedAt = performance.now();
+      this.order = p.order;
+      this.row = p.row;
     });
     player.onError((e) => console.error('music:', e && e.type));
   }
@@ -47,8 +82,35 @@ class Music {
     this.reportedAt = 0;
   }
   stop() { this.player.stop(); }
+  from(seconds) {
+    this.player.setPos(seconds);
+    this.reported = seconds;
+    this.reportedAt = performance.now();
+    this.last = seconds;
+    this.seeking = true;
+    // Held, the worklet reports nothing: it plays a few milliseconds so
+    // that the bar and row of the new place are known (the overlay's).
+    if (this.held) {
+      this.peeking = true;
+      this.player.unpause();
+    }
+  }
+  hold(held) {
+    if (held === this.held) return;
+    if (held) {
+      this.seconds();
+      this.player.pause();
+    } else {
+      this.peeking = false;
+      this.player.unpause();
+      this.reported = this.last;
+      this.reportedAt = performance.now();
+    }
+    this.held = held;
+  }
   seconds() {
     if (!this.started) return 0;
+    if (this.held) return this.last;
     if (this.reportedAt === 0) {
       // Not heard yet. A worklet that never reports (no audio output) must
       // not hold the show: after half a second the page's clock goes on.
@@ -70,6 +132,19 @@ const Module = {
     if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
     image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
     context.putImageData(image, 0, 0);
+  },
+  mgFrameDone(elapsedMs, position) {
+    state.frames += 1;
+    state.elapsedMs = elapsedMs;
+    if (probeFrame) probeFrame(elapsedMs, position);
+  },
+  mgPlayerFrame(shownMs, paused, messages) {
+    state.shownMs = shownMs;
+    state.paused = paused !== 0;
+    if (messages !== state.messageText) {
+      state.messageText = messages;
+      state.messages = messages.split('\n').filter((m) => m);
+    }
   },
   mgShowMessage(title, text) {
     document.getElementById('message-title').textContent = title;
@@ -104,9 +179,10 @@ window.Module = Module;
 // for the time the clock read at its start; LATE_S is the worst of the
 // music clock at a frame's end less that time less the frame's own
 // duration: above zero, a frame showed music already past.
+let probeFrame = null;
 if (params.has('probe')) {
   let frames = 0, worst = -1, began = 0, lines = 0, lastTimeline = 0, lastEnd = 0;
-  Module.mgFrameDone = (elapsedMs, position) => {
+  probeFrame = (elapsedMs, position) => {
     const now = performance.now();
     const music = Module.mgMusic ? Module.mgMusic.seconds() : 0;
     lastTimeline = elapsedMs / 1000;
@@ -138,8 +214,10 @@ function keyDown(e) {
     else canvas.requestFullscreen().catch(() => {});
     return;
   }
-  // F5 and F12 belong to the show here, not to the browser.
+  // F5 and F12 belong to the show here, not to the browser; in ?dev the
+  // player's keys too (Tab, Space, Page Up/Down, Home, the arrows).
   if (e.keyCode === 116 || e.keyCode === 123 || e.keyCode === 27) e.preventDefault();
+  if (dev && [9, 32, 33, 34, 36, 37, 38, 39, 40].includes(e.keyCode)) e.preventDefault();
   if (Module._mg_web_post) Module._mg_web_post(6 /* key down */, e.keyCode);
 }
 
@@ -165,7 +243,10 @@ start.addEventListener('click', () => {
     start.hidden = true;
     document.addEventListener('keydown', keyDown);
     canvas.focus();
-    setTimeout(() => Module.callMain([]), 0);
+    setTimeout(() => {
+      Module.callMain(showArgs);
+      if (dev) watchDataFiles();
+    }, 0);
     // ?press=KEYCODE: that key two seconds into the show (the tests).
     if (params.has('press')) {
       const keyCode = Number(params.get('press'));
@@ -176,6 +257,41 @@ start.addEventListener('click', () => {
   // Without audio output the show still plays, silent, on the page's clock.
   setTimeout(() => begin(null), 3000);
 });
+
+// ?dev: the data files' dates, asked of the server once a second; a file
+// whose date or length changed is fetched into the page's file system
+// and named to the player, which loads again what uses it. The server
+// gives dates to the second, so two writes within one second of the same
+// length count as one.
+async function watchDataFiles() {
+  let names = [];
+  try {
+    const list = await fetch('data-files.txt', { cache: 'no-store' });
+    if (list.ok) names = (await list.text()).split('\n').filter((n) => n && !n.startsWith('.'));
+  } catch (e) { /* no list: nothing to watch */ }
+  const seen = new Map();
+  const look = async () => {
+    for (const name of names) {
+      let head;
+      try {
+        head = await fetch('data/' + encodeURIComponent(name), { method: 'HEAD', cache: 'no-store' });
+      } catch (e) { continue; }
+      if (!head.ok) continue;
+      const stamp = head.headers.get('last-modified') + ' ' + head.headers.get('content-length');
+      const before = seen.get(name);
+      seen.set(name, stamp);
+      if (before === undefined || before === stamp) continue;
+      try {
+        const body = await fetch('data/' + encodeURIComponent(name), { cache: 'no-store' });
+        if (!body.ok) continue;
+        Module.FS.writeFile('/' + name, new Uint8Array(await body.arrayBuffer()));
+        Module.ccall('mg_web_file_written', null, ['string'], [name]);
+      } catch (e) { console.error('reload of ' + name + ':', e); }
+    }
+    setTimeout(look, 1000);
+  };
+  look();
+}
 
 const script = document.createElement('script');
 script.src = 'morrowglint.js';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/message.h"
@@ -39,5 +40,11 @@ void canvas_clear(Canvas* canvas, int grey) {
     const uint32_t value = static_cast<uint32_t>(grey & 255) * 0x010101u;
     // The size is read once: a store through p could otherwise change it,
     // and the loop would stay one pixel at a time.
-    std::fill_n(canvas->pixels, canvas->size > 0 ? canvas->size : 0, value);
+    const int size = canvas->size > 0 ? canvas->size : 0;
+    // Black, the clear of every frame, through the C library's fill, which
+    // uses the widest stores the processor has.
+    if (value == 0)
+        std::memset(canvas->pixels, 0, size_t(size) * sizeof(uint32_t));
+    else
+        std::fill_n(canvas->pixels, size, value);
 }

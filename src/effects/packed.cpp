@@ -236,33 +236,57 @@ void packed_wave_step_sse2(uint16_t* next, const uint16_t* current, size_t quads
     if (c < words) step(Narrow{}, next + c, current + c);
 }
 
+namespace {
+
+// Whether a look-up may reach past the last texel and must be limited.
+struct RippleClamped {
+    static uint32_t texel(const uint32_t* texels, size_t at, size_t last) { return texels[at < last ? at : last]; }
+};
+struct RippleInside {
+    static uint32_t texel(const uint32_t* texels, size_t at, size_t) { return texels[at]; }
+};
+
+// Eight pixels from k on: the heights' sums give the shifts, the indices
+// k + j + shift are taken out of the register two at a time.
+template <class Reach>
+inline void ripple_eight(uint32_t* out, const uint16_t* h, ptrdiff_t pitch, const uint32_t* texels, size_t last,
+                         size_t k) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i s = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 1)));
+    s = _mm_add_epi16(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pitch)));
+    const __m128i i = _mm_srli_epi16(s, 4);
+    auto four = [&](__m128i shifts, size_t at) {
+        // 64-bit lanes of two 16-bit shifts each; the shifts are below 4096.
+        const uint64_t pair01 = uint64_t(_mm_cvtsi128_si64(shifts));
+        const uint64_t pair23 = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(shifts, shifts)));
+        const __m128i t01 = _mm_unpacklo_epi32(
+            _mm_cvtsi32_si128(int(Reach::texel(texels, at + uint32_t(pair01), last))),
+            _mm_cvtsi32_si128(int(Reach::texel(texels, at + 1 + (pair01 >> 32), last))));
+        const __m128i t23 = _mm_unpacklo_epi32(
+            _mm_cvtsi32_si128(int(Reach::texel(texels, at + 2 + uint32_t(pair23), last))),
+            _mm_cvtsi32_si128(int(Reach::texel(texels, at + 3 + (pair23 >> 32), last))));
+        return _mm_unpacklo_epi64(t01, t23);
+    };
+    const __m128i t0 = four(_mm_unpacklo_epi16(i, zero), k);
+    const __m128i t1 = four(_mm_unpackhi_epi16(i, zero), k + 4);
+    // i & 255 spread over the four bytes of each pixel.
+    const __m128i bytes = _mm_packus_epi16(_mm_and_si128(i, _mm_set1_epi16(0xFF)), zero);
+    const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(t0, _mm_unpacklo_epi16(pairs, pairs)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_adds_epu8(t1, _mm_unpackhi_epi16(pairs, pairs)));
+}
+
+}  // namespace
+
 void packed_ripple_draw_sse2(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                              const uint32_t* texels, size_t last, size_t count) {
-    const __m128i low_byte = _mm_set1_epi16(0xFF);
+    // A shift is at most 65535 >> 4: below `inside` no look-up passes last.
+    constexpr size_t kLargestShift = 4095;
+    const size_t inside = last >= kLargestShift + 7 ? last - kLargestShift - 7 : 0;
     size_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const uint16_t* h = heights + k;
-        __m128i s = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 1)));
-        s = _mm_add_epi16(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + pitch)));
-        const __m128i i = _mm_srli_epi16(s, 4);
-        alignas(16) uint16_t shift[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(shift), i);
-        alignas(16) uint32_t texel[8];
-        for (int j = 0; j < 8; ++j) {
-            const size_t at = k + j + shift[j];
-            texel[j] = texels[at < last ? at : last];
-        }
-        // i & 255 spread over the four bytes of each pixel.
-        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(i, low_byte), _mm_setzero_si128());
-        const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
-        const __m128i add0 = _mm_unpacklo_epi16(pairs, pairs);
-        const __m128i add1 = _mm_unpackhi_epi16(pairs, pairs);
-        const __m128i t0 = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-        const __m128i t1 = _mm_load_si128(reinterpret_cast<const __m128i*>(texel + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_adds_epu8(t0, add0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_adds_epu8(t1, add1));
-    }
+    for (; k + 8 <= count && k < inside; k += 8) ripple_eight<RippleInside>(out, heights + k, pitch, texels, last, k);
+    for (; k + 8 <= count; k += 8) ripple_eight<RippleClamped>(out, heights + k, pitch, texels, last, k);
     for (; k < count; ++k) out[k] = ripple_pixel(heights + k, pitch, texels, k, last);
 }
 

@@ -293,38 +293,88 @@ void camera::update(float frame) {
     mat4_mul(&rotation, &t, &view);
 }
 
-void sort_faces(face** list, int32_t lo, int32_t hi) {
+namespace {
+
+// A face of the sorted list with its depth beside it: the sort then reads
+// one array in order instead of every face record.
+struct DepthKey {
+    float depth;
+    face* f;
+};
+
+inline float depth_of(const face* f) { return f->depth; }
+inline float depth_of(const DepthKey& k) { return k.depth; }
+
+// Quicksort by ascending depth. The same steps on faces and on keys: the
+// same comparisons of the same values give the same order.
+template <class Item>
+void sort_by_depth(Item* list, int32_t lo, int32_t hi) {
     for (;;) {
-        const float pivot = list[(lo + hi) / 2]->depth;
+        const float pivot = depth_of(list[(lo + hi) / 2]);
         int32_t i = lo, j = hi;
         do {
-            while (list[i]->depth < pivot) ++i;
-            while (pivot < list[j]->depth) --j;
+            while (depth_of(list[i]) < pivot) ++i;
+            while (pivot < depth_of(list[j])) --j;
             if (i <= j) {
                 std::swap(list[i], list[j]);
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (lo < j) sort_faces(list, lo, j);
+        if (lo < j) sort_by_depth(list, lo, j);
         if (i >= hi) return;
         lo = i;
     }
 }
+
+// Scenes run one after another: one key array serves them all; a longer
+// list is sorted in place.
+constexpr int32_t kSortKeys = 4096;
+DepthKey g_sort_keys[kSortKeys];
+
+}  // namespace
+
+void sort_faces(face** list, int32_t lo, int32_t hi) { sort_by_depth(list, lo, hi); }
+
+void sort_faces_keyed(face** list, int32_t n) {
+    if (n <= 0) return;
+    if (n > kSortKeys) {
+        sort_faces(list, 0, n - 1);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) g_sort_keys[k] = {list[k]->depth, list[k]};
+    sort_by_depth(g_sort_keys, 0, n - 1);
+    for (int32_t k = 0; k < n; ++k) list[k] = g_sort_keys[k].f;
+}
+
+namespace {
+
+// One bucket; only a textured material's triangles read the mapping pairs.
+template <bool Textured>
+void paint_bucket(Material* m) {
+    const TriangleRoutine paint = raster_state.triangle_painter;
+    face* const* end = m->bucket_end;
+    for (face** entry = m->bucket; entry != end; ++entry) {
+        face* f = *entry;
+        if (Textured) load_mapping(f);
+        if (clipped(f))
+            paint_clipped_bucket(f);
+        else
+            paint(f->a->screen, f->b->screen, f->c->screen);
+    }
+}
+
+}  // namespace
 
 void paint_buckets(Scene* scene) {
     for (int32_t i = 0; i < scene->material_count + 2; ++i) {
         Material* m = &scene->materials[i];
         if (m->bucket_end == m->bucket || m->trasparency != 0) continue;
         use_material(m);
-        for (face** entry = m->bucket; entry != m->bucket_end; ++entry) {
-            face* f = *entry;
-            load_mapping(f);
-            if (clipped(f))
-                paint_clipped_bucket(f);
-            else
-                raster_state.triangle_painter(f->a->screen, f->b->screen, f->c->screen);
-        }
+        if (m->paint_flags & PAINT_TEXTURE)
+            paint_bucket<true>(m);
+        else
+            paint_bucket<false>(m);
     }
 }
 
@@ -332,7 +382,7 @@ void paint_sorted(Scene* scene) {
     raster_state.current_material = nullptr;
     const int32_t n = int32_t(render_context.sorted_end - scene->sorted_faces);
     if (n <= 0) return;
-    sort_faces(scene->sorted_faces, 0, n - 1);
+    sort_faces_keyed(scene->sorted_faces, n);
     for (int32_t k = 0; k < n; ++k) {
         face* f = scene->sorted_faces[k];
         if (f->material != raster_state.current_material) {

@@ -82,6 +82,9 @@ ReadResult prepare_objects_Q3D(Scene* scene);
 void choose_camera(Scene* scene, float frame);
 // Quicksort of list[lo..hi] by ascending face depth.
 void sort_faces(face** list, int32_t lo, int32_t hi);
+// The same order as sort_faces(list, 0, n - 1), sorting the depths in an
+// array of their own (up to 4096 faces; a longer list sorts in place).
+void sort_faces_keyed(face** list, int32_t n);
 // Opaque faces, material by material, in the order they were submitted.
 void paint_buckets(Scene* scene);
 // The sorted list, nearest first.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/rounding.h"
+
 namespace {
 
 vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -63,7 +65,7 @@ Found search(const Key* keys, int32_t count, float frame, int32_t* index, float*
     if (count < 1) return Found::nothing;
     // Round to nearest, ties to even (the default mode): 2.0 -> 2, 3.0 -> 4.
     // Compared as doubles, so no frame is too large for the key frames.
-    const double k = std::nearbyint(double(frame) + 0.5);
+    const double k = nearest_even(double(frame) + 0.5);
     int32_t i = 0;
     while (i < count && double(keys[i].frame) < k) ++i;
     if (i == count) {

@@ -9,7 +9,8 @@
 //
 // A file counts as written when a writer closes it, when it is moved into
 // the directory (editors that save by renaming) or removed.
-// Names longer than the capacity are skipped.
+// Names longer than the capacity are skipped. In the browser the page
+// names the files it fetched again (platform/web/file_watch.cpp).
 #pragma once
 
 constexpr int kWatchNameCapacity = 256;

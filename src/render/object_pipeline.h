@@ -48,6 +48,43 @@ bool sphere_outside(const vec3* centre, float radius, const struct camera* view)
 // local_position) at a vertex, into its screen record's r, g, b.
 void light_vertex(const vertex* v, const omnilight* lights, int32_t light_count);
 
+// One vertex waiting for its screen record, with the environment-map scale
+// (width and height * 32768) of the first face that asked for it.
+struct PendingVertex {
+    vertex* v;
+    float ex, ey;
+};
+
+// What an object's vertices share: rows 0 and 1 of `projected` carry the
+// focal lengths, `normal` turns object-space normals into camera space.
+struct VertexView {
+    mat4 projected;
+    mat4 normal;
+    const omnilight* lights;
+    int32_t light_count;
+};
+
+// Transforms, projects and (lit) lights and (env) environment-maps the
+// pending vertices, in list order; a vertex behind the near plane keeps its
+// old position on screen and gets the low bit of its stamp set. The plain
+// and SSE2 versions (four vertices a round, the same operations in the
+// same order per vertex) give the same bits.
+void transform_vertices_plain(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
+                              bool env);
+#if defined(__SSE2__)
+void transform_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
+                             bool env);
+#endif
+
+inline void transform_vertices(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
+                               bool env) {
+#if defined(__SSE2__)
+    transform_vertices_sse2(list, count, view, lit, env);
+#else
+    transform_vertices_plain(list, count, view, lit, env);
+#endif
+}
+
 // Places a sprite quad at world position q: the screen corners s[0..3] and,
 // when it shows, the two faces appended to the sorted list. view_out (may
 // be null) receives the camera-space position, x and y replaced by the

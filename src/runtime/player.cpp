@@ -1,10 +1,6 @@
 #include "runtime/player.h"
 
-#include <SDL.h>
-#include <poll.h>
-#include <signal.h>
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +14,8 @@
 #include "assets/scene_file.h"
 #include "display/display.h"
 #include "display/font.h"
-#include "display/png_file.h"
 #include "pictures/jpeg.h"
+#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/file_watch.h"
@@ -29,6 +25,7 @@
 #include "runtime/demo_script.h"
 #include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
+#include "runtime/player_state.h"
 #include "platform/message.h"
 #include "timeline/settings.h"
 #include "runtime/shell.h"
@@ -60,15 +57,17 @@ const char kPlayerUsage[] =
     "Environment: SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy play\n"
     "headless; MG_NO_MESSAGE_BOX=1 keeps messages on standard error only.\n";
 
+Player g_player;
+
 namespace {
 
-constexpr int kFps = 60;
+constexpr int kFps = kPlayerFps;
 constexpr double kFrameMs = 1000.0 / kFps;
 constexpr double kReloadQuietSeconds = 0.1;  // an editor's writes come in bursts
 constexpr int kChildSeconds = 10;             // a reader that hangs is given up
 constexpr int kCheckPoints = 32;              // frames of a reloaded scene drawn in the check
-constexpr int kMaxMessages = 8;
-constexpr int kMessageChars = 200;
+constexpr int kMaxMessages = kPlayerMaxMessages;
+constexpr int kMessageChars = kPlayerMessageChars;
 constexpr int kOverlayLines = 29;
 
 double now_seconds() {
@@ -114,37 +113,6 @@ void restore_canvas(Canvas* c, const std::vector<uint32_t>& pixels) {
 size_t target_size(const DemoEffect* e) { return e->target ? size_t(e->target->size) : 0; }
 
 // ---- the player ----
-
-struct ReloadMessage {
-    ReloadTarget target;
-    char text[kMessageChars];
-};
-
-struct Player {
-    PlayerOptions options;
-    FixedStepShow show{kFps};
-    bool paused = false;
-    bool overlay_on = true;
-    double shown_ms = 0.0;    // the time of the frame in the buffer
-    double frame_ms = 0.0;    // drawing time of the last frame
-    Canvas overlay{};
-    ReloadMessage messages[kMaxMessages];
-    int message_count = 0;
-    FileWatch watch;
-    bool watching = false;
-    char pending[kMaxReloadTargets][kWatchNameCapacity];
-    int pending_count = 0;
-    double last_change = 0.0;
-    // test tap
-    const char* tap_dir = nullptr;
-    bool first_written = false;
-    double last_tap = 0.0;
-    std::vector<uint32_t> readback;
-    Canvas tap_canvas{};
-    double first_module_seconds = 0.0;
-};
-
-Player g_player;
 
 // Every picture layer of the script, by reload index.
 PictureEffect* const kLayers[] = {
@@ -254,66 +222,6 @@ void present_now() {
     present_set_overlay(&g_display.presentation,
                         g_player.options.dev && g_player.overlay_on ? g_player.overlay.pixels : nullptr);
     display_present(g_settings.screen_width, g_settings.screen_height);
-}
-
-// ---- test tap ----
-
-void tap_write(const char* file, std::string* error) {
-    Canvas* c = &g_player.tap_canvas;
-    const std::string path = std::string(g_player.tap_dir) + "/" + file;
-    const std::string temporary = path + ".part.png";
-    if (write_png(c, temporary, error)) std::rename(temporary.c_str(), path.c_str());
-}
-
-void tap_text(const char* file, const std::string& text) {
-    const std::string path = std::string(g_player.tap_dir) + "/" + file;
-    const std::string temporary = path + ".part";
-    if (FILE* f = std::fopen(temporary.c_str(), "w")) {
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
-        std::rename(temporary.c_str(), path.c_str());
-    }
-}
-
-bool tap_read(Presentation* p) {
-    int w = 0, h = 0;
-    if (!present_read_output(p, g_player.readback.data(), int(g_player.readback.size()), &w, &h)) return false;
-    Canvas* c = &g_player.tap_canvas;
-    if (c->width != w || c->height != h) {
-        canvas_release(c);
-        canvas_allocate(c, w, h);
-    }
-    std::copy(g_player.readback.begin(), g_player.readback.begin() + size_t(w) * h, c->pixels);
-    return true;
-}
-
-void tap(Presentation* p, PresentStage stage, void*) {
-    std::string error;
-    const double now = now_seconds();
-    if (stage == kTapPicture && !g_player.first_written && g_running) {
-        if (!tap_read(p)) return;
-        tap_write("first.png", &error);
-        char text[200];
-        std::snprintf(text, sizeof text, "frame_ms %.3f\nmodule_s %.6f\n", g_player.shown_ms,
-                      g_player.first_module_seconds);
-        tap_text("first.txt", text);
-        g_player.first_written = true;
-        return;
-    }
-    if (now - g_player.last_tap < 0.05) return;
-    if (stage == kTapPicture || stage == kTapOverlay) {
-        if (!tap_read(p)) return;
-        tap_write(stage == kTapPicture ? "picture.png" : "screen.png", &error);
-    }
-    if (stage == kTapOverlay || !p->overlay) {
-        g_player.last_tap = now;
-        std::string text;
-        char line[64];
-        std::snprintf(line, sizeof line, "shown_ms %.3f\npaused %d\n", g_player.shown_ms, g_player.paused ? 1 : 0);
-        text += line;
-        for (int m = 0; m < g_player.message_count; ++m) text += std::string("message ") + g_player.messages[m].text + "\n";
-        tap_text("state.txt", text);
-    }
 }
 
 // ---- reload ----
@@ -453,73 +361,27 @@ ReadResult reload_in_place(const ReloadTarget& t) {
 
 // The reload and one frame drawn with it, in a child process: whatever
 // the file holds can only end the child.
+bool check_in_child(void* context) {
+    const ReloadTarget& t = *static_cast<const ReloadTarget*>(context);
+    const ReadResult read = reload_in_place(t);
+    if (!read.ok) {
+        std::fprintf(stderr, "%s\n", read.message);
+        return false;
+    }
+    // A scene is also played at points across its window: a file that
+    // breaks a later frame is caught here too.
+    if (t.kind == kReloadScene) {
+        SceneEffect* scene = show_scene(t.index);
+        for (int k = 0; k <= kCheckPoints; ++k)
+            scene->do_frame(section_lerp(scene->start, scene->end, double(k) / kCheckPoints));
+    }
+    draw_frame(g_position);
+    return true;
+}
+
 bool try_in_child(const ReloadTarget& t, std::string* message) {
-    int out[2];
-    if (pipe(out) != 0) {
-        *message = "cannot start the check (pipe)";
-        return false;
-    }
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(out[0]);
-        close(out[1]);
-        *message = "cannot start the check (fork)";
-        return false;
-    }
-    if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], STDERR_FILENO);
-        setenv("MG_NO_MESSAGE_BOX", "1", 1);
-        alarm(kChildSeconds);
-        const ReadResult read = reload_in_place(t);
-        if (!read.ok) {
-            std::fprintf(stderr, "%s\n", read.message);
-            std::fflush(stderr);
-            _exit(1);
-        }
-        // A scene is also played at points across its window: a file that
-        // breaks a later frame is caught here too.
-        if (t.kind == kReloadScene) {
-            SceneEffect* scene = show_scene(t.index);
-            for (int k = 0; k <= kCheckPoints; ++k)
-                scene->do_frame(section_lerp(scene->start, scene->end, double(k) / kCheckPoints));
-        }
-        draw_frame(g_position);
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    const double deadline = now_seconds() + kChildSeconds;
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        const int left_ms = static_cast<int>((deadline - now_seconds()) * 1000.0);
-        if (left_ms <= 0) break;
-        if (poll(&p, 1, left_ms) <= 0) break;
-        char piece[512];
-        const ssize_t got = read(out[0], piece, sizeof piece);
-        if (got <= 0) break;
-        if (text.size() < 4096) text.append(piece, size_t(got));
-    }
-    close(out[0]);
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    // The reader's last line says why.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t cut = text.rfind('\n');
-    std::string reason = cut == std::string::npos ? text : text.substr(cut + 1);
-    if (WIFSIGNALED(status)) {
-        char line[80];
-        std::snprintf(line, sizeof line, "the reader crashed (signal %d)", WTERMSIG(status));
-        reason = reason.empty() ? line : reason + " - " + line;
-    }
-    if (reason.empty()) reason = "cannot be loaded";
-    *message = reason;
-    return false;
+    ReloadTarget target = t;
+    return run_in_child(check_in_child, &target, kChildSeconds, message);
 }
 
 void process_changes() {
@@ -618,49 +480,6 @@ void dev_key(int key) {
         if (g_player.paused && g_player.shown_ms >= kFrameMs) seek_to((g_player.shown_ms - kFrameMs) * 0.001);
         return;
     default: return;
-    }
-}
-
-[[noreturn]] void dev_loop() {
-    g_running = true;
-    for (;;) {
-        while (events_peek()) {
-            const Message m = events_get();
-            // Paints and size changes redraw without moving the show on.
-            if (m.kind == MSG_KEYDOWN) dev_key(m.key);
-            if (m.kind == MSG_SIZE && !g_settings.fullscreen) {
-                g_settings.screen_width = m.width;
-                g_settings.screen_height = m.height;
-            }
-            if (m.kind != MSG_PAINT && m.kind != MSG_SIZE) window_proc(m);
-        }
-        collect_changes();
-        process_changes();
-        if (g_player.paused) {
-            compose_overlay(g_player.shown_ms);
-            present_now();
-            SDL_Delay(15);
-            continue;
-        }
-        const double drawn = g_timer.elapsed_ms;
-        const double drawn_p = g_position;
-        compose_overlay(drawn);
-        g_player.shown_ms = drawn;
-        const double t0 = now_seconds();
-        draw_frame(g_position);
-        g_player.frame_ms = (now_seconds() - t0) * 1000.0;
-        const uint32_t now = tick_count();
-        g_timer.frames += 1;
-        g_timer.elapsed_ms = static_cast<double>(now - static_cast<uint32_t>(g_timer.start_tick));
-        g_position = timeline_position(g_timer.elapsed_ms, g_timer.total_seconds);
-        present_now();
-        sync_log_frame(drawn_p);
-        // At the end the show waits for a key instead of closing.
-        if (g_position >= 1.0) {
-            pause_live();
-            g_timer.elapsed_ms = drawn;
-            g_position = drawn_p;
-        }
     }
 }
 
@@ -880,7 +699,7 @@ bool player_is_plain(const PlayerOptions& o) {
            !o.help;
 }
 
-void player_main(const PlayerOptions& o) {
+void player_begin(const PlayerOptions& o) {
     g_player.options = o;
     if (o.window) g_settings.fullscreen = false;
     if (o.fullscreen) g_settings.fullscreen = true;
@@ -899,13 +718,6 @@ void player_main(const PlayerOptions& o) {
 
     canvas_allocate(&g_player.overlay, g_settings.buffer_width, g_settings.buffer_height);
     std::fill(g_player.overlay.pixels, g_player.overlay.pixels + g_player.overlay.size, 0u);
-    g_player.tap_dir = std::getenv("MG_PLAYER_TAP");
-    if (g_player.tap_dir && *g_player.tap_dir) {
-        g_player.readback.assign(size_t(4096) * 4096, 0u);
-        g_display.presentation.tap = tap;
-    } else {
-        g_player.tap_dir = nullptr;
-    }
     if (o.dev) {
         show_snapshot_take();
         g_player.watching = file_watch_open(&g_player.watch, ".");
@@ -924,6 +736,45 @@ void player_main(const PlayerOptions& o) {
     if (catch_up || o.dev) {
         g_player.first_module_seconds = start_live(g_timer.elapsed_ms);
     }
-    if (o.dev) dev_loop();
-    run_show_loop();
+    g_running = true;
+}
+
+bool player_step() {
+    while (events_peek()) {
+        const Message m = events_get();
+        // Paints and size changes redraw without moving the show on.
+        if (m.kind == MSG_KEYDOWN) dev_key(m.key);
+        if (m.kind == MSG_SIZE && !g_settings.fullscreen) {
+            g_settings.screen_width = m.width;
+            g_settings.screen_height = m.height;
+        }
+        if (m.kind != MSG_PAINT && m.kind != MSG_SIZE) window_proc(m);
+    }
+    collect_changes();
+    process_changes();
+    if (g_player.paused) {
+        compose_overlay(g_player.shown_ms);
+        present_now();
+        return false;
+    }
+    const double drawn = g_timer.elapsed_ms;
+    const double drawn_p = g_position;
+    compose_overlay(drawn);
+    g_player.shown_ms = drawn;
+    const double t0 = now_seconds();
+    draw_frame(g_position);
+    g_player.frame_ms = (now_seconds() - t0) * 1000.0;
+    const uint32_t now = tick_count();
+    g_timer.frames += 1;
+    g_timer.elapsed_ms = static_cast<double>(now - static_cast<uint32_t>(g_timer.start_tick));
+    g_position = timeline_position(g_timer.elapsed_ms, g_timer.total_seconds);
+    present_now();
+    sync_log_frame(drawn_p);
+    // At the end the show waits for a key instead of closing.
+    if (g_position >= 1.0) {
+        pause_live();
+        g_timer.elapsed_ms = drawn;
+        g_position = drawn_p;
+    }
+    return true;
 }

@@ -6,6 +6,12 @@
 //   if (player_is_plain(o)) shell_main();            // the show as it is
 //   player_main(o);                                  // never returns
 //
+// Where the loop belongs to someone else (a browser's display frames),
+// the same player runs a pass at a time:
+//
+//   player_begin(o);          // window, set-up, catch-up, music
+//   each display frame: player_step();
+//
 // A start past 0 draws every frame before it offscreen by the fixed-step
 // clock (runtime/fixed_step.h, as mg-capture does), so the first frame
 // shown is the one mg-capture gives for that time; the module is set to
@@ -19,7 +25,8 @@
 // in the data directory is loaded again, first in a child process, so a
 // file that cannot be read or that crashes its reader leaves the old one
 // playing and its message in the overlay. Going back replays the show
-// from its start (the effects carry state from frame to frame).
+// from its start (the effects carry state from frame to frame). In the
+// browser there is no child process: the file is loaded in place only.
 //
 // MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
 // renderer and written as DIR/first.png (the first frame), DIR/picture.png
@@ -48,6 +55,13 @@ bool player_parse(int argc, char** argv, PlayerOptions* options, std::string* er
 // True when the options leave the show exactly as a start without them.
 bool player_is_plain(const PlayerOptions& options);
 [[noreturn]] void player_main(const PlayerOptions& options);
+// Everything player_main does before its loop.
+void player_begin(const PlayerOptions& options);
+// One pass of --dev's loop: the waiting messages (keys), the reload of
+// changed files, then the next frame drawn and presented with the
+// overlay. Paused, the frame in the buffer is presented again and the
+// answer is false (the native loop then rests a little).
+bool player_step();
 
 // The state of the show's effects right after build_show, kept so that a
 // replay starts from it: take once, restore before replaying from 0.

@@ -112,7 +112,9 @@ TEST(WaveStep, BothPathsMatchTheRuleIncludingWrapAndClipping) {
 TEST(RippleDraw, BothPathsMatchTheRuleAndStopAtTheLastTexel) {
     std::mt19937 rng(9);
     for (int pitch : {3, 8, 321}) {
-        for (size_t count : {0u, 1u, 7u, 8u, 9u, 100u}) {
+        // 6000: long enough for look-ups that can never pass the last texel
+        // before the ones that can.
+        for (size_t count : {0u, 1u, 7u, 8u, 9u, 100u, 6000u}) {
             for (int round = 0; round < 3; ++round) {
                 std::vector<uint16_t> h(count + pitch + 1);
                 for (auto& x : h) x = round == 0 ? rng() % 64 : round == 1 ? rng() : rng() % 30000;

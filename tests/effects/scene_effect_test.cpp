@@ -228,6 +228,24 @@ TEST(SceneEffect, SortFacesAscendingDepth) {
     }
 }
 
+TEST(SceneEffect, KeyedSortGivesTheOrderOfThePlainSort) {
+    // Many equal depths, so that the order of ties shows; lengths on both
+    // sides of the key array's size.
+    std::mt19937 rng(11);
+    for (int n : {1, 2, 17, 300, 4096, 5000}) {
+        std::vector<face> faces(static_cast<size_t>(n));
+        std::vector<face*> plain;
+        for (face& f : faces) {
+            f.depth = float(rng() % 23) * 0.5f;
+            plain.push_back(&f);
+        }
+        std::vector<face*> keyed = plain;
+        sort_faces(plain.data(), 0, n - 1);
+        sort_faces_keyed(keyed.data(), n);
+        EXPECT_EQ(plain, keyed) << n;
+    }
+}
+
 std::vector<const screen_vertex*> g_order;
 void record_first_corner(screen_vertex* a, screen_vertex*, screen_vertex*) { g_order.push_back(a); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "effects/scene_effect.h"
@@ -314,3 +315,71 @@ TEST(ObjectPipeline, ChildFollowsItsParentsRotation) {
 }
 
 }  // namespace
+
+#if defined(__SSE2__)
+// The four-at-a-time vertex pass against the plain one, bit for bit, on
+// vertices in front of, on and behind the near plane, lit from ahead,
+// from behind and past the ceiling, with a zero normal and an odd count.
+TEST(ObjectPipeline, FourAtATimeVerticesMatchThePlainPass) {
+    fast_sqrt_init();
+    raster_state.centre_x = 160;
+    raster_state.centre_y = 120;
+    render_context.near = 2;
+    struct Case {
+        vec3 pos, normal;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, {0, 0, -1}},    {{3, -2, 7}, {0.6f, 0.8f, 0}}, {{1, 1, 2}, {0, 1, 0}},
+        {{-4, 5, 1}, {0, 0, 1}},     {{2, 2, -3}, {0.3f, -0.4f, 0.866f}}, {{0.5f, 9, 40}, {0, 0, 0}},
+        {{-7, -7, 15}, {-1, 0, 0}},  {{1e-3f, 2, 3}, {0.577f, 0.577f, 0.577f}}, {{6, 0, 2.0001f}, {0, -1, 0}},
+        {{1e4f, -1e4f, 3e4f}, {0.8f, 0, 0.6f}}, {{0, 0, 0}, {0, 0, -1}},
+    };
+    constexpr int kCount = int(sizeof cases / sizeof cases[0]);
+    omnilight lights[3];
+    lights[0].local_position = {0, 0, -20};
+    lights[0].colour = {kLightCeiling, 3e5f, 0};
+    lights[1].local_position = {5, 30, 10};
+    lights[1].colour = {kLightCeiling, kLightCeiling, 2e6f};
+    lights[2].local_position = {-9, -1, 4};
+    lights[2].colour = {4e6f, 9e6f, 1e7f};
+    VertexView view;
+    const float m[4][4] = {{0.9f, 0.1f, -0.4f, 3}, {-0.2f, 1.1f, 0.3f, -1}, {0.4f, -0.3f, 0.85f, 0.5f}, {0, 0, 0, 1}};
+    std::memcpy(view.projected.m, m, sizeof m);
+    const float n[4][4] = {{0.8f, 0, 0.6f, 0}, {0, 1, 0, 0}, {-0.6f, 0, 0.8f, 0}, {0, 0, 0, 1}};
+    std::memcpy(view.normal.m, n, sizeof n);
+    view.lights = lights;
+    view.light_count = 3;
+    struct Run {
+        vec3 pos[kCount], normal[kCount], view[kCount];
+        screen_vertex screen[kCount];
+        vertex vertices[kCount];
+        PendingVertex list[kCount];
+        Run(const Case* c) {
+            for (int i = 0; i < kCount; ++i) {
+                pos[i] = c[i].pos;
+                normal[i] = c[i].normal;
+                view[i] = {-1, -1, -1};
+                screen[i] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+                vertices[i] = {8, &pos[i], &view[i], &normal[i], &screen[i]};
+                list[i] = {&vertices[i], float(64 << i % 3) * 32768.0f, float(32 << i % 2) * 32768.0f};
+            }
+        }
+    };
+    for (int flags = 0; flags < 4; ++flags) {
+        const bool lit = flags & 1, env = flags & 2;
+        Run plain(cases), fast(cases);
+        transform_vertices_plain(plain.list, kCount, &view, lit, env);
+        transform_vertices_sse2(fast.list, kCount, &view, lit, env);
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(std::memcmp(&plain.view[i], &fast.view[i], sizeof(vec3)), 0) << flags << " " << i;
+            EXPECT_EQ(std::memcmp(&plain.screen[i], &fast.screen[i], sizeof(screen_vertex)), 0) << flags << " " << i;
+            EXPECT_EQ(plain.vertices[i].stamp, fast.vertices[i].stamp) << flags << " " << i;
+        }
+        EXPECT_EQ(plain.vertices[3].stamp, 9) << "behind the near plane";
+        EXPECT_EQ(plain.screen[3].x, 7.0f) << "keeps its old place";
+        if (lit) {
+            EXPECT_EQ(plain.screen[0].r, kLightCeiling);
+        }
+    }
+}
+#endif

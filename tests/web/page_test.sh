@@ -5,13 +5,15 @@
 # every hash with the native table tests/show/golden_frames.txt; then
 # plays it in real time with sound allowed and checks that the picture
 # follows the music, and that keys reach the show and its messages the
-# page's overlay.
+# page's overlay; last, driven through the DevTools protocol
+# (page_sessions.py), the start button's click and the player under ?dev.
 # Exits 77 (skipped) when emscripten or chromium is missing.
-#   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR
+#   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR MG_CAPTURE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dataset_tool=$1
 build_dir=$2
+capture_tool=$3
 
 for tool in emcc:emscripten chromium:chromium npm:npm; do
   if ! command -v "${tool%%:*}" >/dev/null; then
@@ -68,3 +70,7 @@ for key in 27:'QZ-Debug: [0-9]*\.[0-9] fps' 116:'QZ-Debug: pos: 0\.0[0-9]{7}'; d
   fi
   echo "key ${key%%:*}: $message"
 done
+
+# A viewer's click on the start button, and the player's keys, overlay
+# and reload under ?dev.
+python3 "$root/tests/web/page_sessions.py" "$build_dir/web" "$capture_tool"

@@ -17,7 +17,8 @@ int virtual_key_of(int key_code) {
     if (key_code >= '0' && key_code <= '9') return key_code;
     if (key_code >= 112 && key_code <= 123) return key_code;  // F1 .. F12
     switch (key_code) {
-    case 8: case 9: case 13: case 27: case 32: case 37: case 38: case 39: case 40:
+    case 8: case 9: case 13: case 27: case 32: case 33: case 34: case 36: case 37: case 38: case 39:
+    case 40: case 188: case 190:
         return key_code;
     default:
         return 0;

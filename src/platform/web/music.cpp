@@ -26,6 +26,10 @@ EM_JS(void, mg_web_music_load, (const uint8_t* bytes, int length), {
 EM_JS(void, mg_web_music_play, (), { Module.mgMusic.play(); });
 EM_JS(void, mg_web_music_stop, (), { if (Module.mgMusic) Module.mgMusic.stop(); });
 EM_JS(double, mg_web_music_seconds, (), { return Module.mgMusic ? Module.mgMusic.seconds() : 0; });
+EM_JS(void, mg_web_music_from, (double seconds), { Module.mgMusic.from(seconds); });
+EM_JS(void, mg_web_music_hold, (int held), { if (Module.mgMusic) Module.mgMusic.hold(held !== 0); });
+EM_JS(int, mg_web_music_order, (), { return Module.mgMusic ? Module.mgMusic.order : 0; });
+EM_JS(int, mg_web_music_row, (), { return Module.mgMusic ? Module.mgMusic.row : 0; });
 
 uint32_t music_version() { return kMusicVersion; }
 
@@ -57,6 +61,18 @@ void music_play(MusicHandle music) {
     g_playing = true;
 }
 
+double music_play_from(MusicHandle music, double seconds) {
+    if (music != 1 || !g_loaded) return 0.0;
+    if (!g_playing) mg_web_music_play();
+    g_playing = true;
+    mg_web_music_from(seconds);
+    return seconds;
+}
+
+void music_pause(bool paused) {
+    if (g_playing) mg_web_music_hold(paused ? 1 : 0);
+}
+
 void music_stop() {
     if (g_playing) mg_web_music_stop();
     g_playing = false;
@@ -78,6 +94,8 @@ MusicTiming music_timing() {
     t.module_seconds = music_position_seconds();
     t.callback_seconds = emscripten_get_now() / 1000.0;
     t.frequency = 44100;
+    t.order = mg_web_music_order();
+    t.row = mg_web_music_row();
     return t;
 }
 

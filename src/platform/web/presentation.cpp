@@ -1,6 +1,9 @@
 // Presentation into the page's <canvas>: the frame buffer (0x00RRGGBB)
 // becomes RGBA bytes once per frame and the page puts them on a canvas of
 // the buffer's size, which CSS scales by a whole number (web/page.js).
+// The player's overlay (0xAARRGGBB, the buffer's size) is blended in on
+// the way; scaling comes after, so it lies over the picture as the native
+// renderer lays it over the scaled one.
 #include "platform/presentation.h"
 
 #include <emscripten/emscripten.h>
@@ -30,17 +33,53 @@ DisplayResult present_create_buffer(Presentation*, int width, int height) {
     return 0;
 }
 
-void present_frame(Presentation*, const void* pixels, int width, int height, int, int) {
-    if (g_rgba.size() != static_cast<size_t>(width) * height * 4) return;
-    const uint32_t* in = static_cast<const uint32_t*>(pixels);
-    uint8_t* out = g_rgba.data();
-    for (int i = 0; i < width * height; ++i, out += 4) {
-        const uint32_t c = in[i];
+namespace {
+
+struct NoOverlay {
+    static uint32_t pixel(uint32_t c, const uint32_t*, int) { return c; }
+};
+
+// out = overlay * a + picture * (1 - a), per channel, rounded.
+struct BlendOverlay {
+    static uint32_t pixel(uint32_t c, const uint32_t* overlay, int i) {
+        const uint32_t o = overlay[i];
+        const uint32_t a = o >> 24, keep = 255 - a;
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const uint32_t v = (((o >> shift) & 255) * a + ((c >> shift) & 255) * keep + 127) / 255;
+            out |= v << shift;
+        }
+        return out;
+    }
+};
+
+template <class Overlay>
+void to_rgba(const uint32_t* in, const uint32_t* overlay, int count, uint8_t* out) {
+    for (int i = 0; i < count; ++i, out += 4) {
+        const uint32_t c = Overlay::pixel(in[i], overlay, i);
         out[0] = static_cast<uint8_t>(c >> 16);
         out[1] = static_cast<uint8_t>(c >> 8);
         out[2] = static_cast<uint8_t>(c);
     }
+}
+
+}  // namespace
+
+void present_frame(Presentation* p, const void* pixels, int width, int height, int, int) {
+    if (g_rgba.size() != static_cast<size_t>(width) * height * 4) return;
+    const uint32_t* in = static_cast<const uint32_t*>(pixels);
+    const uint32_t* overlay = static_cast<const uint32_t*>(p->overlay);
+    if (overlay) to_rgba<BlendOverlay>(in, overlay, width * height, g_rgba.data());
+    else to_rgba<NoOverlay>(in, nullptr, width * height, g_rgba.data());
     mg_web_put_frame(g_rgba.data(), width, height);
+}
+
+void present_set_overlay(Presentation* p, const void* pixels) { p->overlay = pixels; }
+
+// The page's canvas is read back by the page itself, not through here.
+bool present_read_output(Presentation*, uint32_t*, int, int* width, int* height) {
+    *width = *height = 0;
+    return false;
 }
 
 void present_release(Presentation*) {}

@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""The page driven as a viewer drives it, through Chromium's DevTools
+protocol: real mouse and key events, the canvas read back.
+
+  page_sessions.py WEB_DIR MG_CAPTURE
+  page_sessions.py WEB_DIR --frame-times FROM TO   (a measurement, no test)
+
+click: the page waits for its start button; a trusted click on it starts
+       the music (the audio context runs, the worklet reports) and the
+       show, and both advance with the clock.
+dev:   ?dev plays the player: Space pauses picture and music, the seek
+       keys move the paused show as the native player does, the frame at
+       1 s under the overlay is mg-capture's, the overlay only darkens its
+       boxes and writes white text into them, and a data file changed on
+       the server is loaded again (a bad one leaves its message).
+Prints one line per check; exits 1 when one fails.
+
+--frame-times plays the page live from FROM seconds (?start) and prints
+how long each display frame's work took (the whole requestAnimationFrame
+callback: keys, the frame drawn, its RGBA copy and putImageData) over
+the frames shown from FROM to TO.
+"""
+import base64
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import zlib
+
+failures = 0
+
+
+def check(ok, text):
+    global failures
+    print(("ok   " if ok else "FAIL ") + text, flush=True)
+    if not ok:
+        failures += 1
+    return ok
+
+
+# ---- a WebSocket client, as much as the DevTools protocol needs ----
+
+class WebSocket:
+    def __init__(self, url):
+        rest = url.split('://', 1)[1]
+        address, path = rest.split('/', 1)
+        host, port = address.split(':')
+        self.sock = socket.create_connection((host, int(port)), timeout=60)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f'GET /{path} HTTP/1.1\r\nHost: {address}\r\nUpgrade: websocket\r\n'
+                           f'Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n'
+                           'Sec-WebSocket-Version: 13\r\n\r\n').encode())
+        self.buffer = b''
+        while b'\r\n\r\n' not in self.buffer:
+            self.buffer += self.sock.recv(4096)
+        head, self.buffer = self.buffer.split(b'\r\n\r\n', 1)
+        if b' 101 ' not in head.split(b'\r\n')[0]:
+            raise RuntimeError('no WebSocket: ' + head.decode(errors='replace'))
+
+    def _take(self, n):
+        while len(self.buffer) < n:
+            piece = self.sock.recv(1 << 16)
+            if not piece:
+                raise RuntimeError('the browser closed the connection')
+            self.buffer += piece
+        out, self.buffer = self.buffer[:n], self.buffer[n:]
+        return out
+
+    def send(self, text):
+        data = text.encode()
+        n = len(data)
+        if n < 126:
+            header = struct.pack('!BB', 0x81, 0x80 | n)
+        elif n < 65536:
+            header = struct.pack('!BBH', 0x81, 0x80 | 126, n)
+        else:
+            header = struct.pack('!BBQ', 0x81, 0x80 | 127, n)
+        mask = os.urandom(4)
+        masked = bytes(b ^ mask[i & 3] for i, b in enumerate(data))
+        self.sock.sendall(header + mask + masked)
+
+    def receive(self):
+        message = b''
+        while True:
+            first, second = self._take(2)
+            n = second & 0x7F
+            if n == 126:
+                n = struct.unpack('!H', self._take(2))[0]
+            elif n == 127:
+                n = struct.unpack('!Q', self._take(8))[0]
+            payload = self._take(n)
+            opcode = first & 0x0F
+            if opcode == 8:
+                raise RuntimeError('the browser closed the connection')
+            if opcode in (0, 1, 2):
+                message += payload
+                if first & 0x80:
+                    return message.decode()
+
+
+class Browser:
+    """Headless Chromium with one page, driven over the DevTools protocol."""
+
+    def __init__(self, flags=()):
+        self.profile = tempfile.mkdtemp()
+        command = ['chromium', '--headless=new', '--disable-gpu', '--no-first-run',
+                   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                   '--remote-debugging-port=0', '--user-data-dir=' + self.profile, *flags]
+        if os.getuid() == 0:
+            command.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
+        self.process = subprocess.Popen(command + ['about:blank'], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, 'DevToolsActivePort')
+        for _ in range(300):
+            if os.path.exists(port_file) and open(port_file).read().count('\n') >= 1:
+                break
+            time.sleep(0.1)
+        port = open(port_file).read().split('\n')[0]
+        pages = []
+        for _ in range(100):
+            targets = json.load(urllib.request.urlopen(f'http://127.0.0.1:{port}/json/list'))
+            pages = [t for t in targets if t['type'] == 'page']
+            if pages:
+                break
+            time.sleep(0.1)
+        self.ws = WebSocket(pages[0]['webSocketDebuggerUrl'])
+        self.next_id = 0
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
+        while True:
+            reply = json.loads(self.ws.receive())
+            if reply.get('id') == self.next_id:
+                if 'error' in reply:
+                    raise RuntimeError(f'{method}: {reply["error"]}')
+                return reply.get('result', {})
+
+    def value(self, expression):
+        result = self.call('Runtime.evaluate', expression=expression, returnByValue=True, awaitPromise=True)
+        if 'exceptionDetails' in result:
+            raise RuntimeError(f'{expression}: {result["exceptionDetails"]}')
+        return result['result'].get('value')
+
+    def wait_for(self, expression, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.value(expression):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def click(self, element_id):
+        box = self.value(f"(() => {{ const r = document.getElementById('{element_id}')"
+                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.call('Input.dispatchMouseEvent', type=kind, x=box[0], y=box[1], button='left', clickCount=1)
+
+    def key(self, code, name):
+        for kind in ('rawKeyDown', 'keyUp'):
+            self.call('Input.dispatchKeyEvent', type=kind, windowsVirtualKeyCode=code,
+                      nativeVirtualKeyCode=code, key=name, code=name)
+
+    def canvas(self):
+        """The canvas as RGB bytes, 320x240, read after the next frame."""
+        text = self.value("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {"
+                          " const d = document.getElementById('screen').getContext('2d')"
+                          ".getImageData(0, 0, 320, 240).data; let s = '';"
+                          " for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);"
+                          " done(btoa(s)); })))")
+        return base64.b64decode(text)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def read_png_rgb(path):
+    """An 8-bit RGB or RGBA PNG (as mg-capture writes them) as RGB bytes."""
+    data = open(path, 'rb').read()
+    at, idat, width, height, channels = 8, b'', 0, 0, 3
+    while at < len(data):
+        n, kind = struct.unpack('!I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + n]
+        if kind == b'IHDR':
+            width, height, depth, colour = struct.unpack('!IIBB', body[:10])
+            assert depth == 8 and colour in (2, 6), 'an 8-bit RGB or RGBA picture'
+            channels = 3 if colour == 2 else 4
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if channels == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
+        previous = line
+    return b''.join(rows)
+
+
+# ---- the sessions ----
+
+def start_show(page, url):
+    page.call('Page.navigate', url=url)
+    if not check(page.wait_for("document.getElementById('start').textContent === 'Start the show'"
+                               " && !document.getElementById('start').disabled", 60),
+                 'the start button is ready'):
+        return False
+    page.click('start')
+    return check(page.wait_for('window.mgState.frames > 10', 20), 'a click on the button starts the show')
+
+
+def click_session(base):
+    page = Browser()
+    try:
+        page.call('Page.navigate', url=base + '/index.html')
+        if not check(page.wait_for("!document.getElementById('start').disabled", 60), 'the start button is ready'):
+            return
+        time.sleep(1.0)
+        waiting = page.value("[window.mgState.frames, !!window.Module.mgMusic, document.getElementById('start').hidden]")
+        check(waiting == [0, False, False], f'before the click nothing plays (frames, music, button hidden: {waiting})')
+        page.click('start')
+        if not check(page.wait_for('window.mgState.frames > 0', 20), 'the click starts the show'):
+            return
+        sample = ("(() => { const m = window.Module.mgMusic; return [performance.now() / 1000,"
+                  " window.mgState.frames, window.mgState.elapsedMs / 1000, m ? m.seconds() : -1,"
+                  " m ? m.player.context.state : 'none', m ? m.reportedAt > 0 : false]; })()")
+        page.wait_for('window.Module.mgMusic && window.Module.mgMusic.reportedAt > 0', 5)
+        first = page.value(sample)
+        time.sleep(3.0)
+        last = page.value(sample)
+        real = last[0] - first[0]
+        check(last[4] == 'running' and last[5],
+              f'the click let the sound start: audio context {last[4]}, the worklet reports: {last[5]}')
+        check(abs((last[3] - first[3]) - real) < 0.2 * real,
+              f'the music advanced {last[3] - first[3]:.3f} s in {real:.3f} s')
+        check(abs((last[2] - first[2]) - real) < 0.2 * real,
+              f'the timeline advanced {last[2] - first[2]:.3f} s in {real:.3f} s')
+        check(last[1] - first[1] >= 20 * real, f'{last[1] - first[1]} frames in {real:.3f} s')
+    finally:
+        page.close()
+
+
+def changed_pixels(a, b):
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def overlay_check(shown, picture):
+    """Every pixel is the picture's, the picture darkened by the boxes'
+    alpha (0xB0), or the text's white; the changes keep to the top rows."""
+    keep = 255 - 0xB0
+    boxes = text = other = 0
+    lowest = -1
+    for p in range(320 * 240):
+        s, q = shown[3 * p:3 * p + 3], picture[3 * p:3 * p + 3]
+        if s == q:
+            continue
+        lowest = max(lowest, p // 320)
+        if s == b'\xff\xff\xff':
+            text += 1
+        elif all(abs(s[c] - (q[c] * keep + 127) // 255) <= 1 for c in range(3)):
+            boxes += 1
+        else:
+            other += 1
+    check(other == 0 and boxes > 2000 and text > 300 and 20 < lowest < 240,
+          f'the overlay darkens {boxes} pixels and writes {text} of text in rows 0 to {lowest};'
+          f' {other} pixels are neither')
+
+
+def dev_session(base, site, data_dir, capture, work):
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        if not start_show(page, base + '/index.html?dev'):
+            return
+        shown = 'window.mgState.shownMs.toFixed(3)'
+        page.key(32, ' ')
+        check(page.wait_for('window.mgState.paused', 5), 'Space pauses')
+        before = page.value(f'[{shown}, window.mgState.frames, window.Module.mgMusic.seconds()]')
+        time.sleep(0.5)
+        after = page.value(f'[{shown}, window.mgState.frames, window.Module.mgMusic.seconds()]')
+        check(before[0] == after[0] and before[2] == after[2] and after[1] > before[1],
+              f'paused, the frame ({after[0]} ms) and the music ({after[2]:.3f} s) stand while the page'
+              f' presents ({after[1] - before[1]} frames)')
+        # The native player's table of keys and the frame each shows; the
+        # music (held) goes along, so the overlay names the bar there.
+        bars = {}
+        for name, code, ms in [('Home', 36, '0.000'), ('ArrowRight', 39, '1000.000'), ('Period', 190, '1016.667'),
+                               ('Comma', 188, '1000.000'), ('PageDown', 34, '11000.000'),
+                               ('PageUp', 33, '1000.000'), ('ArrowLeft', 37, '0.000')]:
+            page.key(code, name)
+            check(page.wait_for(f"{shown} === '{ms}'", 20), f'{name}: the frame at {page.value(shown)} ms ({ms})')
+            time.sleep(0.1)
+            bars.setdefault(ms, set()).add(page.value('window.Module.mgMusic.order'))
+        check(all(len(b) == 1 for b in bars.values()) and bars['0.000'] != bars['11000.000'],
+              f'the music goes along: its bar at each place {bars}')
+        page.key(39, 'ArrowRight')
+        page.wait_for(f"{shown} === '1000.000'", 20)
+        with_overlay = page.canvas()
+        page.key(9, 'Tab')
+        time.sleep(0.2)
+        picture = page.canvas()
+        page.key(9, 'Tab')
+        subprocess.run([capture, '--data', data_dir, '--start', '1', '--end', '1.01', '--png',
+                        os.path.join(work, 'capture')], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        expected = read_png_rgb(os.path.join(work, 'capture', 'frame-000060.png'))
+        check(picture == expected, f"Tab hides the overlay: the frame at 1 s is mg-capture's frame 60"
+                                   f' ({changed_pixels(picture, expected)} pixels differ)')
+        overlay_check(with_overlay, picture)
+
+        # Reload: the logo wave's picture with a scaled quantisation table
+        # (a valid JPEG that decodes brighter), then cut short, then put back.
+        served = os.path.join(site, 'data', 'vavudu.jpg')
+        original = open(served, 'rb').read()
+        brighter = bytearray(original)
+        table = brighter.find(b'\xff\xdb') + 5
+        brighter[table] = min(255, brighter[table] * 2)
+        time.sleep(1.1)  # the server's dates count seconds
+        open(served, 'wb').write(brighter)
+        t0 = time.time()
+        changed = page.wait_for(f"(() => {{ const d = document.getElementById('screen').getContext('2d')"
+                                f".getImageData(0, 0, 320, 240).data; let h = 0;"
+                                f" for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) >>> 0;"
+                                f" return h; }})() !== {canvas_hash(with_overlay)}", 10)
+        check(changed, f'a changed picture on the server shows after {time.time() - t0:.1f} s')
+        open(served, 'wb').write(original[:400])
+        check(page.wait_for("window.mgState.messages.some((m) => m.startsWith('vavudu.jpg: '))", 10),
+              f'a damaged one keeps the old and says why: {page.value("window.mgState.messages")}')
+        time.sleep(1.1)
+        open(served, 'wb').write(original)
+        check(page.wait_for('window.mgState.messages.length === 0', 10), 'the message goes once the file is fixed')
+        page.key(32, ' ')
+        check(page.wait_for('!window.mgState.paused && window.mgState.shownMs > 1500', 5), 'Space plays on')
+        heard = page.value('[window.mgState.shownMs / 1000, window.Module.mgMusic.seconds()]')
+        check(abs(heard[1] - heard[0]) < 0.1,
+              f'from where the keys left it: the frame at {heard[0]:.3f} s, the music at {heard[1]:.3f} s')
+    finally:
+        page.close()
+
+
+def canvas_hash(rgb):
+    """The hash the page computes over its canvas's RGBA bytes."""
+    h = 0
+    for p in range(320 * 240):
+        for v in (*rgb[3 * p:3 * p + 3], 255):
+            h = (h * 31 + v) & 0xFFFFFFFF
+    return h
+
+
+def serve(folder):
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        port = s.getsockname()[1]
+    server = subprocess.Popen([sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1',
+                               '--directory', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(50):
+        try:
+            urllib.request.urlopen(f'http://127.0.0.1:{port}/')
+            return server, f'http://127.0.0.1:{port}'
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError('the test server did not start')
+
+
+def frame_times(base, first, last):
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        # Every display frame's callback timed, with the show's time it began at.
+        page.call('Page.enable')
+        page.call('Page.addScriptToEvaluateOnNewDocument', source=(
+            'window.mgTimes = []; const raf = window.requestAnimationFrame.bind(window);'
+            ' window.requestAnimationFrame = (f) => raf((t) => { const a = performance.now(); f(t);'
+            ' const s = window.mgState; if (s) window.mgTimes.push([s.elapsedMs / 1000, performance.now() - a]); });'))
+        if not start_show(page, f'{base}/index.html?start={first}'):
+            return
+        page.wait_for(f'window.mgState.elapsedMs / 1000 >= {last}', last - first + 60)
+        times = sorted(t for at, t in page.value('window.mgTimes') if first <= at < last)
+        n = len(times)
+        print(f'{n} frames from {first} to {last} s: mean {sum(times) / n:.3f} ms, median {times[n // 2]:.3f},'
+              f' 95th percentile {times[int(n * 0.95)]:.3f}, worst {times[-1]:.3f}')
+    finally:
+        page.close()
+
+
+if __name__ == '__main__':
+    web_dir = os.path.abspath(sys.argv[1])
+    if sys.argv[2] == '--frame-times':
+        server, base = serve(web_dir)
+        try:
+            frame_times(base, float(sys.argv[3]), float(sys.argv[4]))
+        finally:
+            server.kill()
+        sys.exit(0)
+    capture = os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp()
+    # The page's files as built, with a data folder of its own to change.
+    base_dir = os.path.join(work, 'site')
+    os.mkdir(base_dir)
+    for name in os.listdir(web_dir):
+        if name != 'data':
+            os.symlink(os.path.join(web_dir, name), os.path.join(base_dir, name))
+    shutil.copytree(os.path.realpath(os.path.join(web_dir, 'data')), os.path.join(base_dir, 'data'))
+    server, base = serve(base_dir)
+    try:
+        print('-- the start button', flush=True)
+        click_session(base)
+        print('-- ?dev', flush=True)
+        dev_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
+    finally:
+        server.kill()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(1 if failures else 0)
