@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 #include "raster/raster_state.h"
@@ -24,7 +25,8 @@ constexpr int triangle_member_of(TriangleValues values) {
 // a formula that has them, the left edge's values step in lanes.
 template <class M, class Set>
 struct InlineRows {
-    const span_frame::SpanTarget& target;
+    span_frame::SpanTarget target;  // set by start()
+    void start() { target = span_frame::span_target(raster_state); }
     void operator()(const RasterEdges& e) const {
         span_frame::paint_row<typename M::Formula, M::writes_depth>(
             target, e.dwdx, e.dqdx, e.left_x, e.right_x, e.left_w, e.left_q, e.row_offset);
@@ -49,9 +51,11 @@ void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
     using Member = span_frame::Member<recipe>;
     using Set = triangle_walk::ValueSet<triangle_values_for(recipe)>;
     const RasterState& rs = raster_state;
-    const span_frame::SpanTarget target = span_frame::span_target(rs);
-    InlineRows<Member, Set> rows{target};
-    RasterEdges edges;
+    InlineRows<Member, Set> rows;
+    // Left unset: the walk writes every field it reads before reading it
+    // (an aggregate's storage starts its lifetime without a constructor).
+    alignas(RasterEdges) std::byte storage[sizeof(RasterEdges)];
+    RasterEdges& edges = *std::launder(reinterpret_cast<RasterEdges*>(storage));
     // The set-up two values at a time where SSE2 is: same operations, same results.
     triangle_walk::walk_triangle<Set, MG_WALK_PAIRS != 0>(edges, rs.height, rs.width, rows, a, b, c);
 }

@@ -266,6 +266,9 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
     const bool upper_rows = upper.first < upper.end;
     const bool lower_rows = has_lower && lower.first < lower.end;
     if (!upper_rows && !lower_rows) return;
+    // A policy's per-triangle constants are loaded only for triangles
+    // that paint.
+    if constexpr (requires { rows.start(); }) rows.start();
 
     // inv: 1 / the signed width at mid's height (long edge x minus mid.x).
     const float t = single((double(mid->y) - top->y) / (double(bottom->y) - top->y));
@@ -298,6 +301,8 @@ inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
                 start_left_edge<Set, Pairs>(e, top, long_edge_left ? bottom : mid, upper.prestep);
             if (upper_rows || !long_edge_left)
                 start_right_edge(e, top, long_edge_left ? mid : bottom, upper.prestep);
+            // No rows: the long edge waits for the lower section as it is.
+            if (!upper_rows) continue;
         } else {
             if (!lower_rows) return;
             start_section(e, 1, lower, width);
