@@ -868,7 +868,7 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
 // end's values in lanes.
 template <class F, bool WritesDepth>
 [[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const LaneValues& step,
-                                                  double dw, const int32_t* dqdx, int32_t left_x,
+                                                  double dw, int32_t left_x,
                                                   int32_t right_x, float left_w,
                                                   const LaneValues& left, int32_t row_offset) {
     int32_t first = int32_t(uint32_t(left_x) + 0xFFFFu) >> 16;
@@ -888,10 +888,11 @@ template <class F, bool WritesDepth>
     const uint32_t* in = t.in + row_offset;
     int32_t x = first;
     if (end - x >= 8) {
-        int32_t q[VALUE_COUNT] = {};
+        int32_t q[VALUE_COUNT] = {}, dq[VALUE_COUNT] = {};
         store_lane_values<F>(s, q);
+        store_lane_values<F>(step, dq);
         const QuadsEnd quads =
-            paint_quads<F, WritesDepth>(SpanValues<F>(q, dqdx), w, dw, t.bias, x, end, depth, out, in);
+            paint_quads<F, WritesDepth>(SpanValues<F>(q, dq), w, dw, t.bias, x, end, depth, out, in);
         s = lane_skip(s, step, uint32_t(quads.x - x));
         x = quads.x;
         w = quads.w;
@@ -900,18 +901,20 @@ template <class F, bool WritesDepth>
 }
 
 // The rows of a section of e, as walk_rows steps them with paint_row, the
-// left edge's values stepped in lanes; e is left as walk_rows leaves it.
+// left edge's values stepped in lanes (step, left_step and left: the
+// lanes of the dqdx, left_q_step and left_q walk_rows reads, which e's
+// need not hold); e is left as walk_rows leaves it but for left_q, which
+// is left in left.
 template <class F, bool WritesDepth>
-[[gnu::always_inline]] inline void walk_lane_rows(const SpanTarget& t, RasterEdges& e) {
-    const LaneValues step = lane_values<F>(e.dqdx);
-    const LaneValues left_step = lane_values<F>(e.left_q_step);
-    LaneValues left = lane_values<F>(e.left_q);
+[[gnu::always_inline]] inline void walk_lane_rows(const SpanTarget& t, RasterEdges& e,
+                                                  const LaneValues& step,
+                                                  const LaneValues& left_step, LaneValues& left) {
     const double dw = e.dwdx;
     int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
     float left_w = e.left_w;
     int32_t row = e.row;
     for (; row < e.end_row; ++row) {
-        paint_lane_row<F, WritesDepth>(t, step, dw, e.dqdx, left_x, right_x, left_w, left, row_offset);
+        paint_lane_row<F, WritesDepth>(t, step, dw, left_x, right_x, left_w, left, row_offset);
         row_offset += t.width;
         left_x = fixed_add(left_x, e.left_x_step);
         right_x = fixed_add(right_x, e.right_x_step);
@@ -924,7 +927,6 @@ template <class F, bool WritesDepth>
     e.left_x = left_x;
     e.right_x = right_x;
     e.left_w = left_w;
-    store_lane_values<F>(left, e.left_q);
 }
 #endif
 

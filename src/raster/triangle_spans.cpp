@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "raster/raster_state.h"
@@ -31,13 +32,29 @@ struct InlineRows {
         span_frame::paint_row<typename M::Formula, M::writes_depth>(
             target, e.dwdx, e.dqdx, e.left_x, e.right_x, e.left_w, e.left_q, e.row_offset);
     }
-    void walk(RasterEdges& e) {
+    template <class Edges>
+    void walk(Edges& e) {
 #if MG_SPAN_SSE2
-        if constexpr (span_frame::kHasQuadPath<typename M::Formula>)
+        if constexpr (std::is_same_v<Edges, triangle_walk::LaneEdges>) {
+            using F = typename M::Formula;
+            const auto lanes = [](const triangle_walk::ValueLanes& l) {
+                return span_frame::LaneValues{l.maps, l.colours};
+            };
+            span_frame::LaneValues left = lanes(e.left);
             if (span_four_pixel_paths) {
-                span_frame::walk_lane_rows<typename M::Formula, M::writes_depth>(target, e);
-                return;
+                span_frame::walk_lane_rows<F, M::writes_depth>(target, e, lanes(e.dq),
+                                                               lanes(e.left_step), left);
+            } else {
+                // The record's words from the lanes, and back after the rows.
+                span_frame::store_lane_values<F>(lanes(e.dq), e.dqdx);
+                span_frame::store_lane_values<F>(lanes(e.left_step), e.left_q_step);
+                span_frame::store_lane_values<F>(left, e.left_q);
+                triangle_walk::walk_rows<Set>(e, target.width, *this);
+                left = span_frame::lane_values<F>(e.left_q);
             }
+            e.left = {left.maps, left.colours};
+            return;
+        }
 #endif
         triangle_walk::walk_rows<Set>(e, target.width, *this);
     }
@@ -54,8 +71,15 @@ void walk_with_span(screen_vertex* a, screen_vertex* b, screen_vertex* c) {
     InlineRows<Member, Set> rows;
     // Left unset: the walk writes every field it reads before reading it
     // (an aggregate's storage starts its lifetime without a constructor).
-    alignas(RasterEdges) std::byte storage[sizeof(RasterEdges)];
-    RasterEdges& edges = *std::launder(reinterpret_cast<RasterEdges*>(storage));
+    // With lanes where the rows step in them.
+#if MG_WALK_PAIRS
+    using Edges = std::conditional_t<span_frame::kHasQuadPath<typename Member::Formula>,
+                                     triangle_walk::LaneEdges, RasterEdges>;
+#else
+    using Edges = RasterEdges;
+#endif
+    alignas(Edges) std::byte storage[sizeof(Edges)];
+    Edges& edges = *std::launder(reinterpret_cast<Edges*>(storage));
     // The set-up two values at a time where SSE2 is: same operations, same results.
     triangle_walk::walk_triangle<Set, MG_WALK_PAIRS != 0>(edges, rs.height, rs.width, rows, a, b, c);
 }

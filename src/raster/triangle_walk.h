@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "raster/fixed.h"
@@ -120,62 +121,117 @@ inline __m128d pair_of(const screen_vertex* v) {
     }
 }
 
-// Stores lane L of a pair of singles: w as it is, a value as 16.16 (fixed).
-template <int L>
+// Stores lane L of a pair of singles: w as it is, a value as 16.16 (fixed)
+// unless the values go to lanes only (!Words).
+template <int L, bool Words>
 inline void store_lane(__m128 single_pair, __m128i fixed_pair, float* w, int32_t* fixed) {
     if constexpr (L == kLaneW)
         *w = _mm_cvtss_f32(single_pair);
-    else
+    else if constexpr (Words)
         *fixed = _mm_cvtsi128_si32(fixed_pair);
 }
 
-template <int A, int B>
-inline void store_pair(__m128 singles, float* w, int32_t* fixed) {
+// Returns the pair as 16.16 (w's lane holds no value).
+template <int A, int B, bool Words>
+inline __m128i store_pair(__m128 singles, float* w, int32_t* fixed) {
     const __m128i fixed_pair = _mm_cvtpd_epi32(_mm_cvtps_pd(singles));
-    store_lane<A>(singles, fixed_pair, w, fixed + (A == kLaneW ? 0 : A));
-    if constexpr (B != A)
-        store_lane<B>(_mm_shuffle_ps(singles, singles, 1), _mm_shuffle_epi32(fixed_pair, 1), w,
-                      fixed + (B == kLaneW ? 0 : B));
+    store_lane<A, Words>(singles, fixed_pair, w, fixed + (A == kLaneW ? 0 : A));
+    if constexpr (B != A && (Words || B == kLaneW))
+        store_lane<B, Words>(_mm_shuffle_ps(singles, singles, 1), _mm_shuffle_epi32(fixed_pair, 1), w,
+                             fixed + (B == kLaneW ? 0 : B));
+    return fixed_pair;
 }
 
-template <int A, int B>
-inline void gradient_pair(RasterEdges& e, const screen_vertex* top, const screen_vertex* mid,
-                          const screen_vertex* bottom, __m128d t, __m128d inv) {
+// The 16.16 values in two registers, u, v, eu, ev and b, g, r, 0, as the
+// one-lane spans step them; lanes of values a set lacks are 0.
+struct ValueLanes {
+    __m128i maps, colours;
+};
+
+// An edge record whose per-pixel steps and left-edge values are kept in
+// lanes, built from the pairs while they are in registers; its dqdx,
+// left_q and left_q_step are not set.
+struct LaneEdges : RasterEdges {
+    ValueLanes dq, left, left_step;
+};
+
+template <class Set>
+constexpr int pair_holding(int q) {
+    for (size_t i = 0; i < Set::values.size(); ++i)
+        if (Set::values[i] == q) return int(i) / 2;
+    return -1;
+}
+
+// The lanes from a set's 16.16 pairs: (u, v), (eu, ev), (r, g), (b, w).
+template <class Set>
+inline ValueLanes lanes_of(const __m128i* fixed) {
+    constexpr int maps_low = pair_holding<Set>(VALUE_U), maps_high = pair_holding<Set>(VALUE_EU);
+    constexpr int rg = pair_holding<Set>(VALUE_R), bw = pair_holding<Set>(VALUE_B);
+    const __m128i zero = _mm_setzero_si128();
+    ValueLanes lanes{_mm_unpacklo_epi64(maps_low < 0 ? zero : fixed[maps_low < 0 ? 0 : maps_low],
+                                        maps_high < 0 ? zero : fixed[maps_high < 0 ? 0 : maps_high]),
+                     zero};
+    if constexpr (rg >= 0) {
+        static_assert(bw == rg + 1 && Set::values[2 * rg] == VALUE_R);
+        const __m128i pair = fixed[rg];
+        const __m128i bg = _mm_unpacklo_epi32(fixed[bw], _mm_srli_epi64(pair, 32));
+        lanes.colours = _mm_unpacklo_epi64(bg, _mm_srli_epi64(_mm_slli_epi64(pair, 32), 32));
+    }
+    return lanes;
+}
+
+template <int A, int B, bool Words>
+inline __m128i gradient_pair(RasterEdges& e, const screen_vertex* top, const screen_vertex* mid,
+                             const screen_vertex* bottom, __m128d t, __m128d inv) {
     const __m128d pt = pair_of<A, B>(top), pm = pair_of<A, B>(mid), pb = pair_of<A, B>(bottom);
     const __m128d g = _mm_mul_pd(_mm_add_pd(_mm_sub_pd(pt, pm), _mm_mul_pd(_mm_sub_pd(pb, pt), t)), inv);
-    store_pair<A, B>(_mm_cvtpd_ps(g), &e.dwdx, e.dqdx);
+    return store_pair<A, B, Words>(_mm_cvtpd_ps(g), &e.dwdx, e.dqdx);
 }
 
-template <int A, int B>
-inline void left_edge_pair(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
-                           __m128d r, __m128d prestep) {
+struct LeftEdgePair {
+    __m128i step, start;  // 16.16
+};
+
+template <int A, int B, bool Words>
+inline LeftEdgePair left_edge_pair(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+                                   __m128d r, __m128d prestep) {
     const __m128d pf = pair_of<A, B>(from), pt = pair_of<A, B>(to);
     const __m128 step = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(pt, pf), r));
-    store_pair<A, B>(step, &e.left_w_step, e.left_q_step);
+    const __m128i fixed_step = store_pair<A, B, Words>(step, &e.left_w_step, e.left_q_step);
     const __m128 start = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(step), prestep), pf));
-    store_pair<A, B>(start, &e.left_w, e.left_q);
+    return {fixed_step, store_pair<A, B, Words>(start, &e.left_w, e.left_q)};
 }
 
-template <class Set, size_t... P>
-inline void gradient_pairs(RasterEdges& e, const screen_vertex* top, const screen_vertex* mid,
+template <class Set, class Edges, size_t... P>
+inline void gradient_pairs(Edges& e, const screen_vertex* top, const screen_vertex* mid,
                            const screen_vertex* bottom, float t, float inv, std::index_sequence<P...>) {
     const __m128d t2 = _mm_set1_pd(t), inv2 = _mm_set1_pd(inv);
-    (gradient_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1)>(e, top, mid, bottom, t2, inv2), ...);
+    constexpr bool words = !std::is_same_v<Edges, LaneEdges>;
+    const __m128i fixed[] = {gradient_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1), words>(
+        e, top, mid, bottom, t2, inv2)...};
+    if constexpr (!words) e.dq = lanes_of<Set>(fixed);
 }
 
-template <class Set, size_t... P>
-inline void left_edge_pairs(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+template <class Set, class Edges, size_t... P>
+inline void left_edge_pairs(Edges& e, const screen_vertex* from, const screen_vertex* to,
                             float r, float prestep, std::index_sequence<P...>) {
     const __m128d r2 = _mm_set1_pd(r), prestep2 = _mm_set1_pd(prestep);
-    (left_edge_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1)>(e, from, to, r2, prestep2), ...);
+    constexpr bool words = !std::is_same_v<Edges, LaneEdges>;
+    const LeftEdgePair pairs[] = {left_edge_pair<lane_of<Set>(2 * P), lane_of<Set>(2 * P + 1), words>(
+        e, from, to, r2, prestep2)...};
+    if constexpr (!words) {
+        const __m128i steps[] = {pairs[P].step...}, starts[] = {pairs[P].start...};
+        e.left_step = lanes_of<Set>(steps);
+        e.left = lanes_of<Set>(starts);
+    }
 }
 #else
 #define MG_WALK_PAIRS 0
 #endif
 
 // Pairs: the values and w two at a time (MG_WALK_PAIRS only).
-template <class Set, bool Pairs>
-inline void start_left_edge(RasterEdges& e, const screen_vertex* from, const screen_vertex* to,
+template <class Set, bool Pairs, class Edges>
+inline void start_left_edge(Edges& e, const screen_vertex* from, const screen_vertex* to,
                             float prestep) {
     const float r = single(1.0 / (double(to->y) - from->y));
     edge_x(from, to, r, prestep, &e.left_x, &e.left_x_step);
@@ -210,8 +266,8 @@ template <class Set, class Rows>
 // A Rows policy paints one row of e when called, and walk_rows steps the
 // edges; or it walks the section's rows itself (walk(e)), leaving e as
 // walk_rows leaves it.
-template <class Set, class Rows>
-[[gnu::always_inline]] inline void walk_section(RasterEdges& e, int width, Rows& rows) {
+template <class Set, class Edges, class Rows>
+[[gnu::always_inline]] inline void walk_section(Edges& e, int width, Rows& rows) {
     if constexpr (requires { rows.walk(e); })
         rows.walk(e);
     else
@@ -236,8 +292,8 @@ inline void start_section(RasterEdges& e, int section, const SectionRows& s, int
 
 // Nothing outside rows 0 to height - 1 is painted. A triangle with no row
 // in either section returns before any arithmetic: no row, no span.
-template <class Set, bool Pairs = false, class Rows>
-inline void walk_triangle(RasterEdges& e, int height, int width, Rows& rows,
+template <class Set, bool Pairs = false, class Edges, class Rows>
+inline void walk_triangle(Edges& e, int height, int width, Rows& rows,
                           const screen_vertex* a, const screen_vertex* b, const screen_vertex* c) {
     // Of vertices with equal y the one passed earlier stays higher.
     const screen_vertex* top = a;
