@@ -230,11 +230,10 @@ inline void left_edge_pairs(Edges& e, const screen_vertex* from, const screen_ve
 #endif
 
 // Pairs: the values and w two at a time (MG_WALK_PAIRS only).
+// The left edge's values; x is set.
 template <class Set, bool Pairs, class Edges>
-inline void start_left_edge(Edges& e, const screen_vertex* from, const screen_vertex* to,
-                            float prestep) {
-    const float r = single(1.0 / (double(to->y) - from->y));
-    edge_x(from, to, r, prestep, &e.left_x, &e.left_x_step);
+inline void start_left_values(Edges& e, const screen_vertex* from, const screen_vertex* to, float r,
+                              float prestep) {
 #if MG_WALK_PAIRS
     if constexpr (Pairs) {
         left_edge_pairs<Set>(e, from, to, r, prestep, std::make_index_sequence<kPairCount<Set>>{});
@@ -249,6 +248,43 @@ inline void start_left_edge(Edges& e, const screen_vertex* from, const screen_ve
         e.left_q_step[q] = fixed_from_double(step);
         e.left_q[q] = fixed_from_double(single(double(step) * prestep + from_q));
     }
+}
+
+template <class Set, bool Pairs, class Edges>
+inline void start_left_edge(Edges& e, const screen_vertex* from, const screen_vertex* to,
+                            float prestep) {
+    const float r = single(1.0 / (double(to->y) - from->y));
+    edge_x(from, to, r, prestep, &e.left_x, &e.left_x_step);
+    start_left_values<Set, Pairs>(e, from, to, r, prestep);
+}
+
+// Both edges from top, to left_to and right_to; as start_left_edge and
+// start_right_edge one after the other.
+template <class Set, bool Pairs, class Edges>
+inline void start_both_edges(Edges& e, const screen_vertex* top, const screen_vertex* left_to,
+                             const screen_vertex* right_to, float prestep) {
+#if MG_WALK_PAIRS
+    if constexpr (Pairs) {
+        // Left in the low lane, right in the high one.
+        const __m128d from_y = _mm_set1_pd(top->y), from_x = _mm_set1_pd(top->x);
+        const __m128d to_y = _mm_setr_pd(left_to->y, right_to->y);
+        const __m128d to_x = _mm_setr_pd(left_to->x, right_to->x);
+        const __m128d r = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_set1_pd(1.0), _mm_sub_pd(to_y, from_y))));
+        const __m128d s = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(to_x, from_x), r)));
+        const __m128d scale = _mm_set1_pd(65536.0);
+        const __m128i steps = _mm_cvtpd_epi32(_mm_mul_pd(s, scale));
+        const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(s, _mm_set1_pd(prestep)), from_x)));
+        const __m128i xs = _mm_cvtpd_epi32(_mm_mul_pd(x, scale));
+        e.left_x_step = _mm_cvtsi128_si32(steps);
+        e.right_x_step = _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 1));
+        e.left_x = _mm_cvtsi128_si32(xs);
+        e.right_x = _mm_cvtsi128_si32(_mm_shuffle_epi32(xs, 1));
+        start_left_values<Set, Pairs>(e, top, left_to, float(_mm_cvtsd_f64(r)), prestep);
+        return;
+    }
+#endif
+    start_left_edge<Set, Pairs>(e, top, left_to, prestep);
+    start_right_edge(e, top, right_to, prestep);
 }
 
 template <class Set, class Rows>
@@ -353,12 +389,17 @@ inline void walk_triangle(Edges& e, int height, int width, Rows& rows,
     for (int section = 0; section < 2; ++section) {
         if (section == 0) {
             start_section(e, 0, upper, width);
-            if (upper_rows || long_edge_left)
-                start_left_edge<Set, Pairs>(e, top, long_edge_left ? bottom : mid, upper.prestep);
-            if (upper_rows || !long_edge_left)
-                start_right_edge(e, top, long_edge_left ? mid : bottom, upper.prestep);
-            // No rows: the long edge waits for the lower section as it is.
-            if (!upper_rows) continue;
+            const screen_vertex* left_to = long_edge_left ? bottom : mid;
+            const screen_vertex* right_to = long_edge_left ? mid : bottom;
+            if (!upper_rows) {
+                // Only the long edge, which waits for the lower section as it is.
+                if (long_edge_left)
+                    start_left_edge<Set, Pairs>(e, top, left_to, upper.prestep);
+                else
+                    start_right_edge(e, top, right_to, upper.prestep);
+                continue;
+            }
+            start_both_edges<Set, Pairs>(e, top, left_to, right_to, upper.prestep);
         } else {
             if (!lower_rows) return;
             start_section(e, 1, lower, width);
