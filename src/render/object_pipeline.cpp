@@ -1,6 +1,7 @@
 #include "render/object_pipeline.h"
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #if defined(__SSE2__)
@@ -68,7 +69,12 @@ struct Lanes {
 
 inline Lanes load_lanes(const vec3* p0, const vec3* p1, const vec3* p2, const vec3* p3) {
     // x and y as one 8-byte load, z on its own: nothing past the record is read.
-    auto xy = [](const vec3* p) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); };
+    // (copied through a double: a vec3 is only float-aligned).
+    auto xy = [](const vec3* p) {
+        double pair;
+        std::memcpy(&pair, p, sizeof pair);
+        return _mm_castpd_ps(_mm_load_sd(&pair));
+    };
     const __m128 xy01 = _mm_movelh_ps(xy(p0), xy(p1));
     const __m128 xy23 = _mm_movelh_ps(xy(p2), xy(p3));
     const __m128 z01 = _mm_unpacklo_ps(_mm_load_ss(&p0->z), _mm_load_ss(&p1->z));
