@@ -44,7 +44,7 @@ fi
 # The data set, written by the native mg-dataset.
 dataset_tool=${MG_DATASET_TOOL:-}
 if [[ -z "$dataset_tool" ]]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build_dir" -j "$jobs" --target mg-dataset
   dataset_tool=$build_dir/mg-dataset
 fi

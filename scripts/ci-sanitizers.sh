@@ -17,9 +17,9 @@ flags='-fsanitize=address,undefined -fno-omit-frame-pointer'
 # The engine at -O1 with line tables, so that the show runs at a fair
 # pace; the tests without optimisation (they build several times faster
 # under the sanitizers). "Sanitize" is a build type of no flags of its own.
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Sanitize -DMG_BENCH=OFF \
+scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Sanitize -DMG_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-O1 -g1 $flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
-  -DMG_TEST_CXX_FLAGS=-O0 >/dev/null
+  -DMG_TEST_CXX_FLAGS=-O0
 cmake --build "$build_dir" -j "$jobs"
 
 export ASAN_OPTIONS=${MG_ASAN_OPTIONS:-detect_leaks=1:exitcode=86}
