@@ -15,7 +15,7 @@ jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(pcx jpeg reader_3ds reader_q3d side_text render_scene)
 
 CXX=clang++ scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-  -DMG_FUZZ=ON -DMG_TESTS=OFF -DMG_BENCH=OFF
+  -DMG_FUZZ=ON -DMG_TESTS=OFF -DMG_BENCH=OFF -DMG_HEADER_CHECKS=OFF
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 artifacts=$PWD/fuzz/artifacts
