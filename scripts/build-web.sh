@@ -44,7 +44,7 @@ fi
 # The data set, written by the native mg-dataset.
 dataset_tool=${MG_DATASET_TOOL:-}
 if [[ -z "$dataset_tool" ]]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build_dir" -j "$jobs" --target mg-dataset
   dataset_tool=$build_dir/mg-dataset
 fi
@@ -61,17 +61,23 @@ mkdir -p "$obj/jpeg" "$obj/engine" "$out"
 
 # Compiles each source whose object is older than it, than its flags or
 # than the newest header of src/ (a header change rebuilds everything).
+# The compiler is emscripten's clang, called with the flags em++ gives it
+# (em++ --cflags): the same objects, without em++'s own start-up for each
+# file, which cost as much as compiling the smaller ones.
 headers=$obj/headers.stamp
 newest=$(find src -name '*.h' -printf '%T@\n' | sort -n | tail -1)
 touch -d "@$newest" "$headers"
+clang_version=$(em-config CLANG_ADD_VERSION 2>/dev/null || true)
+clang=$(em-config LLVM_ROOT)/clang++${clang_version:+-$clang_version}
+em_cflags=$(em++ --cflags)
 compile() {  # compile OBJ_DIR FLAGS_FILE SOURCE...
   local dir=$1 flags=$2
   shift 2
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c '
     o="$0/$(echo "{}" | tr / _).o"
     if [ ! -f "$o" ] || [ "{}" -nt "$o" ] || [ "$1" -nt "$o" ] || [ "$2" -nt "$o" ]; then
-      echo "  emcc {}"; em++ $(cat "$1") -c "{}" -o "$o" || exit 255
-    fi' "$dir" "$flags" "$headers"
+      echo "  emcc {}"; "$3" $(cat "$1") -c "{}" -o "$o" || exit 255
+    fi' "$dir" "$flags" "$headers" "$clang"
 }
 
 # libjpeg-turbo, plain C (no SIMD).
@@ -104,7 +110,7 @@ write_if_changed "$obj/include/jconfigint.h" <<'CONFIG'
 #define PACKAGE_NAME "libjpeg-turbo"
 #define VERSION "1.4.1"
 CONFIG
-echo "-x c -O2 -w -I$obj/include -I$jt" | write_if_changed "$obj/jpeg.flags"
+echo "$em_cflags -x c -O2 -w -I$obj/include -I$jt" | write_if_changed "$obj/jpeg.flags"
 jpeg_sources=()
 for f in jcapimin jcapistd jccoefct jccolor jcdctmgr jchuff jcinit jcmainct jcmarker jcmaster \
          jcomapi jcparam jcphuff jcprepct jcsample jctrans jdapimin jdapistd jdatadst jdatasrc \
@@ -119,6 +125,7 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # replaced by src/platform/web/. The player runs there a pass per display
 # frame; its native loop and test tap (player_main.cpp) stay native.
 write_if_changed "$obj/engine.flags" <<FLAGS
+$em_cflags
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS

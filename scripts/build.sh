@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${MG_BUILD_DIR:-build}
 jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$build_dir" -j "$jobs"

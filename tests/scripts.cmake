@@ -1,11 +1,11 @@
 # Checks that run the programs themselves.
 add_test(NAME shell.x11_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint> $<TARGET_FILE:test_runtime>)
-set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 COST 10)
 add_test(NAME shell.player_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/player_session.sh $<TARGET_FILE:morrowglint>
           $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset>)
-set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 COST 20)
 # The browser build against the native golden frames (builds the page). The
 # page is the same whatever the native build's flags, so the sanitizer build
 # leaves it to the release build.
@@ -13,11 +13,12 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
   add_test(NAME web.page_golden_frames
     COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR}
             $<TARGET_FILE:mg-capture>)
-  set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200)
+  # The longest: it compiles the engine with emscripten first.
+  set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 COST 120)
 endif()
 include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)
 
 # Damaged copies of the default data set's files, loaded by the show's set-up.
 add_test(NAME baddata.damaged_files_are_refused
   COMMAND ${CMAKE_SOURCE_DIR}/tests/baddata/run.sh $<TARGET_FILE:mg-dataset> $<TARGET_FILE:mg-capture>)
-set_tests_properties(baddata.damaged_files_are_refused PROPERTIES TIMEOUT 900)
+set_tests_properties(baddata.damaged_files_are_refused PROPERTIES TIMEOUT 900 COST 15)

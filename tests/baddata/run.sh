@@ -18,12 +18,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} UBSAN_OPTIONS=${UBSAN_OPTION
 
 "$dataset_tool" "$work/good" >/dev/null || { echo "mg-dataset failed" >&2; exit 1; }
 
-# Inverts bit `bit` of the byte at `offset` in place.
-flip_bit() {
-  local file=$1 offset=$2 bit=$3 value
-  value=$(od -An -tu1 -j "$offset" -N1 "$file" | tr -d ' ')
-  printf "$(printf '\\%03o' $((value ^ (1 << bit))))" |
-    dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+# flip_bits FILE BIT FROM STEP: inverts bit BIT of the bytes at FROM,
+# FROM + STEP, ... up to the end, in place. One process for all of them: a
+# few processes a byte took most of the suite's time.
+flip_bits() {
+  perl -e 'my ($name, $bit, $at, $step) = @ARGV;
+    open(my $f, "+<:raw", $name) or die "$name: $!";
+    for (my $size = -s $f; $at < $size; $at += $step) {
+      seek($f, $at, 0); read($f, my $byte, 1);
+      seek($f, $at, 0); print $f chr(ord($byte) ^ (1 << $bit));
+    }
+    close($f) or die "$name: $!";' "$@"
 }
 
 # damage FILE KIND: writes the damaged version of FILE in place.
@@ -37,11 +42,9 @@ damage() {
     truncated-tail) truncate -s $((size - 1)) "$file" ;;
     zero-filled) head -c "$size" /dev/zero >"$file" ;;
     # One bit in the first bytes (headers, chunk and record sizes).
-    flip-head) flip_bit "$file" 5 6 ;;
+    flip-head) flip_bits "$file" 6 5 "$size" ;;
     # One bit in every 64th byte from the middle on (the body).
-    flip-body)
-      local at
-      for ((at = size / 2; at < size; at += 64)); do flip_bit "$file" "$at" 3; done ;;
+    flip-body) flip_bits "$file" 3 $((size / 2)) 64 ;;
   esac
 }
 

@@ -3,3 +3,4 @@
 if(TARGET mg-dataset)
   add_dependencies(test_${name} mg-dataset)
 endif()
+set(test_cost 30)

@@ -2,3 +2,4 @@
 add_dependencies(test_${name} mg-inspect mg-capture mg-dataset)
 # lib3ds reads the data set's 3DS scenes beside our reader.
 target_link_libraries(test_${name} PRIVATE 3ds)
+set(test_cost 10)
