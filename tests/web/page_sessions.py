@@ -149,11 +149,22 @@ class Browser:
         return result['result'].get('value')
 
     def wait_for(self, expression, seconds):
+        """Whether expression became true within seconds. One that throws
+        counts as not yet: a page just navigated to may not have its
+        elements (or its script's globals) yet; the last error is printed
+        if it never does."""
         deadline = time.time() + seconds
+        error = None
         while time.time() < deadline:
-            if self.value(expression):
-                return True
+            try:
+                if self.value(expression):
+                    return True
+                error = None
+            except RuntimeError as e:
+                error = e
             time.sleep(0.05)
+        if error:
+            print(f'     (last error: {error})', flush=True)
         return False
 
     def click(self, element_id):
