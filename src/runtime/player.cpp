@@ -553,7 +553,6 @@ int64_t player_seek(double seconds) {
     const int64_t wanted = fixed_step_frames_before(seconds, kFps);
     if (wanted < reached || show->next_frame == 0) {
         show_snapshot_restore();
-        if (g_display.frame_buffer) canvas_clear(g_display.frame_buffer, 0);
         fixed_step_begin(show);
     } else {
         show->next_frame = reached;
@@ -724,8 +723,6 @@ void player_begin(const PlayerOptions& o) {
     }
 
     if (catch_up) {
-        // The live loading screen is not part of the show's frames.
-        canvas_clear(g_display.frame_buffer, 0);
         const double t0 = now_seconds();
         fixed_step_begin(&g_player.show);
         const int64_t frames = fixed_step_catch_up(&g_player.show, o.start);

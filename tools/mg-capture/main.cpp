@@ -2,10 +2,11 @@
 // and writes what a viewer would see, frame-exactly, however long a frame
 // takes to render.
 //
-// The show is built as the live player builds it (build_show), then drawn
-// from its start with fixed_step_render (runtime/fixed_step.h): frames
-// before --start are drawn and dropped, so every written frame equals the
-// live show's frame with the same clock. Outputs hang off the frame loop:
+// The show is built as the live player builds it (setup_offline_show: the
+// loading picture in the frame buffer too), then drawn from its start with
+// fixed_step_render (runtime/fixed_step.h): frames before --start are drawn
+// and dropped, so every written frame equals the live show's frame with the
+// same clock. Outputs hang off the frame loop:
 // numbered PNG files, the ffmpeg program (through a pipe), a contact
 // sheet, bench figures; the sound is decoded offline for the same span.
 #include <sys/stat.h>
@@ -320,10 +321,8 @@ int main(int argc, char** argv) {
     }
 
     const double load_start = now_seconds();
-    display_init_offscreen(320, 240);
+    setup_offline_show();
     Canvas* frame = g_display.frame_buffer;
-    build_show(frame);
-    build_dispatch_list(&g_timeline);
     if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
     const double loading_s = now_seconds() - load_start;
 
