@@ -158,6 +158,7 @@ std::string target_label(const ReloadTarget& t) {
 // Returns the module's position reached (0 without music).
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     double reached = 0.0;
     if (music_clock_running(g_music)) {
