@@ -39,7 +39,7 @@ case_() {
 
 case_ "help" yes 0 "Every argument goes to the player" --help
 case_ "help shows the player's" yes 0 "usage: morrowglint" --help
-case_ "unknown option reaches the player" yes 1 "--no-such-option" --no-such-option
+case_ "unknown option reaches the player" yes 1 "unknown argument --no-such-option (morrowglint --help lists the options)" --no-such-option
 case_ "relative --data is the caller's" yes 1 "$work/nowhere" --window --data nowhere
 case_ "no display: player-only options left out" no 0 "--window needs a display; left out" \
   --window --fps 2 --start 242 --end 243

@@ -86,8 +86,9 @@ struct Options {
     bool json = false;
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-capture: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-capture: %s (mg-capture --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
@@ -100,7 +101,7 @@ double number_argument(int argc, char** argv, int* i, const char* name, double l
     if (!*text || *end || !(v >= low && v <= high)) {
         char range[64];
         std::snprintf(range, sizeof range, " needs a number from %g to %g", low, high);
-        usage_error(name + std::string(range));
+        usage_error(name + std::string(range) + (*text ? std::string(", not ") + text : std::string()));
     }
     ++*i;
     return v;
@@ -108,7 +109,7 @@ double number_argument(int argc, char** argv, int* i, const char* name, double l
 
 int whole_argument(int argc, char** argv, int* i, const char* name, int low, int high) {
     const double v = number_argument(argc, argv, i, name, low, high);
-    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number");
+    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number, not " + argv[*i]);
     return static_cast<int>(v);
 }
 

@@ -84,8 +84,9 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-inspect: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-inspect: %s (mg-inspect --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
