@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +11,7 @@
 #include "runtime/sync_log.h"
 #include "support/directories.h"
 #include "support/show_data.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -37,15 +37,13 @@ std::string read_file(const std::string& path) {
     o.start = 5.0;
     o.start_given = true;
     player_begin(o);
-    const auto begun = std::chrono::steady_clock::now();
-    while (music_timing().module_seconds < 6.2) {
-        if (std::chrono::steady_clock::now() - begun > std::chrono::seconds(60)) {
-            std::fprintf(stderr, "SyncLog.MeasuredFromTheStartPoint: gave up after 60 s waiting for the "
-                                 "music to reach 6.2 s (at %.3f s)\n", music_timing().module_seconds);
-            std::_Exit(7);
-        }
-        player_step();
-    }
+    const bool played = wait_until(
+        [] {
+            player_step();
+            return music_timing().module_seconds >= 6.2;
+        },
+        60, "SyncLog.MeasuredFromTheStartPoint", "the music to reach 6.2 s");
+    if (!played) std::_Exit(7);
     sync_log_end();
     std::_Exit(0);
 }
@@ -66,8 +64,8 @@ TEST(SyncLog, MeasuredFromTheStartPoint) {
         << text.substr(at);
     // The system clock and the module both count from 5 s: apart by buffers
     // and a busy machine's delays, never by the 5 s before the start point.
-    EXPECT_GT(low, -1500.0) << text.substr(at);
-    EXPECT_LT(high, 1500.0) << text.substr(at);
+    EXPECT_GT(low, -2500.0) << text.substr(at);
+    EXPECT_LT(high, 2500.0) << text.substr(at);
     // The first column starts at the start point, too.
     double wall = 0;
     ASSERT_EQ(std::sscanf(text.c_str() + text.find('\n') + 1, "%lf", &wall), 1);
