@@ -35,9 +35,12 @@ MG_WRITE_SHOW_DATA="$work" "$data_writer" --gtest_filter=StandInData.* >/dev/nul
 rm -f "&glimmer.mo3"
 
 failures=0
+# Two frames in the sync log (its first line is its header).
+frames_shown() { [[ -f sync.txt ]] && (( $(wc -l < sync.txt) >= 3 )); }
 play_and_press() {
   local key=$1 expect=$2
-  SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 "$bin" >out.txt 2>err.txt &
+  rm -f sync.txt
+  SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 MG_SYNC_LOG="$work/sync.txt" "$bin" >out.txt 2>err.txt &
   local pid=$!
   local wid
   wid=$(timeout 120 xdotool search --sync --class ZIvere | head -n 1)
@@ -47,7 +50,10 @@ play_and_press() {
   local name
   name=$(xdotool getwindowname "$wid")
   [[ "$name" == "Morrowglint Demo System" ]] || { echo "FAIL $key: title '$name'"; failures=$((failures + 1)); }
-  sleep 1
+  # The key goes to the running show: the sync log has a line for each
+  # frame shown (loading can take long on a busy machine; a key before the
+  # first frame ends the show with "-- fps").
+  wait_for 300 frames_shown || { echo "FAIL $key: no frame shown"; kill $pid; failures=$((failures + 1)); return; }
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key "$key"
   local rc
