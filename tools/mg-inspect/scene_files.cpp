@@ -61,8 +61,6 @@ void add_routine(Record* r, const char* key, bool set, const char* name) {
     else r->add(key, name ? name : "?");
 }
 
-void add_json_block(Record* r, const std::string& text, const std::string& json) { r->add_json("", text, json); }
-
 // A name worked out by the inspector, null in JSON when there is no record.
 void add_json_name(Record* r, const char* key, const char* text, bool present) {
     r->add_json(key, text, present ? json_quoted(text) : "null");
@@ -279,10 +277,10 @@ ReadResult add_blocks(Report* r, const char* text) {
             if (!values.empty()) values += ',';
             values += json_quoted(key) + ":" + json_scalar(value);
         }
-        add_json_block(&r->add_item("blocks", "block"),
-                       std::string(word) + " \"" + name + "\" { " + statements + " }",
-                       "{\"block\":" + json_quoted(word) + ",\"name\":" + json_quoted(name) + ",\"values\":{" +
-                           values + "}}");
+        r->add_item("blocks", "block")
+            .add_json("", std::string(word) + " \"" + name + "\" { " + statements + " }",
+                      "{\"block\":" + json_quoted(word) + ",\"name\":" + json_quoted(name) + ",\"values\":{" +
+                          values + "}}");
     }
     r->add("block_count", index);
     return ReadResult{};
