@@ -17,16 +17,13 @@
 #include <cmath>
 
 #include "output.h"
+#include "show_grid.h"
 #include "synth.h"
 #include "xm_writer.h"
 
 namespace {
 
-constexpr int kRows = 27;
-constexpr int kSpeed = 9;
-constexpr int kTempo = 250;
-constexpr double kRowSeconds = kSpeed * 2.5 / kTempo;
-constexpr int kBars = 101;
+constexpr int kRows = kBarRows;
 constexpr int kChannels = 16;
 
 enum Channel {
@@ -50,12 +47,6 @@ constexpr uint8_t kFxGlobalVolume = 0x10;
 // Show times (seconds) of the flash peaks: the middles of their windows.
 constexpr double kFlashPeaks[] = {13.8325, 21.4865, 34.8445, 46.1068, 60.7233,
                                   84.8352, 88.0194, 160.3555, 167.7161};
-
-int bar_rows(int bar) {
-    if (bar == 35) return kRows + 5;
-    if (bar == 65) return kRows - 5;
-    return kRows;
-}
 
 // XM note number: C-0 is 1.
 constexpr uint8_t note(int octave, int semitone) { return static_cast<uint8_t>(1 + 12 * octave + semitone); }
@@ -312,8 +303,7 @@ void write_lead(Song* s, int bar, int phrase_bar, const Melody& melody, int volu
 struct Timing {
     double start[kBars + 1];
     Timing() {
-        start[0] = 0;
-        for (int b = 0; b < kBars; ++b) start[b + 1] = start[b] + bar_rows(b) * kRowSeconds;
+        for (int b = 0; b <= kBars; ++b) start[b] = bar_start(b);
     }
     void nearest_row(double seconds, int* bar, int* row) const {
         int b = 0;

@@ -70,7 +70,8 @@ void paint_gold(Art* a) {
 void paint_glass(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 20, float(y) / 20, 4, 0, 51);
-        const float streak = std::pow(std::fabs(sin_t((float(x) + float(y) * 0.6f) / 14)), 6.0f);
+        const float s = std::fabs(sin_t((float(x) + float(y) * 0.6f) / 14));
+        const float streak = s * s * s * s * s * s;
         return Rgb{40 + 60 * n + 200 * streak, 110 + 90 * n + 140 * streak, 170 + 85 * n};
     });
 }
@@ -110,7 +111,7 @@ void paint_stem(Art* a) {
 void paint_marble(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 32, float(y) / 32, 5, 4, 91);
-        const float vein = std::pow(std::fabs(sin_t((float(x) / 20 + n * 6))), 0.3f);
+        const float vein = std::sqrt(std::sqrt(std::fabs(sin_t(float(x) / 20 + n * 6))));
         return Rgb{220 * vein + 20, 200 * vein + 25, 210 * vein + 40};
     });
 }
