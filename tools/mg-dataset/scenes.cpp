@@ -2,6 +2,7 @@
 // z away from the viewer); frames run at about 30 per second of show.
 #include "scenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "output.h"
 #include "scene_build.h"
 #include "scene_textures.h"
+#include "show_grid.h"
 
 namespace {
 
@@ -40,6 +42,56 @@ std::vector<RKey> spin(vec3 axis, float total, int f0, int f1) {
 std::string tex(const char* picture) { return std::string("texture = \"") + picture + "\";"; }
 std::string env(const char* picture) { return std::string("envmap = \"") + picture + "\";"; }
 
+// A camera for one shot: from the line of bar `first` to that of bar
+// `end` of its section (clamped to the scene's frames), moving from p0
+// looking at t0 to p1 looking at t1, easing out of the cut and into the
+// next. The engine takes each camera up to its last key, so shots in bar
+// order cut on the bar lines.
+struct camera* shot(SceneBuild* b, const char* name, float fov, int section, int frames, int first, int end, vec3 p0,
+                    vec3 t0, vec3 p1, vec3 t1) {
+    const int f0 = std::max(0, bar_frame(section, frames, first));
+    const int f1 = std::min(frames - 1, bar_frame(section, frames, end));
+    struct camera* c = b->camera(name, fov);
+    set_track(&c->pos_track, {{f0, p0, 0, 0, 0, 0, 0.4f}, {f1, p1, 0, 0, 0, 0.4f, 0}});
+    set_track(&c->target_track, {{f0, t0}, {f1, t1}});
+    return c;
+}
+
+// Unlit surfaces that make the surroundings: a sky or space picture on a
+// dome, and see-through layers of mist and light.
+std::string sky(const char* picture) { return tex(picture) + "lightmixtype = \"NONE\";"; }
+std::string haze(const char* picture, int level) {
+    return sky(picture) + "trasparency = \"" + std::to_string(level) + "\";";
+}
+
+// The whole sphere of space around a scene, seen from inside.
+Mesh space_sphere(float radius, int material) {
+    Mesh m = sphere(radius, 12, 24, material);
+    turn_inside(&m);
+    return m;
+}
+
+// A band of mist standing round the horizon, seen from inside.
+Mesh mist_band(float radius, float bottom, float top, int material) {
+    Mesh m = lathe({{radius, bottom}, {radius, top}}, 48, 8, material);
+    turn_inside(&m);
+    return m;
+}
+
+// A lake to the horizon under a dusk sky, with mist on the far shore; the
+// water's surface at height y.
+void add_lake_world(SceneBuild* b, float radius, float y) {
+    const int dusk = b->material("DUSK", sky("dusk.jpg"));
+    const int lake = b->material("LAKE", tex("lake.jpg") + "lightmixtype = \"ADD\";");
+    const int mist = b->material("MIST", haze("mist.jpg", 70));
+    Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
+    translate(&dome_mesh, {0, y, 0});
+    b->object("Sky", dome_mesh);
+    const int cells = 16;
+    b->object("Lake", ground(radius, radius, cells, cells, radius / 60, lake), {0, y, 0});
+    b->object("Mist", mist_band(radius * 0.8f, y, y + radius * 0.12f, mist));
+}
+
 // ------------------------------------------------------------------ scene 1
 // A great ring turning slowly, its skin the picture the tunnel draws into;
 // a marble core inside it catches the light.
@@ -64,11 +116,29 @@ void scene1(Output* out) {
     set_track(&ball_object->rot_track, spin({0.3f, 1, 0.2f}, radians(-540), 0, 1099));
     b.omni("Key", {0.4f, 0.35f, 0.3f}, {-200, 250, -250});
     b.omni("Fill", {0.1f, 0.15f, 0.25f}, {250, -100, -100});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, orbit({0, 0, 0}, 250, 60, -30, 40, 0, 1099, 4));
+    // Space all round, and a slow swarm of glass shards far behind.
+    b.object("Space", space_sphere(1500, b.material("SPACE", sky("space.jpg"))));
+    const int glass = b.material("GLASS", env("glass.jpg") + "trasparency = \"BLEND50\";");
+    QZ_Object3D* swarm = b.dummy("Swarm", {0, 0, 0});
+    set_track(&swarm->rot_track, spin({0.2f, 1, 0}, radians(90), 0, 1099));
+    for (int i = 0; i < 12; ++i) {
+        const float a = 2 * kPiF * float(i) / 12;
+        char name[16];
+        std::snprintf(name, sizeof name, "Shard%d", i);
+        Mesh shard = lathe({{0, -16}, {7, 0}, {0, 16}}, 5, 1, glass);
+        QZ_Object3D* o = b.object(name, shard, {420 * trig_cos(a), 90 * trig_sin(3 * a), 420 * trig_sin(a)}, "Swarm");
+        set_track(&o->rot_track, spin({1, 0.4f, 0.2f}, radians(i % 2 ? 400.0f : -400.0f), 0, 1099));
+    }
+    // Four shots cutting on bar lines: the first slow orbit, a look up
+    // from below, the ring side on with the swarm behind, a pull back.
+    const int f = 1100;
+    struct camera* c = shot(&b, "Eye", 63, 1, f, 4, 8, {-125, 60, -217}, {0, 0, 0}, {-20, 40, -249}, {0, 0, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 250, 60, -30, -5, 0, bar_frame(1, f, 8), 2));
     c->pos_track.keys[0].ease_from = 1;
-    c->pos_track.keys[4].ease_to = 1;
-    set_track(&c->target_track, {{0, {0, 0, 0}}});
+    shot(&b, "Below", 58, 1, f, 8, 11, {90, -150, -170}, {0, 10, 0}, {150, -110, -120}, {0, 0, 0});
+    shot(&b, "Side", 63, 1, f, 11, 15, {260, 40, -60}, {0, 0, 40}, {230, 80, 90}, {0, 0, 0});
+    c = shot(&b, "Back", 63, 1, f, 15, 19, {-40, 20, -170}, {0, 0, 0}, {60, 70, -330}, {0, 0, 0});
+    set_track(&c->roll_track, {{bar_frame(1, f, 15), -6}, {f - 1, 8}});
     b.write(out, "SCENA1", SceneFormat::file_3ds);
 }
 
