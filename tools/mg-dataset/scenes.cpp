@@ -82,7 +82,7 @@ Mesh mist_band(float radius, float bottom, float top, int material) {
 // water's surface at height y.
 void add_lake_world(SceneBuild* b, float radius, float y) {
     const int dusk = b->material("DUSK", sky("dusk.jpg"));
-    const int lake = b->material("LAKE", tex("lake.jpg") + "lightmixtype = \"ADD\";");
+    const int lake = b->material("LAKE", tex("lake.jpg") + "lightmixtype = \"BLEND3DS\";");
     const int mist = b->material("MIST", haze("mist.jpg", 70));
     Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
     translate(&dome_mesh, {0, y, 0});
@@ -292,17 +292,32 @@ Mesh pumpkin(int skin, int stem) {
 }
 
 void scene4(Output* out) {
-    SceneBuild b(240);
+    const int f = 240;
+    SceneBuild b(f);
     const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"ADD\";");
     const int stem = b.material("STEM", tex("stem.pcx") + "lightmixtype = \"SUB\";");
+    const int stone = b.material("STONE", tex("marble.jpg") + "lightmixtype = \"BLEND3DS\";");
     QZ_Object3D* o = b.object("Pumpkin", pumpkin(skin, stem));
     set_track(&o->pos_track, {{0, {0, 0, 0}}});
-    set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, 239));
+    set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, f - 1));
+    // The pumpkin on a stone in a lake at dusk, lanterns drifting round it.
+    add_lake_world(&b, 1200, -44);
+    b.object("Stone", lathe({{0, -50}, {90, -50}, {80, -40}, {55, -34}, {0, -33}}, 24, 3, stone));
     b.omni("Warm", {0.45f, 0.3f, 0.15f}, {-150, 200, -200});
     b.omni("Cool", {0.1f, 0.12f, 0.2f}, {200, -50, -50});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {30, 70, -175}, 0, 0, 0, 0, 1}, {239, {0, 30, -125}, 0, 0, 0, 1, 0}});
-    set_track(&c->target_track, {{0, {0, 5, 0}}});
+    const char* lanterns[4] = {"LanternA", "LanternB", "LanternC", "LanternD"};
+    for (int i = 0; i < 4; ++i) {
+        const float from = 90.0f * float(i);
+        omnilight* l = b.omni(lanterns[i], i % 2 ? vec3{0.12f, 0.2f, 0.4f} : vec3{0.4f, 0.25f, 0.1f}, {});
+        set_track(&l->pos_track, orbit({0, 0, 0}, 150 + 30 * float(i % 2), -20 + 15 * float(i), from, from + 60, 0, f - 1, 4));
+        b.light_sprite(lanterns[i], i % 2 ? "glowblue.jpg" : "glow.jpg", 70);
+    }
+    // Three shots, one a bar: low over the water, close round the
+    // pumpkin, up and away over the lake.
+    shot(&b, "Water", 63, 4, f, 33, 34, {-60, -25, -330}, {0, 0, 0}, {-20, -15, -220}, {0, 5, 0});
+    struct camera* c = shot(&b, "Close", 55, 4, f, 34, 35, {120, 40, -120}, {0, 10, 0}, {150, 25, -40}, {0, 5, 0});
+    set_track(&c->roll_track, {{bar_frame(4, f, 34), 6}, {bar_frame(4, f, 35), -4}});
+    shot(&b, "Crane", 63, 4, f, 35, 36, {30, 70, -175}, {0, 5, 0}, {-40, 190, -330}, {0, -10, 0});
     b.write(out, "SCENA4", SceneFormat::file_3ds);
 }
 
