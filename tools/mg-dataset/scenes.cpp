@@ -400,6 +400,79 @@ void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, 
     set_track(&post2->pos_track, {{0, {-20, 0, 68}}});
 }
 
+// The workshop round the mechanism: tiled floor, board walls, a plated
+// ceiling on beams, night windows with shafts of light falling in.
+void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
+    const int tiles = b->material("TILES", tex("tiles.pcx") + "lightmixtype = \"BLEND3DS\";");
+    const int wall = b->material("WALL", tex("wall.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const int roof = b->material("ROOF", tex("plates.pcx") + "lightmixtype = \"BLEND3DS\";");
+    const int window = b->material("WINDOW", sky("window.jpg"));
+    const int rays = b->material("RAYS", haze("rays.jpg", 80));
+    b->object("Floor", ground(half, half, 14, 14, 8, tiles), {0, floor_y, 0});
+    Mesh ceiling = ground(half, half, 6, 6, 4, roof);
+    turn_inside(&ceiling);
+    b->object("Ceiling", ceiling, {0, floor_y + height, 0});
+    // Walls face into the room: a panel faces -z; turned about y it faces
+    // +x at -90 degrees, -x at 90, +z at 180.
+    const float wall_y = floor_y + height / 2;
+    struct Wall {
+        const char* name;
+        float angle;
+        vec3 at;
+    };
+    const Wall walls[4] = {{"WallBack", 0, {0, wall_y, half}},
+                           {"WallFront", 180, {0, wall_y, -half}},
+                           {"WallLeft", -90, {-half, wall_y, 0}},
+                           {"WallRight", 90, {half, wall_y, 0}}};
+    for (const Wall& w : walls) {
+        Mesh m = panel(half, height / 2, 10, 4, 7, 2.5f, wall);
+        transform(&m, rotation({0, 1, 0}, radians(w.angle)));
+        b->object(w.name, m, w.at);
+    }
+    // Three windows in the left wall, two in the back one; a shaft of
+    // light slants from each left window down to the floor.
+    for (int i = 0; i < 5; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Window%d", i);
+        Mesh m = panel(45, 60, 1, 1, 1, 1, window);
+        const bool left = i < 3;
+        transform(&m, rotation({0, 1, 0}, radians(left ? -90.0f : 0.0f)));
+        const float along = left ? -220.0f + 220.0f * float(i) : -120.0f + 240.0f * float(i - 3);
+        b->object(name, m, left ? vec3{-half + 2, floor_y + 190, along} : vec3{along, floor_y + 190, half - 2});
+        if (!left) continue;
+        std::snprintf(name, sizeof name, "Shaft%d", i);
+        Mesh shaft = panel(40, 150, 1, 1, 1, 1, rays);
+        transform(&shaft, rotation({0, 0, 1}, radians(-50)));
+        transform(&shaft, rotation({0, 1, 0}, radians(-90)));
+        both_sides(&shaft);
+        b->object(name, shaft, {-half + 115, floor_y + 95, along});
+    }
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Beam%d", i);
+        b->object(name, box({half, 10, 14}, roof), {0, floor_y + height - 12, -half * 0.6f + half * 0.6f * float(i)});
+    }
+}
+
+// A flywheel on a wall: a rim, spokes and a hub turning about z.
+void add_flywheel(SceneBuild* b, const char* name, vec3 at, float radius, float turns, int frames, int rim, int hub) {
+    QZ_Object3D* d = b->dummy(name, at);
+    set_track(&d->pos_track, {{0, at}});
+    set_track(&d->rot_track, spin({0, 0, 1}, 2 * kPiF * turns, 0, frames - 1));
+    const std::string base = name;
+    Mesh wheel = torus(radius, radius * 0.08f, 48, 8, rim);
+    transform(&wheel, rotation({1, 0, 0}, kPiF / 2));
+    for (int k = 0; k < 6; ++k) {
+        Mesh spoke = box({radius * 0.5f, 3, 3}, hub);
+        translate(&spoke, {radius * 0.5f, 0, 0});
+        transform(&spoke, rotation({0, 0, 1}, kPiF * float(k) / 3));
+        append(&wheel, spoke);
+    }
+    Mesh centre = prism(gear_outline(radius * 0.18f, 4, 10), 14, hub, rim);
+    append(&wheel, centre);
+    b->object((base + "Rim").c_str(), wheel, {}, name);
+}
+
 void scene5(Output* out) {
     const int frames = 2200;
     SceneBuild b(frames);
@@ -409,7 +482,20 @@ void scene5(Output* out) {
     const int brass = b.material("BRASS", tex("gold.jpg") + env("gold.jpg") + "mapsmixtype = \"BLEND50\"; lightmixtype = \"SUB\";");
     const int paint = b.material("PAINT", "");
     const int chrome = b.material("CHROME", env("chrome.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const float half = 420, floor_y = -12, height = 330;
+    add_workshop(&b, half, floor_y, height);
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {0, 0, 0}, "");
+    // A second, smaller bench in the far corner, and a flywheel on the
+    // back wall: the whole room moves.
+    add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {250, 0, 250}, "B");
+    add_flywheel(&b, "Wheel", {-200, 170, half - 20}, 80, -9, frames, steel, brass);
+    for (int i = 0; i < 4; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Crate%d", i);
+        const float size = 26 + 8 * float(i % 2);
+        b.object(name, box({size, size, size}, plates),
+                 {i < 2 ? -330.0f : 320.0f, floor_y + size + (i == 1 ? 2 * 30.0f : 0.0f), i < 2 ? -300.0f : -320.0f + 70 * float(i - 2)});
+    }
 
     const char* lights[3] = {"Amber", "Azure", "Jade"};
     const vec3 colours[3] = {{0.9f, 0.55f, 0.2f}, {0.25f, 0.45f, 0.95f}, {0.3f, 0.85f, 0.4f}};
@@ -422,31 +508,33 @@ void scene5(Output* out) {
         set_colour_track(&l->colour_track, {{0, c}, {frames / 2, {c.x * 0.4f, c.y * 0.4f, c.z * 0.4f}}, {frames - 1, c}});
         b.light_sprite(lights[i], sprites[i], 110);
     }
+    // The moonlight from the windows, and a lamp swinging on its cord.
+    b.omni("Moon", {0.2f, 0.3f, 0.55f}, {-half + 60, 200, 0});
+    omnilight* lamp = b.omni("Lamp", {0.7f, 0.6f, 0.4f}, {});
+    std::vector<VKey> swing;
+    for (int k = 0, fr = 0; fr < frames; fr += 60, ++k)
+        swing.push_back({fr, {k % 2 ? 190.0f : 50.0f, 250, -150}, 0, 0, 0, 0.6f, 0.6f});
+    set_track(&lamp->pos_track, swing);
+    b.light_sprite("Lamp", "glow.jpg", 90);
     spotlight* s = b.spot("Beam", {1, 0.95f, 0.8f}, {0, 300, 0}, {0, 0, 0}, 25, 40);
     set_track(&s->pos_track, {{0, {0, 300, 0}}, {frames - 1, {60, 300, -40}}});
     set_track(&s->target_track, {{0, {0, 0, 0}}});
 
-    // Six cameras, each to the last frame of its keys; the next takes over.
-    struct camera* wide = b.camera("Wide", 63);
-    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 399, 3));
-    set_track(&wide->target_track, {{0, {0, 50, 0}}, {399, {0, 60, 0}}});
-    struct camera* arm = b.camera("Arm", 46);
-    set_track(&arm->pos_track, {{400, {200, 120, -230}, 0, 0, 0, 0, 1}, {799, {110, 190, -260}, 0, 0, 0, 1, 0}});
-    set_track(&arm->target_track, {{400, {0, 85, 0}}, {799, {0, 115, 0}}});
-    set_track(&arm->fov_track, {{400, 63}, {799, 48, 0, 0, 0, 1, 0}});
-    struct camera* gears = b.camera("Gears", 63);
-    set_track(&gears->pos_track, {{800, {-160, 70, -80}}, {1149, {-10, 90, -110}}});
-    set_track(&gears->target_track, {{800, {-60, 45, 60}}, {1149, {-40, 50, 60}}});
-    struct camera* low = b.camera("Low", 70);
-    set_track(&low->pos_track, {{1150, {190, 20, -60}, 0, 0, 0, 0, 1}, {1499, {150, 25, 120}, 0, 0, 0, 1, 0}});
-    set_track(&low->target_track, {{1150, {50, 60, 20}}, {1499, {40, 70, 0}}});
-    struct camera* top = b.camera("Top", 63);
-    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1500, 1849, 3));
-    set_track(&top->target_track, {{1500, {0, 40, 0}}, {1849, {0, 40, 0}}});
-    struct camera* pull = b.camera("Pull", 63);
-    set_track(&pull->pos_track, {{1850, {60, 110, -120}, 0, 0, 0, 0, 1}, {frames - 1, {-120, 220, -420}, 0, 0, 0, 1, 0}});
-    set_track(&pull->target_track, {{1850, {0, 70, 0}}, {frames - 1, {0, 40, 0}}});
-    set_track(&pull->roll_track, {{1850, 0}, {2000, 8, 0, 0.5f}, {frames - 1, 0}});
+    // Ten shots of three bars, each from somewhere else in the room.
+    struct camera* c = shot(&b, "Door", 63, 5, frames, 36, 39, {-60, 210, -400}, {0, 60, 0}, {0, 160, -300}, {0, 70, 0});
+    c = shot(&b, "Arm", 50, 5, frames, 39, 42, {150, 120, -180}, {0, 90, 0}, {80, 170, -200}, {0, 120, 0});
+    set_track(&c->fov_track, {{bar_frame(5, frames, 39), 63}, {bar_frame(5, frames, 42), 48, 0, 0, 0, 1, 0}});
+    shot(&b, "Gears", 63, 5, frames, 42, 45, {-170, 60, -60}, {-60, 45, 60}, {-20, 85, -90}, {-45, 50, 60});
+    shot(&b, "Windows", 70, 5, frames, 45, 48, {340, 110, -260}, {-200, 130, 0}, {340, 140, 120}, {-200, 110, 40});
+    shot(&b, "Bench", 60, 5, frames, 48, 51, {60, 150, 60}, {250, 70, 250}, {130, 95, 60}, {250, 80, 250});
+    c = shot(&b, "Top", 63, 5, frames, 51, 54, {150, 290, 0}, {0, 0, 0}, {0, 290, 150}, {0, 0, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 160, 290, 90, 0, bar_frame(5, frames, 51), bar_frame(5, frames, 54), 3));
+    shot(&b, "Wheel", 60, 5, frames, 54, 57, {-60, 150, 150}, {-200, 170, 400}, {-260, 190, 220}, {-200, 170, 400});
+    shot(&b, "Floor", 72, 5, frames, 57, 60, {340, 12, -140}, {0, 80, 0}, {300, 18, 200}, {0, 70, 0});
+    c = shot(&b, "Round", 63, 5, frames, 60, 63, {}, {0, 60, 0}, {}, {0, 60, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 230, 100, 200, 290, bar_frame(5, frames, 60), bar_frame(5, frames, 63), 3));
+    c = shot(&b, "Pull", 63, 5, frames, 63, 66, {60, 110, -120}, {0, 70, 0}, {-370, 290, -380}, {40, 40, 60});
+    set_track(&c->roll_track, {{bar_frame(5, frames, 63), 0}, {bar_frame(5, frames, 64), 8, 0, 0.5f}, {frames - 1, 0}});
     b.write(out, "SCENA5", SceneFormat::file_3ds);
 }
 
