@@ -564,9 +564,20 @@ void scene6(Output* out) {
     set_track(&o->rot_track, spin({0.2f, 1, 0}, radians(200), 0, frames - 1));
     Mesh ring = torus(75, 1.5f, 64, 4, -1);
     b.object("Ring", ring, {0, -75, 0});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {0, 40, -260}}, {frames - 1, {70, 0, -215}}});
-    set_track(&c->target_track, {{0, {0, 0, 0}}});
+    // Deep space round it, a ringed planet far off and its light.
+    b.object("Space", space_sphere(2000, b.material("SPACE", sky("space.jpg"))));
+    const int planet = b.material("PLANET", tex("marble.jpg") + env("glass.jpg") + "mapsmixtype = \"ADD\";");
+    const int belt = b.material("BELT", haze("mist.jpg", 110));
+    QZ_Object3D* world = b.object("Planet", sphere(260, 20, 32, planet), {-1250, 380, 1500});
+    set_track(&world->rot_track, spin({0.1f, 1, 0}, radians(30), 0, frames - 1));
+    Mesh rings = lathe({{320, 0}, {470, 0}}, 48, 4, belt);
+    both_sides(&rings);
+    transform(&rings, rotation({1, 0, 0.3f}, radians(18)));
+    b.object("Rings", rings, {-1250, 380, 1500});
+    b.omni("Star", {0.5f, 0.45f, 0.6f}, {400, 600, -300});
+    shot(&b, "Eye", 63, 6, frames, 66, 68, {0, 40, -260}, {0, 0, 0}, {70, 0, -215}, {0, 0, 0});
+    struct camera* c = shot(&b, "Under", 70, 6, frames, 68, 69, {60, -170, -120}, {0, 0, 0}, {-40, -150, -150}, {-100, 20, 200});
+    set_track(&c->roll_track, {{bar_frame(6, frames, 68), 0}, {frames - 1, -15}});
     b.write(out, "SCENA6", SceneFormat::file_q3d);
 }
 
