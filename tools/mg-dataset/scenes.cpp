@@ -582,9 +582,11 @@ void scene6(Output* out) {
 }
 
 // ------------------------------------------------------------------ scene 7
-// The finale: the pumpkin among crystals, the mechanism, the helix of
-// lights, then the demo's name in gold leaf. Cameras cut between them,
-// rolling and zooming.
+// The finale, all in one world: a lake at dusk to the horizon, the pumpkin
+// on its stone among crystals, the mechanism on a plinth, the helix of
+// lights over the water; then the demo's name rises out of the lake in
+// front of a great turning ring, lights sweeping over its letters and
+// sparks rising. Eleven shots cut on bar lines.
 void scene7(Output* out) {
     const int frames = 2260;
     const float D = 1000;  // how far apart the acts stand
@@ -600,27 +602,33 @@ void scene7(Output* out) {
     const int chrome = b.material("CHROME", env("chrome.jpg") + "lightmixtype = \"SUB\";");
     const int leaf = b.material("LEAF", tex("leaf.jpg") + env("gold.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"160\";");
     const int neon = b.material("NEON", tex("marble.jpg") + "lightmixtype = \"NONE\";");
+    const int stone = b.material("STONE", tex("marble.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const float water = -44;
+    add_lake_world(&b, 2600, water);
+    auto at_bar = [&](int bar) { return std::min(frames - 1, std::max(0, bar_frame(7, frames, bar))); };
 
-    // Act 1 (frames 0-599): the pumpkin among floating crystals.
+    // Act 1: the pumpkin on its stone among floating crystals.
     QZ_Object3D* p = b.object("Pumpkin", pumpkin(skin, stem), {0, 0, 0});
-    set_track(&p->rot_track, spin({0, 1, 0}, radians(120), 0, 599));
+    set_track(&p->rot_track, spin({0, 1, 0}, radians(240), 0, frames - 1));
+    b.object("Stone", lathe({{0, -50}, {90, -50}, {80, -40}, {55, -34}, {0, -33}}, 24, 3, stone));
     for (int i = 0; i < 5; ++i) {
         const float a = 2 * kPiF * float(i) / 5;
         char name[16];
         std::snprintf(name, sizeof name, "Crystal%d", i);
         Mesh cr = lathe({{0, -20}, {9, -3}, {9, 5}, {0, 22}}, 6, 1, glass);
-        QZ_Object3D* o = b.object(name, cr, {90 * trig_cos(a), 20, 90 * trig_sin(a)});
-        set_track(&o->pos_track, {{0, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f},
-                                  {300, {90 * trig_cos(a), 35, 90 * trig_sin(a)}, 0.5f, 0.5f, -0.3f},
-                                  {599, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f}});
+        const float x = 90 * trig_cos(a), z = 90 * trig_sin(a);
+        QZ_Object3D* o = b.object(name, cr, {x, 20, z});
+        set_track(&o->pos_track, {{0, {x, 10, z}, 0.5f}, {300, {x, 35, z}, 0.5f, 0.5f, -0.3f}, {599, {x, 10, z}, 0.5f}});
         set_track(&o->rot_track, spin({0, 1, 0.3f}, radians(360), 0, 599));
     }
 
-    // Act 2 (600-1199): the mechanism, off to the side.
+    // Act 2: the mechanism on a stone plinth standing in the water.
+    b.object("Plinth", box({140, 22, 140}, stone), {D, water + 10, 0});
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {D, 0, 0}, "M");
 
-    // Act 3 (1200-1699): a helix of glowing dummies about a neon orb.
-    QZ_Object3D* helix = b.dummy("Helix", {0, 0, D});
+    // Act 3: a helix of glowing dummies about a neon orb over the water.
+    QZ_Object3D* helix = b.dummy("Helix", {0, 80, D});
+    set_track(&helix->pos_track, {{0, {0, 80, D}}});
     set_track(&helix->rot_track, spin({0, 1, 0}, radians(-720), 0, frames - 1));
     for (int i = 0; i < 24; ++i) {
         const float a = float(i) / 24 * 4 * kPiF;
@@ -629,22 +637,43 @@ void scene7(Output* out) {
         b.dummy(name, {60 * trig_cos(a), -60 + 5 * float(i), 60 * trig_sin(a)}, "Helix");
         b.dummy_sprite(name, i % 3 ? "glowblue.jpg" : "star.jpg", 80);
     }
-    b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});
+    b.object("Orb", sphere(25, 14, 20, neon), {0, 80, D});
 
-    // Act 4 (1700-2259): the name, rising and turning to face the viewer.
-    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4.5f, 12, leaf), {-D, 0, 0});
-    set_track(&name->pos_track, {{1700, {-D, -60, 0}, 0, 0, 0, 0, 1}, {2000, {-D, 0, 0}, 0, 0, 0, 1, 0}});
-    set_track(&name->rot_track, {{1700, {1, 0, 0}, radians(80)}, {2000, {1, 0, 0}, radians(-80), 0, 0, 0, 1, 0}});
+    // Act 4: the name rises out of the lake and turns to face the viewer,
+    // then hovers, rocking a little, before a ring that turns behind it.
+    const int rise = at_bar(89), risen = at_bar(93);
+    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 5.5f, 14, leaf), {-D, -140, 0});
+    set_track(&name->pos_track, {{rise, {-D, -140, 0}, 0, 0, 0, 0, 1}, {risen, {-D, 40, 0}, 0, 0, 0, 1, 0},
+                                 {at_bar(96), {-D, 52, 0}, 0, 0, 0, 0.5f, 0.5f}, {frames - 1, {-D, 44, 0}}});
+    set_track(&name->rot_track, {{rise, {1, 0, 0}, radians(70)}, {risen, {1, 0, 0}, radians(-70), 0, 0, 0, 1, 0},
+                                 {at_bar(96), {0, 1, 0}, radians(6), 0, 0, 0, 0.5f, 0.5f},
+                                 {frames - 1, {0, 1, 0}, radians(-6)}});
+    const int ring = b.material("HALO", env("glass.jpg") + "lightmixtype = \"NONE\";");
+    Mesh halo_mesh = torus(260, 9, 96, 10, ring);
+    transform(&halo_mesh, rotation({1, 0, 0}, kPiF / 2));
+    QZ_Object3D* halo = b.object("Halo", halo_mesh, {-D, 40, 160});
+    set_track(&halo->pos_track, {{0, {-D, -400, 160}}, {rise, {-D, -400, 160}, 0, 0, 0, 0, 1}, {risen, {-D, 40, 160}, 0, 0, 0, 1, 0}});
+    set_track(&halo->rot_track, spin({0, 0, 1}, radians(-180), 0, frames - 1));
+    // Sparks rising round the name once it is up.
+    for (int i = 0; i < 16; ++i) {
+        char spark[16];
+        std::snprintf(spark, sizeof spark, "Spark%02d", i);
+        QZ_Object3D* d = b.dummy(spark, {});
+        const float x = -D - 240 + 32 * float(i), z = 40 + 30 * float(i % 3);
+        const int start = risen + 25 * (i % 8);
+        set_track(&d->pos_track, {{0, {x, -300, z}}, {start, {x, water - 10, z}}, {start + 300, {x + 10 * float(i % 4), 260, z}}});
+        b.dummy_sprite(spark, i % 2 ? "star.jpg" : "glow.jpg", 40);
+    }
 
     // Lights: the sun, and a wisp per act that circles it and glows while
-    // its act plays; colours shift over the scene.
+    // its act plays; three sweeps across the name at the end.
     omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {300, 500, -200});
     set_colour_track(&sun->colour_track, {{0, {0.8f, 0.7f, 0.5f}}, {1200, {0.5f, 0.6f, 0.8f}}, {frames - 1, {0.8f, 0.65f, 0.4f}}});
     b.light_sprite("Sun", "glow.jpg", 160);
-    const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 0, D}, {-D, 0, 0}};
+    const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 80, D}, {-D, 40, 0}};
     const vec3 tints[4] = {{0.9f, 0.5f, 0.2f}, {0.3f, 0.5f, 1.0f}, {0.4f, 1.0f, 0.5f}, {1.0f, 0.8f, 0.4f}};
     const char* glows[4] = {"glow.jpg", "glowblue.jpg", "glowgrn.pcx", "glow.jpg"};
-    const int act_start[5] = {0, 600, 1200, 1700, frames - 1};
+    const int act_start[5] = {0, at_bar(76), at_bar(83), rise, frames - 1};
     for (int i = 0; i < 4; ++i) {
         char light_name[8];
         std::snprintf(light_name, sizeof light_name, "Wisp%d", i);
@@ -660,25 +689,38 @@ void scene7(Output* out) {
         set_colour_track(&w->colour_track, glow);
         b.light_sprite(light_name, glows[i], 120);
     }
+    const vec3 sweep_tints[3] = {{0.5f, 0.6f, 1.0f}, {0.9f, 0.5f, 0.9f}, {0.4f, 0.9f, 1.0f}};
+    for (int i = 0; i < 3; ++i) {
+        char light_name[8];
+        std::snprintf(light_name, sizeof light_name, "Sweep%d", i);
+        omnilight* l = b.omni(light_name, sweep_tints[i], {});
+        std::vector<VKey> keys;
+        for (int k = 0, fr = risen; fr < frames; fr += 120, ++k) {
+            const float side = ((k + i) % 2 ? 1.0f : -1.0f) * 300;
+            keys.push_back({fr, {-D + side, 40 + 40 * float(i), -90 - 30 * float(i)}, 0, 0, 0, 0.5f, 0.5f});
+        }
+        set_track(&l->pos_track, keys);
+        set_colour_track(&l->colour_track, {{0, {0, 0, 0}}, {rise, {0, 0, 0}}, {risen, sweep_tints[i]}});
+    }
 
-    // Cameras, one per act, cutting where the acts meet.
-    struct camera* c1 = b.camera("Pumpkin", 63);
-    set_track(&c1->pos_track, orbit({0, 0, 0}, 200, 60, -40, 50, 0, 599, 4));
-    set_track(&c1->target_track, {{0, {0, 10, 0}}, {599, {0, 10, 0}}});
-    set_track(&c1->roll_track, {{0, -10}, {300, 10, 0, 0.5f, 0}, {599, 0}});
-    struct camera* c2 = b.camera("Machine", 63);
-    set_track(&c2->pos_track, orbit({D, 0, 0}, 300, 150, 30, -60, 600, 1199, 3));
-    set_track(&c2->target_track, {{600, {D, 60, 0}}, {1199, {D, 60, 0}}});
-    set_track(&c2->fov_track, {{600, 70}, {900, 45, 0.2f}, {1199, 63}});
-    struct camera* c3 = b.camera("Helix", 63);
-    set_track(&c3->pos_track, {{1200, {0, -40, D - 200}}, {1699, {0, 90, D - 180}}});
-    set_track(&c3->target_track, {{1200, {0, 0, D}}, {1699, {0, 0, D}}});
-    set_track(&c3->roll_track, {{1200, 0}, {1699, 25}});
-    struct camera* c4 = b.camera("Name", 63);
-    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D + 50, 25, -340}, 0, 0, 0, 1, 0},
-                               {frames - 1, {-D + 30, 15, -325}}});
-    set_track(&c4->target_track, {{1700, {-D, 0, 0}}, {frames - 1, {-D, 0, 0}}});
-    set_track(&c4->fov_track, {{1700, 50}, {2100, 63, 0, 0, 0, 1, 0}});
+    // Shots, in bar order; each camera holds to its last key.
+    shot(&b, "Lake", 63, 7, frames, 69, 72, {-320, 250, -720}, {0, 0, 0}, {-160, 120, -330}, {0, 10, 0});
+    struct camera* c = shot(&b, "Pumpkin", 58, 7, frames, 72, 74, {}, {0, 10, 0}, {}, {0, 10, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 190, 40, -40, 30, at_bar(72), at_bar(74), 2));
+    set_track(&c->roll_track, {{at_bar(72), -8}, {at_bar(74), 6}});
+    shot(&b, "Surface", 66, 7, frames, 74, 76, {250, -30, -150}, {0, 20, 0}, {120, -26, -230}, {0, 25, 0});
+    c = shot(&b, "Machine", 63, 7, frames, 76, 79, {}, {D, 60, 0}, {}, {D, 60, 0});
+    set_track(&c->pos_track, orbit({D, 0, 0}, 320, 160, 30, -50, at_bar(76), at_bar(79), 3));
+    set_track(&c->fov_track, {{at_bar(76), 70}, {at_bar(79), 55, 0.2f}});
+    shot(&b, "Claw", 55, 7, frames, 79, 81, {D + 150, 150, -150}, {D, 110, 0}, {D + 60, 190, -170}, {D, 120, 0});
+    shot(&b, "Gears", 63, 7, frames, 81, 83, {D - 170, 40, -40}, {D - 75, 45, 60}, {D - 60, 70, -110}, {D - 60, 50, 60});
+    c = shot(&b, "Helix", 63, 7, frames, 83, 86, {0, 10, D - 230}, {0, 80, D}, {0, 140, D - 200}, {0, 80, D});
+    set_track(&c->roll_track, {{at_bar(83), 0}, {at_bar(86), 25}});
+    shot(&b, "Above", 63, 7, frames, 86, 89, {130, 300, D - 130}, {0, 80, D}, {-130, 250, D - 110}, {0, 70, D});
+    shot(&b, "Rising", 63, 7, frames, 89, 93, {-D - 70, 0, -430}, {-D, 10, 0}, {-D + 20, 40, -340}, {-D, 40, 0});
+    shot(&b, "Letters", 50, 7, frames, 93, 96, {-D - 230, 70, -170}, {-D - 110, 45, 0}, {-D + 230, 60, -180}, {-D + 110, 45, 0});
+    c = shot(&b, "Finale", 63, 7, frames, 96, 100, {-D, 50, -270}, {-D, 45, 0}, {-D, 95, -440}, {-D, 55, 0});
+    set_track(&c->roll_track, {{at_bar(96), 3}, {frames - 1, 0}});
     b.write(out, "SCENA7", SceneFormat::file_q3d);
 }
 
