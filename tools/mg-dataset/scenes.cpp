@@ -82,7 +82,7 @@ Mesh mist_band(float radius, float bottom, float top, int material) {
 // water's surface at height y.
 void add_lake_world(SceneBuild* b, float radius, float y) {
     const int dusk = b->material("DUSK", sky("dusk.jpg"));
-    const int lake = b->material("LAKE", tex("lake.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const int lake = b->material("LAKE", sky("lake.jpg"));
     const int mist = b->material("MIST", haze("mist.jpg", 70));
     Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
     translate(&dome_mesh, {0, y, 0});
@@ -403,9 +403,9 @@ void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, 
 // The workshop round the mechanism: tiled floor, board walls, a plated
 // ceiling on beams, night windows with shafts of light falling in.
 void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
-    const int tiles = b->material("TILES", tex("tiles.pcx") + "lightmixtype = \"BLEND3DS\";");
-    const int wall = b->material("WALL", tex("wall.jpg") + "lightmixtype = \"BLEND3DS\";");
-    const int roof = b->material("ROOF", tex("plates.pcx") + "lightmixtype = \"BLEND3DS\";");
+    const int tiles = b->material("TILES", sky("tiles.pcx"));
+    const int wall = b->material("WALL", sky("wall.jpg"));
+    const int roof = b->material("ROOF", sky("tiles.pcx"));
     const int window = b->material("WINDOW", sky("window.jpg"));
     const int rays = b->material("RAYS", haze("rays.jpg", 80));
     b->object("Floor", ground(half, half, 14, 14, 8, tiles), {0, floor_y, 0});
