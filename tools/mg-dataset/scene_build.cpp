@@ -6,7 +6,6 @@
 #include "assets/writer_3ds.h"
 #include "assets/writer_q3d.h"
 #include "display/font.h"
-#include "math/trig.h"
 #include "output.h"
 #include "platform/message.h"
 
@@ -199,7 +198,7 @@ Mesh prism(const std::vector<std::array<float, 2>>& outline, float depth, int si
         const auto& a = outline[size_t(i)];
         const auto& b = outline[size_t((i + 1) % n)];
         const float u0 = perimeter / (2 * kPiF * extent);
-        perimeter += std::hypot(b[0] - a[0], b[1] - a[1]);
+        perimeter += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]));
         const float u1 = perimeter / (2 * kPiF * extent);
         const int p0 = add_vertex(&m, {a[0], a[1], -depth / 2}, u0, 0);
         const int p1 = add_vertex(&m, {b[0], b[1], -depth / 2}, u1, 0);

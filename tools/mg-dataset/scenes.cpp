@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "math/trig.h"
+#include "maths.h"
 #include "output.h"
 #include "scene_build.h"
 #include "scene_textures.h"
@@ -276,8 +276,7 @@ Mesh pumpkin_body(int material) {
     Mesh m = lathe(profile, 72, 1, material);
     displace(&m, {0, 0, 0}, [](vec3 p) {
         const float a = trig_atan2(p.z, p.x);
-        const float c = std::fabs(trig_cos(4 * a));
-        return -5 * c * c * c * std::sqrt(p.x * p.x + p.z * p.z) / 50;
+        return -5 * det_pow(std::fabs(trig_cos(4 * a)), 3.0f) * std::sqrt(p.x * p.x + p.z * p.z) / 50;
     });
     return m;
 }
