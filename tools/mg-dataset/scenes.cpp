@@ -198,10 +198,13 @@ void scene2(Output* out) {
     set_track(&halo->pos_track, {{0, {0, 0, 420}}, {220, {15, -10, 380}, 0.3f}, {439, {0, 5, 420}}});
     set_track(&halo->rot_track, {{0, {0, 1, 0}, radians(-20)}, {220, {0, 1, 0}, radians(40), 0, 0, 0, 1, 1},
                                  {439, {0, 1, 0}, radians(-40), 0, 0, 0, 1, 0}});
-    struct camera* c = b.camera("Eye", 63, {0, 0, -10}, {0, 0, 200});
-    set_track(&c->pos_track, {{0, {0, 0, -10}}});
-    set_track(&c->target_track, {{0, {0, 0, 200}}});
-    set_track(&c->roll_track, {{0, 0}, {220, 12, 0.5f}, {439, -8}});
+    // Two shots from inside the tunnel, cut on a bar line: rolling one
+    // way, then from a little aside, rolling back.
+    const int cut = bar_frame(2, 440, 22);
+    struct camera* c = shot(&b, "Eye", 63, 2, 440, 19, 22, {0, 0, -10}, {0, 0, 200}, {0, 0, -10}, {0, 0, 200});
+    set_track(&c->roll_track, {{0, 0}, {cut, 12, 0.5f}});
+    c = shot(&b, "Aside", 60, 2, 440, 22, 25, {30, -18, -10}, {-15, 8, 200}, {22, -12, -10}, {-10, 5, 200});
+    set_track(&c->roll_track, {{cut, -10}, {439, 6}});
     b.write(out, "SCENA2", SceneFormat::file_3ds);
 }
 
@@ -255,9 +258,10 @@ void scene3(Output* out) {
         set_track(&o->rot_track, spin({1, 0.5f, 0}, radians(i % 2 ? 300.0f : -300.0f), 0, 579));
     }
     b.omni("Sky", {0.9f, 0.95f, 1.0f}, {-100, 300, -200});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {-50, 60, -210}, 0, 0, 0, 0, 1}, {579, {50, 30, -185}, 0, 0, 0, 1, 0}});
-    set_track(&c->target_track, {{0, {0, 5, 0}}});
+    // Two shots over the water, cut on a bar line: drifting down from the
+    // left, then low from the right.
+    shot(&b, "Eye", 63, 3, 580, 25, 29, {-50, 60, -210}, {0, 5, 0}, {0, 45, -200}, {0, 5, 0});
+    shot(&b, "Low", 63, 3, 580, 29, 33, {140, 10, -150}, {0, 15, 0}, {90, 25, -190}, {0, 10, 0});
     b.write(out, "SCENA3", SceneFormat::file_q3d);
 }
 
@@ -514,7 +518,7 @@ void scene5(Output* out) {
     for (int k = 0, fr = 0; fr < frames; fr += 60, ++k)
         swing.push_back({fr, {k % 2 ? 190.0f : 50.0f, 250, -150}, 0, 0, 0, 0.6f, 0.6f});
     set_track(&lamp->pos_track, swing);
-    b.light_sprite("Lamp", "glow.jpg", 90);
+    b.light_sprite("Lamp", "glow.jpg", 120);
     spotlight* s = b.spot("Beam", {1, 0.95f, 0.8f}, {0, 300, 0}, {0, 0, 0}, 25, 40);
     set_track(&s->pos_track, {{0, {0, 300, 0}}, {frames - 1, {60, 300, -40}}});
     set_track(&s->target_track, {{0, {0, 0, 0}}});
