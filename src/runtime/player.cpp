@@ -95,6 +95,9 @@ struct ShowSnapshot {
     std::vector<uint32_t> efx, efxzucca;  // the scene pictures effects draw into
     int32_t zbuffer_state[kSceneCount] = {};
     float depth_bias = 0.0f;
+    // What the built-in flat material paints: the first face clipped at
+    // the near plane sets it for the rest of the run.
+    uint32_t flat_colour = 0;
 };
 
 ShowSnapshot g_snapshot;
@@ -518,6 +521,7 @@ void show_snapshot_take() {
     s.efxzucca = copy_canvas(texture_water.target);
     for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->scene.zbuffer_state;
     s.depth_bias = raster_state.depth_bias;
+    s.flat_colour = raster_state.flat_colour;
     s.taken = true;
 }
 
@@ -546,6 +550,7 @@ void show_snapshot_restore() {
     restore_canvas(texture_water.target, s.efxzucca);
     for (int i = 0; i < kSceneCount; ++i) show_scene(i)->scene.zbuffer_state = s.zbuffer_state[i];
     raster_state.depth_bias = s.depth_bias;
+    raster_state.flat_colour = s.flat_colour;
 }
 
 int64_t player_seek(double seconds) {
