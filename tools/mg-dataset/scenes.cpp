@@ -101,7 +101,8 @@ void scene1(Output* out) {
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
     // The ring stands facing the viewer and turns about its own axis, so
     // the picture slides round it; it rocks a little as it goes.
-    Mesh ring_mesh = torus(70, 34, 96, 40, efx);
+    // 48 x 20 keeps the outline within half a pixel at the shots' distances.
+    Mesh ring_mesh = torus(70, 34, 48, 20, efx);
     transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
     QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
@@ -109,7 +110,7 @@ void scene1(Output* out) {
     for (int k = 1; k <= 6; ++k)
         turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
     set_track(&ring->rot_track, turn);
-    Mesh ball = sphere(26, 28, 40, core);
+    Mesh ball = sphere(26, 20, 30, core);
     displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * trig_sin(p.x * 0.4f) * trig_sin(p.y * 0.4f) * trig_sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
     set_track(&ball_object->pos_track, {{0, {0, 0, 0}}});
