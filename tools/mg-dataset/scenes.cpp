@@ -66,7 +66,7 @@ std::string haze(const char* picture, int level) {
 
 // The whole sphere of space around a scene, seen from inside.
 Mesh space_sphere(float radius, int material) {
-    Mesh m = sphere(radius, 12, 24, material);
+    Mesh m = sphere(radius, 8, 16, material);
     turn_inside(&m);
     return m;
 }
@@ -84,7 +84,7 @@ void add_lake_world(SceneBuild* b, float radius, float y) {
     const int dusk = b->material("DUSK", sky("dusk.jpg"));
     const int lake = b->material("LAKE", sky("lake.jpg"));
     const int mist = b->material("MIST", haze("mist.jpg", 70));
-    Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
+    Mesh dome_mesh = dome(radius, 6, 24, 3, dusk);
     translate(&dome_mesh, {0, y, 0});
     b->object("Sky", dome_mesh);
     const int cells = 16;
@@ -412,8 +412,8 @@ void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
     const int roof = b->material("ROOF", sky("tiles.pcx"));
     const int window = b->material("WINDOW", sky("window.jpg"));
     const int rays = b->material("RAYS", haze("rays.jpg", 80));
-    b->object("Floor", ground(half, half, 14, 14, 8, tiles), {0, floor_y, 0});
-    Mesh ceiling = ground(half, half, 6, 6, 4, roof);
+    b->object("Floor", ground(half, half, 7, 7, 8, tiles), {0, floor_y, 0});
+    Mesh ceiling = ground(half, half, 3, 3, 4, roof);
     turn_inside(&ceiling);
     b->object("Ceiling", ceiling, {0, floor_y + height, 0});
     // Walls face into the room: a panel faces -z; turned about y it faces
@@ -429,7 +429,7 @@ void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
                            {"WallLeft", -90, {-half, wall_y, 0}},
                            {"WallRight", 90, {half, wall_y, 0}}};
     for (const Wall& w : walls) {
-        Mesh m = panel(half, height / 2, 10, 4, 7, 2.5f, wall);
+        Mesh m = panel(half, height / 2, 5, 2, 7, 2.5f, wall);
         transform(&m, rotation({0, 1, 0}, radians(w.angle)));
         b->object(w.name, m, w.at);
     }
