@@ -258,7 +258,7 @@ ReadResult reload_scene_in_place(int index) {
     free_scene_file_data(scene);
     static_cast<Scene&>(*scene) = blank;
     ReadResult read = load_scene_checked(scene, name);
-    if (read.ok) read = scene->setup_checked(kShareDepthBuffer);
+    if (read.ok) read = setup_scene_checked(scene, name, kShareDepthBuffer);
     scene->zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);

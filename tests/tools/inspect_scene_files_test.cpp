@@ -95,7 +95,9 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
 TEST_F(InspectSceneFiles, RefusalsFailOneInput) {
     const InspectRun r = inspect(dir + "/SCENA6 " + dir + "/SCENA5");
     EXPECT_EQ(r.status, 1);
-    expect_lines(r, {"SCENA6: File .3DS e .Q3D not present!", "  material[0].name: STEEL\n"});
+    expect_lines(r, {"SCENA6: load_scene: scene SCENA6: neither SCENA6.3DS nor SCENA6.Q3D can be opened\n"
+                     "File .3DS e .Q3D not present!",
+                     "  material[0].name: STEEL\n"});
     const InspectRun long_name = inspect(dir + "/ABCDEFGHIJKLMNOP");
     EXPECT_EQ(long_name.status, 1);
     expect_lines(long_name, {"a base name has at most 15 characters"});
