@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/data_file.h"
+#include "platform/module_check.h"
 
 MusicHandle g_music = 0;
 
@@ -67,6 +68,13 @@ void audio_callback(void*, Uint8* stream, int length) {
     }
 }
 
+// What libopenmpt's log says while it reads a module, each line passed on
+// as a warning naming the file.
+void pass_on_log(const char* message, void* user) {
+    if (message && *message)
+        std::fprintf(stderr, "music: %s: warning: %s\n", static_cast<const char*>(user), message);
+}
+
 openmpt_module* open_module(const char* file_name, std::string* error) {
     std::vector<uint8_t> content;
     if (!read_data_file(file_name, &content)) {
@@ -76,7 +84,13 @@ openmpt_module* open_module(const char* file_name, std::string* error) {
     int code = 0;
     const char* message = nullptr;
     openmpt_module* module = openmpt_module_create_from_memory2(
-        content.data(), content.size(), nullptr, nullptr, nullptr, nullptr, &code, &message, nullptr);
+        content.data(), content.size(), pass_on_log, const_cast<char*>(file_name), nullptr, nullptr, &code,
+        &message, nullptr);
+    // Damage the library plays through without a word: a cut file, a
+    // count past the format's limits.
+    if (module)
+        for (const std::string& problem : module_problems(content.data(), content.size()))
+            std::fprintf(stderr, "music: %s: warning: %s\n", file_name, problem.c_str());
     // libopenmpt dithers 16-bit output with noise of its own by default;
     // without it a module decodes to the same samples on every run.
     if (module) openmpt_module_ctl_set_integer(module, "dither", 0);
