@@ -1,10 +1,10 @@
 #include "hostile_files.h"
 
-#include <jpeglib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>  // after cstdio: it uses FILE
 
 #include "assets/writer_q3d.h"
 #include "pictures/pcx.h"
@@ -60,13 +60,16 @@ std::vector<uint8_t> q3d_repeated_vertex_records(size_t size) {
     const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     q3d_write_mesh(&w, "M", nullptr, nullptr, axes, {0, 0, 0}, {0, 0, 0});
     constexpr size_t kRecord = 4 + 2 + 4 + 16;
+    std::vector<size_t> counts;
     while (w.bytes.size() + kRecord <= size) {
-        const size_t data = w.bytes.size() + 10;
         q3d_begin(&w, Q3D_VERTICES, "M");
-        q3d_int(&w, int32_t((size - data - 4) / 12));  // every vertex up to the file's end
+        counts.push_back(w.bytes.size());
+        q3d_int(&w, 1);
         for (int i = 0; i < 3; ++i) q3d_float(&w, 0);
         q3d_end(&w);
     }
+    // Each count claims every vertex from its record up to the file's end.
+    for (size_t at : counts) add_to_int(&w.bytes, at, int32_t((w.bytes.size() - at - 4) / 12) - 1);
     return w.bytes;
 }
 
