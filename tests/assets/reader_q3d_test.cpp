@@ -395,6 +395,17 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
     EXPECT_EQ(scene->object_count, 0);
 }
 
+// Each case's file is refused with a message holding the case's text.
+template <class Cases>
+void expect_refused(const Cases& cases) {
+    for (const auto& c : cases) {
+        TestScene scene;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << c.what << ": " << read.message;
+    }
+}
+
 // A record cut by the end of the file: the file was cut short.
 TEST(ReaderQ3D, CutRecordsAreRefused) {
     const auto with_size = [](int32_t bad_size) {
@@ -433,12 +444,7 @@ TEST(ReaderQ3D, CutRecordsAreRefused) {
          }),
          "record 0 \"F\" at offset 17: the file ends inside the record's size"},
     };
-    for (const auto& c : cases) {
-        TestScene scene;
-        const ReadResult read = scene.read(c.file);
-        EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
-    }
+    expect_refused(cases);
 }
 
 TEST(ReaderQ3D, LongMaterialTableNamesAreCut) {
@@ -579,12 +585,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_write_material_table(&w, 101, numbers.data(), names.data());
         cases.push_back({"material numbers", w, "loadscene_Q3D: more than 100 material numbers"});
     }
-    for (const Case& c : cases) {
-        TestScene scene;
-        const ReadResult read = scene.read(c.file);
-        EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
-    }
+    expect_refused(cases);
     EXPECT_EXIT(exit_on_failure(TestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
                 cases.front().message);
 }
@@ -662,12 +663,7 @@ TEST(ReaderQ3D, FieldsAreCheckedAgainstTheirRecord) {
          }),
          "a second vertex record for this object"},
     };
-    for (const auto& c : cases) {
-        TestScene scene;
-        const ReadResult read = scene.read(c.file);
-        EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << c.what << ": " << read.message;
-    }
+    expect_refused(cases);
 }
 
 // Records the reader passes over are named on stderr, so that an object
