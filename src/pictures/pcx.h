@@ -13,8 +13,8 @@
 //
 // Three planes (red, green, blue) give IMAGE_CANVAS32: 32-bit Canvas pixels
 // 0x00RRGGBB. One plane is an indexed picture with the 256-colour palette
-// of the file's last 768 bytes, after its 0x0C marker; `palette` keeps it with components shifted
-// down to 0..63. Asked for IMAGE_CANVAS32 it is expanded through the palette as
+// of the file's last 768 bytes, after its 0x0C marker; `palette` keeps it
+// with components shifted down to 0..63. Asked for IMAGE_CANVAS32 it is expanded through the palette as
 // stored in the file (0..255) to 32-bit pixels; asked for any other format
 // it stays IMAGE_INDEXED8, one index per pixel. The fourth byte of every 32-bit
 // pixel is 0.
