@@ -586,8 +586,8 @@ ReadResult read_guarded(Scene* scene, const uint8_t* bytes, size_t length, const
 
 }  // namespace
 
-ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
-    return read_guarded(scene, bytes, length, nullptr);
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length, const char* name) {
+    return read_guarded(scene, bytes, length, name);
 }
 
 ReadResult loadscene_Q3D(Scene* scene, const char* path) {

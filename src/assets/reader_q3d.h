@@ -36,7 +36,8 @@
 // the quad the reader gave it. Material names in the material table are
 // cut to 31 characters (a material's own name has at most 29).
 //
-// read_scene_Q3D does the same from bytes in memory.
+// read_scene_Q3D does the same from bytes in memory; `name`, when given,
+// is the file named in its messages.
 #pragma once
 
 #include <cstddef>
@@ -50,4 +51,4 @@ constexpr int kQ3DMaterialNumbers = 100;
 constexpr int kQ3DMaterialNameLength = 31;
 
 ReadResult loadscene_Q3D(Scene* scene, const char* path);
-ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length);
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length, const char* name = nullptr);

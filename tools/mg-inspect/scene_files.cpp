@@ -341,7 +341,7 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
         scene->material_count = int32_t(names.size());
     }
     const ReadResult read = is_3ds ? loadscene_3DS_memory(scene.get(), bytes.data(), bytes.size(), path.c_str())
-                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
+                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size(), path.c_str());
     report->file = path;
     report->add("kind", "scene");
     report->add("type", is_3ds ? "3ds" : "q3d");
