@@ -271,33 +271,33 @@ ReadResult reload_scene_in_place(int index) {
     static Scene replaced[kSceneCount];
     static bool holding[kSceneCount];
     SceneEffect* scene = show_scene(index);
-    ZBuffer* shared = scene->zbuffer;
+    ZBuffer* shared = scene->scene.zbuffer;
     const int32_t stamp = render_context.stamp;
     char name[16];
     scene_name(index, name);
     if (holding[index]) {
-        free_scene(scene);
+        free_scene(&scene->scene);
     } else {
-        replaced[index] = static_cast<Scene&>(*scene);
+        replaced[index] = scene->scene;
         holding[index] = true;
     }
-    static_cast<Scene&>(*scene) = blank;
+    scene->scene = blank;
     const auto release_replaced = [&] {
         free_scene(&replaced[index]);
         replaced[index] = blank;
         holding[index] = false;
         give_back_memory();
     };
-    ReadResult read = load_scene_checked(scene, name);
+    ReadResult read = load_scene_checked(&scene->scene, name);
     if (read.ok) read = setup_scene_checked(scene, name, kShareDepthBuffer);
-    scene->zbuffer = shared;
+    scene->scene.zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
     // The pictures the 2D effects draw into; the old ones stay valid (kept
     // with the replaced scene) should the new scene lack them.
     auto picture = [&](const char* file) -> Canvas* {
-        Image* image = find_image(scene, file);
+        Image* image = find_image(&scene->scene, file);
         Canvas* canvas = image ? image_canvas(image) : nullptr;
         if (!canvas || canvas->width < 3 || canvas->height < 3)
             read = read_failuref("%s: the scene has no picture \"%s\", which the show draws into", name, file);
@@ -320,7 +320,7 @@ ReadResult reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0),
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
-    g_snapshot.zbuffer_state[index] = scene->zbuffer_state;
+    g_snapshot.zbuffer_state[index] = scene->scene.zbuffer_state;
     release_replaced();
     return read;
 }
@@ -547,7 +547,7 @@ void show_snapshot_take() {
     s.random = random_state();
     s.efx = copy_canvas(texture_tunnel.target);
     s.efxzucca = copy_canvas(texture_water.target);
-    for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->zbuffer_state;
+    for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->scene.zbuffer_state;
     s.depth_bias = raster_state.depth_bias;
     s.taken = true;
 }
@@ -575,7 +575,7 @@ void show_snapshot_restore() {
     reset_random(s.random);
     restore_canvas(texture_tunnel.target, s.efx);
     restore_canvas(texture_water.target, s.efxzucca);
-    for (int i = 0; i < kSceneCount; ++i) show_scene(i)->zbuffer_state = s.zbuffer_state[i];
+    for (int i = 0; i < kSceneCount; ++i) show_scene(i)->scene.zbuffer_state = s.zbuffer_state[i];
     raster_state.depth_bias = s.depth_bias;
 }
 
@@ -644,8 +644,8 @@ int reload_targets_of(const char* file, ReloadTarget* targets, int capacity) {
         const size_t length = std::strlen(base);
         bool uses = strncasecmp(file, base, length) == 0 && file[length] == '.';
         const SceneEffect* scene = show_scene(s);
-        for (int t = 0; !uses && t < scene->texture_count; ++t)
-            uses = strcasecmp(scene->textures[t].name, file) == 0;
+        for (int t = 0; !uses && t < scene->scene.texture_count; ++t)
+            uses = strcasecmp(scene->scene.textures[t].name, file) == 0;
         if (uses) add(kReloadScene, s);
     }
     for (int i = 0; i < kLayerCount; ++i)
