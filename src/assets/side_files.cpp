@@ -215,7 +215,7 @@ ReadResult load_side_picture(Image* image, const char* file, bool* read, const c
 ReadResult materials_from_text(Scene* scene, const char* text, const char* path) {
     int32_t blocks = 0;
     int32_t pictures = 0;
-    for_each_block(text, "material", [&](const char* block) {
+    for_each_block(text, side_block_word(SIDE_MATERIALS), [&](const char* block) {
         ++blocks;
         return for_each_statement(block, [&](const char* key, const char*) {
             if (std::strcmp(key, "texture") == 0 || std::strcmp(key, "envmap") == 0) ++pictures;
@@ -228,8 +228,8 @@ ReadResult materials_from_text(Scene* scene, const char* text, const char* path)
     scene->textures = new Image[size_t(pictures)];
     scene->material_count = 0;
     scene->texture_count = 0;
-    PassedOver passed_over("allocQZM", "its materials are painted without it", path);
-    return for_each_block(text, "material", [&](const char* block) {
+    PassedOver passed_over(side_reader_name(SIDE_MATERIALS), "its materials are painted without it", path);
+    return for_each_block(text, side_block_word(SIDE_MATERIALS), [&](const char* block) {
         Material* m = &scene->materials[scene->material_count];
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
@@ -244,8 +244,8 @@ ReadResult materials_from_text(Scene* scene, const char* text, const char* path)
 }
 
 ReadResult light_sprites_from_text(Scene* scene, const char* text, const char* path) {
-    PassedOver passed_over("allocQZL", "no sprite is drawn", path);
-    return for_each_block(text, "light", [&](const char* block) {
+    PassedOver passed_over(side_reader_name(SIDE_LIGHTS), "no sprite is drawn", path);
+    return for_each_block(text, side_block_word(SIDE_LIGHTS), [&](const char* block) {
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
         if (!named.ok) return named;
@@ -271,8 +271,8 @@ ReadResult light_sprites_from_text(Scene* scene, const char* text, const char* p
 }
 
 ReadResult dummy_sprites_from_text(Scene* scene, const char* text, const char* path) {
-    PassedOver passed_over("allocQZD", "no sprite is drawn", path);
-    return for_each_block(text, "dummy", [&](const char* block) {
+    PassedOver passed_over(side_reader_name(SIDE_DUMMIES), "no sprite is drawn", path);
+    return for_each_block(text, side_block_word(SIDE_DUMMIES), [&](const char* block) {
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
         if (!named.ok) return named;
