@@ -650,7 +650,8 @@ void load_3DS(scalartrack* track, const Buffer3DS* file, int64_t offset) {
 }
 
 void load_3DS(rottrack* track, const Buffer3DS* file, int64_t offset) {
-    if (chunk_id(file, offset) != ID_ROT_TRACK) return fail_in_chunk(file, offset, "rottrack::load_3DS: Tipo di chunk errato!");
+    if (chunk_id(file, offset) != ID_ROT_TRACK)
+        return fail_in_chunk(file, offset, "rottrack::load_3DS: Tipo di chunk errato!");
     float total = 0;
     read_track(file, offset, "rottrack::load_3DS", 4, &track->flags, &track->count, &track->keys, [&total](ChunkReader* r, rotkey* key) {
         const float angle = r->f32();
@@ -767,7 +768,8 @@ void load3DS_mapcoord_list(QZ_Object3D* object, const Buffer3DS* f, int64_t offs
 }
 
 void loadkeytrack_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_OBJECT_NODE) return fail_in_chunk(f, offset, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_OBJECT_NODE)
+        return fail_in_chunk(f, offset, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
     object->pivot = {0, 0, 0};
     const int64_t p = find_subchunk(f, offset, ID_PIVOT);
     if (p >= 0) {
@@ -802,7 +804,8 @@ float lens_to_fov(float lens) {
 }  // namespace
 
 void load_settings_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_NAMED_OBJECT) return fail_in_chunk(f, offset, "camera::load_settings_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_NAMED_OBJECT)
+        return fail_in_chunk(f, offset, "camera::load_settings_3DS: Tipo di chunk errato!");
     {
         ChunkReader r(f, offset, "camera::load_settings_3DS");
         copy_name_into(&c->name, r.name());
@@ -821,7 +824,8 @@ void load_settings_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
 }
 
 void loadkeytrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_CAMERA_NODE) return fail_in_chunk(f, offset, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_CAMERA_NODE)
+        return fail_in_chunk(f, offset, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) load_3DS(&c->pos_track, f, t);
     if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) load_3DS(&c->roll_track, f, t);
@@ -829,7 +833,8 @@ void loadkeytrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
 }
 
 void loadkeytargettrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_TARGET_NODE) return fail_in_chunk(f, offset, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_TARGET_NODE)
+        return fail_in_chunk(f, offset, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
     const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) load_3DS(&c->target_track, f, t);
 }
