@@ -171,6 +171,7 @@ std::string target_label(const ReloadTarget& t) {
 // Returns the module's position reached (0 without music).
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     double reached = 0.0;
     if (music_clock_running(g_music)) {
@@ -585,7 +586,6 @@ int64_t player_seek(double seconds) {
     const int64_t wanted = fixed_step_frames_before(seconds, kFps);
     if (wanted < reached || show->next_frame == 0) {
         show_snapshot_restore();
-        if (g_display.frame_buffer) canvas_clear(g_display.frame_buffer, 0);
         fixed_step_begin(show);
     } else {
         show->next_frame = reached;
@@ -756,8 +756,6 @@ void player_begin(const PlayerOptions& o) {
     }
 
     if (catch_up) {
-        // The live loading screen is not part of the show's frames.
-        canvas_clear(g_display.frame_buffer, 0);
         const double t0 = now_seconds();
         fixed_step_begin(&g_player.show);
         const int64_t frames = fixed_step_catch_up(&g_player.show, o.start);
