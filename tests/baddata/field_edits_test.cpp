@@ -1,7 +1,7 @@
 // Edits that keep a file well formed while one field lies: counts and
 // sizes one too large, a record of a type nobody knows, an object chunk
 // grown over its neighbour, an indexed PCX cut by a byte, a JPEG with its
-// middle zeroed. The show's set-up refuses them naming the file, or reads
+// middle zeroed, the loading picture cut. The show's set-up refuses them naming the file, or reads
 // them and says which file it passed something over in.
 #include <gtest/gtest.h>
 
@@ -115,6 +115,12 @@ TEST(BadDataFields, PicturesCutOrZeroedInside) {
          [&](std::vector<uint8_t>* f) {
              *f = indexed;
              f->pop_back();
+             return true;
+         },
+         Outcome::refused},
+        {"the loading picture cut in half", "LOADING.JPG",
+         [](std::vector<uint8_t>* f) {
+             f->resize(f->size() / 2);
              return true;
          },
          Outcome::refused},

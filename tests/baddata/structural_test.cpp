@@ -108,6 +108,8 @@ constexpr Outcome N = Outcome::loads_named;  // loads, with a line naming the fi
 // missing, directory, empty, dangling link, other kind, wrong case, both cases, two other cases
 TEST(BadDataStructure, EffectTexture) { run_kind({"tun.jpg", "hazard.pcx", {R, R, R, R, R, L, L, R}}); }
 TEST(BadDataStructure, LayerPicture) { run_kind({"FEAT1.JPG", "SCENA5.QZM", {N, N, R, N, R, L, L, N}}); }
+// The loading screen, which the capture reads as the show does.
+TEST(BadDataStructure, LoadingPicture) { run_kind({"LOADING.JPG", "hazard.pcx", {N, N, R, N, R, L, L, N}}); }
 TEST(BadDataStructure, SceneTextureJpeg) { run_kind({"marble.jpg", "SCENA1.3DS", {R, R, R, R, R, L, L, R}}); }
 TEST(BadDataStructure, SceneTexturePcx) { run_kind({"hazard.pcx", "marble.jpg", {R, R, R, R, R, L, L, R}}); }
 TEST(BadDataStructure, Scene3ds) { run_kind({"SCENA1.3DS", "SCENA3.Q3D", {R, R, R, R, R, L, L, R}}); }
