@@ -1,6 +1,9 @@
 // The demo script over a small stand-in data set: windows, targets,
 // parameters, the dispatch order, the section gaps and the failure texts.
 #include <gtest/gtest.h>
+
+#include "assets/writer_q3d.h"
+#include "platform/data_file.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -277,12 +280,14 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
         std::vector<std::string> omit;
         const char* text;
     } cases[] = {
-        {{"vavudu.jpg"}, "^qwave2D error: texture not found\n$"},
-        {{"SCENA1.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
-        {{"SCENA6.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
-        {{"tun.jpg"}, "warmhole error: texture not found\n$"},
-        {{"water.jpg"}, "^water error: texture not found\n$"},
-        {{"waters4.jpg"}, "^water error: texture not found\n$"},
+        {{"vavudu.jpg"}, "^qwave2D: the texture \"vavudu\\.jpg\" cannot be opened\nqwave2D error: texture not found\n$"},
+        {{"SCENA1.Q3D"},
+         "^load_scene: scene SCENA1: neither SCENA1\\.3DS nor SCENA1\\.Q3D can be opened\n"
+         "File \\.3DS e \\.Q3D not present!\n$"},
+        {{"SCENA6.Q3D"}, "^load_scene: scene SCENA6: neither .*\nFile \\.3DS e \\.Q3D not present!\n$"},
+        {{"tun.jpg"}, "^warmhole: the texture \"tun\\.jpg\" cannot be opened\nwarmhole error: texture not found\n$"},
+        {{"water.jpg"}, "^water: the texture \"water\\.jpg\" cannot be opened\nwater error: texture not found\n$"},
+        {{"waters4.jpg"}, "\"waters4\\.jpg\" cannot be opened\nwater error: texture not found\n$"},
         {{"SCENA1.QZM"},
          "^SCENA1: the scene has no picture \"efx\\.jpg\" \\(a texture of its materials file\\), "
          "which the show draws into\n$"},
@@ -292,6 +297,31 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
         TempDirectory dir;
         ASSERT_TRUE(write_show_data(dir.path(), {.omit = c.omit}));
         EXPECT_EXIT(build_in(dir.path()), ::testing::ExitedWithCode(1), c.text) << c.omit[0];
+    }
+}
+
+TEST(DemoScriptFailures, SceneSetUpFailuresNameTheSceneAndItsFile) {
+    fresh_children();
+    Q3DWriter empty;
+    q3d_write_end(&empty, 1);
+    Q3DWriter loop;  // two meshes, each the other's parent, and a camera
+    q3d_write_camera(&loop, "Cam", 1, 100, 1, 0, {0, 0, -5}, {0, 0, 0});
+    const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    q3d_write_mesh(&loop, "A", "B", nullptr, axes, {0, 0, 0}, {0, 0, 0});
+    q3d_write_mesh(&loop, "B", "A", nullptr, axes, {0, 0, 0}, {0, 0, 0});
+    q3d_write_end(&loop, 1);
+    const struct {
+        const Q3DWriter* file;
+        const char* text;
+    } cases[] = {
+        {&empty, "^SCENA2 \\(SCENA2\\.Q3D\\):\nSceneEffect::setup: the scene has no camera!\n$"},
+        {&loop, "^SCENA2 \\(SCENA2\\.Q3D\\):\nlink_by_names: gerarchia ciclica"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        ASSERT_TRUE(write_show_data(dir.path()));
+        ASSERT_TRUE(write_data_file(dir.file("SCENA2.Q3D").c_str(), c.file->bytes));
+        EXPECT_EXIT(build_in(dir.path()), ::testing::ExitedWithCode(1), c.text);
     }
 }
 
