@@ -97,7 +97,10 @@ TEST(BadDataFields, A3DSObjectOverItsNeighbour) {
              set_chunk_length_3ds(f, object, chunk_length_3ds(*f, object) + chunk_length_3ds(*f, next));
              return true;
          },
-         Outcome::loads_named},
+         // The swallowed neighbour's parts may still make a scene, or
+         // contradict the object's (a hierarchy that loops): warned or
+         // refused, the file is named.
+         Outcome::refused_or_named},
     });
 }
 
