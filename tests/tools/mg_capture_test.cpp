@@ -56,7 +56,22 @@ TEST(CaptureCommandLine, HelpAndBadCommandLines) {
         "",                           // nothing to write
         "--bench --fps 0",            //
         "--bench --fps 1001",         //
-        "--bench --fps 2.5",          //
+        "--bench --fps 29.97.1",      //
+        "--bench --fps 30000/0",      //
+        "--bench --size 1920",        //
+        "--bench --size 8x8",         //
+        "--bench --scale 2 --size 640x480",      // two frame sizes
+        "--bench --filter smooth",               // without --size
+        "--bench --size 640x480 --filter soft",  //
+        "--bench --quality 20",                  // without --video
+        "--video v.avi",                         // no such format
+        "--video v.mp4 --lossless",              // lossless is .mkv
+        "--video v.mp4 --quality 52",            //
+        "--video v.webm --quality 64",           //
+        "--video v.webm --preset fastest",       //
+        "--video v.mkv --lossless --quality 3",  // nothing to choose
+        "--video v.mkv --lossless --preset fast",  //
+        "--video v.mp4 --size 641x480",          // 4:2:0 needs even sides
         "--bench --end 243.5",        // beyond the show
         "--bench --start 10 --end 5", //
         "--bench --scale 0",          //
