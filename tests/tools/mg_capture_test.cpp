@@ -198,6 +198,23 @@ TEST_F(Capture, BenchFiguresAsOneJsonObject) {
     for (size_t at = r.out.find("\"index\""); at != std::string::npos; at = r.out.find("\"index\"", at + 1))
         ++sections;
     EXPECT_EQ(sections, 8u);
+
+    const ToolRun ntsc = capture("--bench --json --fps 29.97 --start 100 --end 101", "");
+    EXPECT_NE(ntsc.out.find("{\"frames\": 29, \"fps\": 29.97002997, \"frame_rate\": \"30000/1001\", "),
+              std::string::npos)
+        << ntsc.out;
+}
+
+TEST_F(Capture, BenchCountsEffectsOverTheWrittenSpanLikeSections) {
+    // Ten frames of scene 5: the intro's wave and scene 1 have not run in
+    // them, though the catch-up drew them.
+    const ToolRun r = capture("--bench --fps 10 --start 100 --end 101", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("section 5:     10 frames"), std::string::npos) << r.out;
+    const size_t table = r.out.find("effects over the same frames");
+    ASSERT_NE(table, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scene5                   10 calls", table), std::string::npos) << r.out;
+    for (const char* absent : {"logo_wave", "scene1 "}) EXPECT_EQ(r.out.find(absent, table), std::string::npos) << r.out;
 }
 
 TEST_F(Capture, ContactSheetOfEvenTimes) {
@@ -342,4 +359,89 @@ TEST_F(Capture, ContainersCarryTheirCodecsAndColourTags) {
             EXPECT_LT(std::abs(sum / (png.size() / 3)), 1.0) << file << " channel " << channel;
         }
     }
+}
+
+namespace {
+
+// A stand-in for ffmpeg in front of the real one: `body` runs for an
+// encode (the output is the last argument, in $last); the list of
+// encoders comes from the real program, less the lines `drop` names.
+std::string fake_ffmpeg(const std::string& dir, const std::string& drop, const std::string& body) {
+    const std::string real = run_tool("command", "-v ffmpeg", false).out;
+    const std::string path = dir + "/ffmpeg";
+    std::ofstream script(path);
+    script << "#!/bin/sh\n"
+           << "case \" $* \" in *\" -encoders \"*) " << real.substr(0, real.find('\n')) << " \"$@\" | grep -v '"
+           << (drop.empty() ? "^$" : drop) << "'; exit 0;; esac\n"
+           << "for last; do :; done\n"
+           << body << "\n";
+    script.close();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return "PATH=" + dir + ":$PATH ";
+}
+
+}  // namespace
+
+TEST_F(Capture, FailedEncodesLeaveNothingAndSayWhichStepFailed) {
+    if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* drop;  // encoders the stand-in ffmpeg lacks
+        const char* body;  // what it does instead of encoding ("": the real ffmpeg)
+        const char* limit; // the shell's file size limit, in its blocks ("": none)
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no VP9", "--preset ultrafast --video OUT/v.webm", "libvpx-vp9", "", "",
+         "a .webm video needs ffmpeg's libvpx-vp9 encoder (VP9)"},
+        {"stops reading", "--preset ultrafast --video OUT/v.mp4", "",
+         "head -c 300000 > /dev/null; printf partial > \"$last\"; echo 'Conversion failed!' >&2; exit 1", "",
+         "failed while encoding frame"},
+        {"fails at the end", "--preset ultrafast --video OUT/v.mp4", "",
+         "cat > /dev/null; printf partial > \"$last\"; echo 'Error writing trailer' >&2; exit 1", "",
+         "failed while finishing the file: ffmpeg ended with status 1 (ffmpeg: Error writing trailer)"},
+        {"no folder", "--video OUT/none/v.mp4", "", "", "", "the folder OUT/none for the video does not exist"},
+        {"full disk", "--lossless --scale 2 --video OUT/v.mkv", "", "", "ulimit -f 600; ", "failed while"},
+    };
+    for (const Case& c : cases) {
+        TempDirectory out, tmp, bin;
+        auto place = [&](std::string text) {
+            for (size_t at; (at = text.find("OUT")) != std::string::npos;) text.replace(at, 3, out.path());
+            return text;
+        };
+        // What was there before stays when an encode fails.
+        { std::ofstream(out.file("v.mp4")) << "kept"; }
+        std::string prefix = std::string(c.limit) + "TMPDIR=" + tmp.path() + " ";
+        if (*c.drop || *c.body) prefix += fake_ffmpeg(bin.path(), c.drop, *c.body ? c.body : "exec ffmpeg \"$@\"");
+        const ToolRun r = capture(place(c.options) + " --fps 25 --start 1 --end 2", prefix);
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(place(c.says)), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_EQ(files_in(out.path()), std::vector<std::string>{"v.mp4"}) << c.name;
+        EXPECT_EQ(file_bytes(out.file("v.mp4")), std::vector<char>({'k', 'e', 'p', 't'})) << c.name;
+        EXPECT_TRUE(files_in(tmp.path()).empty()) << c.name;  // the sound went too
+    }
+}
+
+TEST_F(Capture, AnInterruptedVideoIsRemoved) {
+    if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    // Ctrl-C (SIGINT) once ffmpeg has begun writing: the whole show at 10
+    // fps would take a while; waits up to a minute for the file to appear.
+    TempDirectory tmp;
+    const std::string video = out_.file("i.mp4");
+    const std::string script = out_.file("interrupt.sh");
+    std::ofstream(script) << "TMPDIR=" << tmp.path() << " " << capture_path() << " --data " << data_->path()
+                          << " --fps 10 --preset ultrafast --video " << video << " 2>&1 & pid=$!\n"
+                          << "n=0\n"
+                          << "while [ ! -s " << video << ".part ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                          << "[ $n -lt 1200 ] || echo \"gave up waiting for " << video << ".part\"\n"
+                          << "kill -INT $pid\n"
+                          << "wait $pid\n"
+                          << "echo \"status $?\"\n";
+    const ToolRun r = run_tool("sh", script);
+    EXPECT_NE(r.out.find("mg-capture: interrupted; the unfinished video was removed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("status 1"), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(video));
+    EXPECT_FALSE(exists(video + ".part"));
+    EXPECT_TRUE(files_in(tmp.path()).empty());
 }
