@@ -225,3 +225,26 @@ TEST(CaptureYuv, MatricesAndLimitedRange) {
     EXPECT_EQ(planes[9], 184);   // Cb of the half-blue block
     EXPECT_EQ(planes[10], 128);  // the white block at the odd edge
 }
+
+TEST(CaptureYuv, BlocksGiveTheSamePlanesAsTheEnlargedFrame) {
+    // The short way (from the source's pixels) and the long way (enlarge,
+    // then convert every pixel) agree byte for byte, bars included.
+    TestCanvas source(320, 240);
+    uint32_t seed = 7;
+    for (int i = 0; i < source.size; ++i) source.pixels[i] = (seed = seed * 1664525u + 1013904223u) >> 8;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{640, 480}, std::pair{1300, 1000}}) {
+        FrameLayout l;
+        std::string error;
+        ASSERT_TRUE(layout_for_size(320, 240, width, height, ScaleFilter::sharp, &l, &error));
+        ASSERT_TRUE(yuv420_blocks_fit(l.factor, l.x, l.y)) << width;
+        FrameScaler s;
+        frame_scaler_init(&s, 320, 240, l);
+        std::vector<uint8_t> slow(yuv420_bytes(width, height)), quick(slow.size(), 0xAA);
+        rgb_to_yuv420(frame_scaler_fill(&s, &source), yuv_matrix_for_height(height), slow.data());
+        blocks_to_yuv420(&source, width, height, l.x, l.y, l.factor, yuv_matrix_for_height(height), quick.data());
+        EXPECT_TRUE(slow == quick) << width << "x" << height;
+        frame_scaler_release(&s);
+    }
+    EXPECT_FALSE(yuv420_blocks_fit(3, 160, 0));  // 1280x720: blocks straddle pixels
+    EXPECT_FALSE(yuv420_blocks_fit(2, 31, 10));
+}

@@ -8,16 +8,20 @@
 namespace {
 
 bool write_one(FrameWriter* w, const Canvas* frame, int64_t number, std::string* error) {
-    const Canvas* out = frame_scaler_fill(w->scaler, frame);
+    const FrameLayout& l = w->scaler->layout;
+    // Y'CbCr straight from the frame buffer when every 2 x 2 block lies in
+    // one enlarged pixel: the frame itself is made for PNG files only.
+    const bool blocks = w->video && w->video_format->video->yuv && l.factor > 0 && yuv420_blocks_fit(l.factor, l.x, l.y);
+    const Canvas* out = nullptr;
+    if (!w->png_dir.empty() || (w->video && !blocks)) out = frame_scaler_fill(w->scaler, frame);
     if (!w->png_dir.empty() && !write_png_frame(out, w->png_dir, number, error)) return false;
-    if (w->video) {
-        if (w->video_format->video->yuv) {
-            rgb_to_yuv420(out, video_matrix(out->height), w->planes.data());
-            return video_write(w->video, w->planes.data(), w->planes.size(), error);
-        }
-        return video_write(w->video, out->bytes, size_t(out->size) * 4, error);
-    }
-    return true;
+    if (!w->video) return true;
+    if (!w->video_format->video->yuv) return video_write(w->video, out->bytes, size_t(out->size) * 4, error);
+    if (blocks)
+        blocks_to_yuv420(frame, l.width, l.height, l.x, l.y, l.factor, video_matrix(l.height), w->planes.data());
+    else
+        rgb_to_yuv420(out, video_matrix(l.height), w->planes.data());
+    return video_write(w->video, w->planes.data(), w->planes.size(), error);
 }
 
 void run(FrameWriter* w) {

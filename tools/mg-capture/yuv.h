@@ -19,3 +19,11 @@ enum class YuvMatrix { bt601, bt709 };
 YuvMatrix yuv_matrix_for_height(int height);
 size_t yuv420_bytes(int width, int height);
 void rgb_to_yuv420(const Canvas* rgb, YuvMatrix matrix, uint8_t* planes);
+
+// The same planes for a frame of width x height that holds `source`
+// enlarged k times at (x, y) on black, made from the source's pixels
+// alone: each 2 x 2 block lies in one enlarged pixel when k, x and y are
+// even (yuv420_blocks_fit), so every value is converted once.
+bool yuv420_blocks_fit(int k, int x, int y);
+void blocks_to_yuv420(const Canvas* source, int width, int height, int x, int y, int k, YuvMatrix matrix,
+                      uint8_t* planes);
