@@ -360,16 +360,6 @@ bool write_soundtrack(const std::string& path, int64_t first, int64_t last, Fram
     return true;
 }
 
-// A name for a temporary file, made empty (TMPDIR, else /tmp).
-std::string temporary_file(const char* stem) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return "";
-    ::close(fd);
-    return pattern;
-}
-
 volatile std::sig_atomic_t g_interrupted = 0;
 
 void on_interrupt(int) { g_interrupted = 1; }

@@ -1,6 +1,9 @@
 #include "outputs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/png_file.h"
@@ -77,4 +80,13 @@ bool wav_close(WavWriter* w, std::string* error) {
     if (!w->error_number && (!ok || !closed)) w->error_number = errno;
     if (!ok || !closed) *error = "cannot write " + w->path + " (" + std::strerror(w->error_number) + ")";
     return ok && closed;
+}
+
+std::string temporary_file(const char* stem) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return "";
+    ::close(fd);
+    return pattern;
 }

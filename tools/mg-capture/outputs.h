@@ -28,3 +28,7 @@ bool wav_open(WavWriter* w, const std::string& path, int frequency, std::string*
 void wav_write(WavWriter* w, const int16_t* frames, int count);
 // Patches the sizes into the header and closes.
 bool wav_close(WavWriter* w, std::string* error);
+
+// A new empty file in TMPDIR (else /tmp) whose name begins with stem;
+// "" when none can be made.
+std::string temporary_file(const char* stem);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame_rate.h"
+#include "outputs.h"
 
 extern char** environ;
 
@@ -113,9 +114,10 @@ int spawn(const std::vector<std::string>& arguments, int in, int out, int err, p
 
 // A file without a name for a child's messages.
 int message_file() {
-    char pattern[] = "/tmp/mg-capture-messages-XXXXXX";
-    const int fd = ::mkstemp(pattern);
-    if (fd >= 0) ::unlink(pattern);
+    const std::string path = temporary_file("mg-capture-messages");
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ::unlink(path.c_str());
     return fd;
 }
 
