@@ -372,7 +372,7 @@ struct Leftovers {
 };
 
 [[noreturn]] void fail_cleanly(Leftovers* left, const std::string& text) {
-    const bool unfinished = left->video && left->video->child > 0;
+    const bool unfinished = left->video != nullptr;  // started, not finished
     if (left->writer) writer_stop(left->writer);
     if (left->video) video_abandon(left->video);
     if (!left->sound.empty()) std::remove(left->sound.c_str());
