@@ -3,6 +3,7 @@
 // the Y'CbCr the lossy videos are fed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,31 @@ TEST(CaptureFraming, SmoothFramesKeepFlatColoursAndEdges) {
         }
         for (int x = 0; x < l.w; ++x) EXPECT_EQ(r[x] >> 24, 0u) << width << " at " << x;
         frame_scaler_release(&s);
+    }
+}
+
+TEST(CaptureFraming, SmoothFramesAreTheSameBytesOnBothPaths) {
+    // Random pixels, the unused fourth byte set: the packed path and the
+    // plain one agree byte for byte, enlarging and shrinking.
+    TestCanvas source(320, 240);
+    uint32_t seed = 99;
+    for (int i = 0; i < source.size; ++i) source.pixels[i] = seed = seed * 1664525u + 1013904223u;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{250, 180}, std::pair{999, 750}}) {
+        FrameLayout l;
+        std::string error;
+        ASSERT_TRUE(layout_for_size(320, 240, width, height, ScaleFilter::smooth, &l, &error));
+        FrameScaler packed, plain;
+        frame_scaler_init(&packed, 320, 240, l);
+        frame_scaler_init(&plain, 320, 240, l);
+        plain.plain = true;
+        const Canvas* a = frame_scaler_fill(&packed, &source);
+        const Canvas* b = frame_scaler_fill(&plain, &source);
+        EXPECT_EQ(std::memcmp(a->pixels, b->pixels, sizeof(uint32_t) * size_t(a->size)), 0) << width;
+        bool unused_clear = true;
+        for (int i = 0; i < a->size; ++i) unused_clear = unused_clear && (a->pixels[i] >> 24) == 0;
+        EXPECT_TRUE(unused_clear) << width;
+        frame_scaler_release(&packed);
+        frame_scaler_release(&plain);
     }
 }
 

@@ -114,6 +114,8 @@ void fill_sharp(FrameScaler* s, const Canvas* source) {
     }
 }
 
+constexpr int kAcrossShift = kWeightBits - 6;  // keep 1/64 steps
+
 // Across: every source row resampled to the picture's width.
 void smooth_across(FrameScaler* s, const Canvas* source) {
     const int w = s->layout.w;
@@ -121,7 +123,30 @@ void smooth_across(FrameScaler* s, const Canvas* source) {
     for (int y = 0; y < source->height; ++y) {
         const uint8_t* in = source->bytes + size_t(source->rows[y]) * 4;
         int16_t* out = s->across.data() + size_t(y) * w * 4;
-        for (int o = 0; o < w; ++o) {
+        int o = 0;
+#if defined(__SSE2__)
+        if (!s->plain) {
+            // One pixel's four channels a lane group; two taps a multiply-add.
+            const __m128i colour = _mm_set_epi32(0, -1, -1, -1);
+            const __m128i half = _mm_set1_epi32(1 << (kAcrossShift - 1));
+            const uint32_t* pixels = reinterpret_cast<const uint32_t*>(in);
+            const __m128i zero = _mm_setzero_si128();
+            for (; o < w; ++o) {
+                const int32_t* index = s->x_index.data() + size_t(o) * taps;
+                const int16_t* weight = s->x_weight.data() + size_t(o) * taps;
+                __m128i sum = half;
+                for (int k = 0; k < taps; k += 2) {
+                    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[index[k]])), zero);
+                    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[index[k + 1]])), zero);
+                    const __m128i pair = _mm_set1_epi32(int32_t(uint16_t(weight[k])) | (int32_t(weight[k + 1]) << 16));
+                    sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
+                }
+                sum = _mm_and_si128(_mm_srai_epi32(sum, kAcrossShift), colour);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o * 4), _mm_packs_epi32(sum, sum));
+            }
+        }
+#endif
+        for (; o < w; ++o) {
             const int32_t* index = s->x_index.data() + size_t(o) * taps;
             const int16_t* weight = s->x_weight.data() + size_t(o) * taps;
             int32_t b = 0, g = 0, r = 0;
@@ -131,11 +156,10 @@ void smooth_across(FrameScaler* s, const Canvas* source) {
                 g += weight[k] * p[1];
                 r += weight[k] * p[2];
             }
-            constexpr int kShift = kWeightBits - 6;  // keep 1/64 steps
-            constexpr int kHalf = 1 << (kShift - 1);
-            out[o * 4 + 0] = int16_t((b + kHalf) >> kShift);
-            out[o * 4 + 1] = int16_t((g + kHalf) >> kShift);
-            out[o * 4 + 2] = int16_t((r + kHalf) >> kShift);
+            constexpr int kHalf = 1 << (kAcrossShift - 1);
+            out[o * 4 + 0] = int16_t((b + kHalf) >> kAcrossShift);
+            out[o * 4 + 1] = int16_t((g + kHalf) >> kAcrossShift);
+            out[o * 4 + 2] = int16_t((r + kHalf) >> kAcrossShift);
             out[o * 4 + 3] = 0;
         }
     }
@@ -159,7 +183,7 @@ void smooth_down(FrameScaler* s) {
         int i = 0;
 #if defined(__SSE2__)
         const __m128i half = _mm_set1_epi32(1 << (kDownShift - 1));
-        for (; i + 8 <= lanes; i += 8) {
+        for (; !s->plain && i + 8 <= lanes; i += 8) {
             __m128i lo = half, hi = half;
             for (int k = 0; k < taps; k += 2) {
                 const __m128i a = _mm_loadu_si128(

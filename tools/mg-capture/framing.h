@@ -49,6 +49,7 @@ struct FrameScaler {
     std::vector<int32_t> x_index, y_index;
     std::vector<int16_t> x_weight, y_weight;
     std::vector<int16_t> across;
+    bool plain = false;  // the plain path where SSE2 is at hand (same bytes; for tests)
 };
 
 void frame_scaler_init(FrameScaler* s, int source_w, int source_h, const FrameLayout& layout);
