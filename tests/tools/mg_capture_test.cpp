@@ -42,8 +42,10 @@ std::vector<std::string> probe(const std::string& file, const std::string& entri
 
 // Frame k of a picture or video file as width x height RGB bytes, by ffmpeg.
 std::vector<uint8_t> decoded_rgb(const std::string& file, int k = 0) {
-    const ToolRun r = run_tool("ffmpeg", "-v error -i " + file + " -vf 'select=eq(n\\," + std::to_string(k) +
-                                             ")' -sws_flags bicubic+accurate_rnd+full_chroma_int -frames:v 1 -f rawvideo -pix_fmt rgb24 pipe:1",
+    const ToolRun r = run_tool("ffmpeg",
+                               "-v error -i " + file + " -vf 'select=eq(n\\," + std::to_string(k) +
+                                   ")' -sws_flags bicubic+accurate_rnd+full_chroma_int -frames:v 1"
+                                   " -f rawvideo -pix_fmt rgb24 pipe:1",
                                false);
     return std::vector<uint8_t>(r.out.begin(), r.out.end());
 }
@@ -214,7 +216,8 @@ TEST_F(Capture, BenchCountsEffectsOverTheWrittenSpanLikeSections) {
     const size_t table = r.out.find("effects over the same frames");
     ASSERT_NE(table, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("scene5                   10 calls", table), std::string::npos) << r.out;
-    for (const char* absent : {"logo_wave", "scene1 "}) EXPECT_EQ(r.out.find(absent, table), std::string::npos) << r.out;
+    for (const char* absent : {"logo_wave", "scene1 "})
+        EXPECT_EQ(r.out.find(absent, table), std::string::npos) << r.out;
 }
 
 TEST_F(Capture, ContactSheetOfEvenTimes) {
@@ -329,10 +332,12 @@ TEST_F(Capture, ContainersCarryTheirCodecsAndColourTags) {
     for (const Case& c : cases) {
         const std::string lossy = *c.options ? "" : "--preset ultrafast ";
         const std::string file = out_.file(c.file);
-        const ToolRun r = capture(std::string(c.options) + " " + lossy + span + "--video " + file + " --png " + file + "-png");
+        const ToolRun r =
+            capture(std::string(c.options) + " " + lossy + span + "--video " + file + " --png " + file + "-png");
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.out;
         EXPECT_FALSE(exists(out_.file(c.file) + ".part"));
-        const std::vector<std::string> v = probe(out_.file(c.file), "stream=codec_name,pix_fmt,color_space,color_range");
+        const std::vector<std::string> v =
+            probe(out_.file(c.file), "stream=codec_name,pix_fmt,color_space,color_range");
         ASSERT_EQ(v.size(), 1u) << c.file;
         EXPECT_EQ(v[0], c.video) << c.file;
         const std::vector<std::string> a = probe(out_.file(c.file), "stream=codec_name,sample_rate", "a:0");

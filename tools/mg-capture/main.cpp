@@ -163,7 +163,8 @@ struct OptionRule {
 const OptionRule kOptionRules[] = {
     {"--data", true, [](Options* o, const char*, const char* v) { o->data_dir = v; }},
     {"--fps", true, [](Options* o, const char* n, const char* v) { o->rate = rate_value(n, v); }},
-    {"--start", true, [](Options* o, const char* n, const char* v) { o->start = number_value(n, v, 0.0, kShowSeconds); }},
+    {"--start", true,
+     [](Options* o, const char* n, const char* v) { o->start = number_value(n, v, 0.0, kShowSeconds); }},
     {"--end", true, [](Options* o, const char* n, const char* v) { o->end = number_value(n, v, 0.0, kShowSeconds); }},
     {"--size", true, [](Options* o, const char* n, const char* v) { size_value(n, v, &o->size_w, &o->size_h); }},
     {"--filter", true,
@@ -177,7 +178,8 @@ const OptionRule kOptionRules[] = {
     {"--quality", true, [](Options* o, const char* n, const char* v) { o->quality = whole_value(n, v, 0, 63); }},
     {"--preset", true, [](Options* o, const char*, const char* v) { o->preset = v; }},
     {"--lossless", false, [](Options* o, const char*, const char*) { o->lossless = true; }},
-    {"--sheet-count", true, [](Options* o, const char* n, const char* v) { o->sheet_count = whole_value(n, v, 1, 400); }},
+    {"--sheet-count", true,
+     [](Options* o, const char* n, const char* v) { o->sheet_count = whole_value(n, v, 1, 400); }},
     {"--png", true, [](Options* o, const char*, const char* v) { o->png_dir = v; }},
     {"--wav", true, [](Options* o, const char*, const char* v) { o->wav_path = v; }},
     {"--video", true, [](Options* o, const char*, const char* v) { o->video_path = v; }},
@@ -417,7 +419,8 @@ int main(int argc, char** argv) {
         if (left.sound.empty()) fail(std::string("cannot make a temporary file for the video's sound (") +
                                      std::strerror(errno) + ")");
         if (!write_soundtrack(left.sound, first, last, o.rate, kVideoSoundFrequency, &no_module, &error)) {
-            if (!no_module) fail_cleanly(&left, "the video " + o.video_path + " failed while writing the sound: " + error);
+            if (!no_module)
+                fail_cleanly(&left, "the video " + o.video_path + " failed while writing the sound: " + error);
             std::fprintf(stderr, "mg-capture: %s; the video has no sound\n", error.c_str());
             left.sound.clear();
         }

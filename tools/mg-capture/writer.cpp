@@ -11,7 +11,8 @@ bool write_one(FrameWriter* w, const Canvas* frame, int64_t number, std::string*
     const FrameLayout& l = w->scaler->layout;
     // Y'CbCr straight from the frame buffer when every 2 x 2 block lies in
     // one enlarged pixel: the frame itself is made for PNG files only.
-    const bool blocks = w->video && w->video_format->video->yuv && l.factor > 0 && yuv420_blocks_fit(l.factor, l.x, l.y);
+    const bool blocks =
+        w->video && w->video_format->video->yuv && l.factor > 0 && yuv420_blocks_fit(l.factor, l.x, l.y);
     const Canvas* out = nullptr;
     if (!w->png_dir.empty() || (w->video && !blocks)) out = frame_scaler_fill(w->scaler, frame);
     if (!w->png_dir.empty() && !write_png_frame(out, w->png_dir, number, error)) return false;
