@@ -113,6 +113,7 @@ TEST(CaptureCommandLine, HelpAndBadCommandLines) {
         "--video v.mkv --lossless --quality 3",  // nothing to choose
         "--video v.mkv --lossless --preset fast",  //
         "--video v.mp4 --size 641x480",          // 4:2:0 needs even sides
+        "--bench --size 200x150",                // too small to be pixel-sharp
         "--bench --end 243.5",        // beyond the show
         "--bench --start 10 --end 5", //
         "--bench --scale 0",          //

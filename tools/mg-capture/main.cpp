@@ -34,6 +34,7 @@
 #include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
 #include "sheet.h"
+#include "timeline/settings.h"
 #include "timeline/timeline.h"
 #include "video.h"
 #include "writer.h"
@@ -395,6 +396,12 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &interrupt, nullptr);
 
     std::string error;
+    // The frame's layout first: a size the picture does not fit is known
+    // before anything is written.
+    const int source_w = g_settings.buffer_width, source_h = g_settings.buffer_height;
+    FrameLayout layout = layout_for_scale(source_w, source_h, o.scale ? o.scale : 1);
+    if (o.size_w && !layout_for_size(source_w, source_h, o.size_w, o.size_h, o.filter, &layout, &error))
+        usage_error(error);
     if (format && !video_check(format, o.video_path, &error)) fail(error);
     if (!o.png_dir.empty()) {
         std::error_code ec;
@@ -427,19 +434,16 @@ int main(int argc, char** argv) {
     }
 
     const double load_start = now_seconds();
-    display_init_offscreen(320, 240);
+    display_init_offscreen(source_w, source_h);
     Canvas* frame = g_display.frame_buffer;
     build_show(frame);
     build_dispatch_list(&g_timeline);
     const double loading_s = now_seconds() - load_start;
 
-    FrameLayout layout = layout_for_scale(frame->width, frame->height, o.scale ? o.scale : 1);
-    if (o.size_w && !layout_for_size(frame->width, frame->height, o.size_w, o.size_h, o.filter, &layout, &error))
-        fail_cleanly(&left, error);
     ContactSheet sheet;
     if (!o.sheet_path.empty())
-        sheet_init(&sheet, o.sheet_count, frame->width, frame->height, double(first) * o.rate.den / o.rate.num,
-                   double(last) * o.rate.den / o.rate.num, o.rate);
+        sheet_init(&sheet, o.sheet_count, frame->width, frame->height, fixed_step_elapsed_ms(first, o.rate) / 1000,
+                   fixed_step_elapsed_ms(last, o.rate) / 1000, o.rate);
 
     fixed_step_begin(&show);
     Progress catch_up;
