@@ -6,8 +6,9 @@
 #include "timeline/timeline.h"
 
 double fixed_step_elapsed_ms(int64_t frame, FrameRate rate) {
-    // The numerator is a whole number below 2^53 for any frame of the show
-    // at rates up to 1000 / 1000000 s: exact, and then one rounding.
+    // frame x den x 1000 is a whole number below 2^53 for every frame of
+    // the show at up to 1000 frames a second with den up to 1000000: it
+    // is exact as a double, and the division rounds once.
     return static_cast<double>(frame * rate.den * 1000) / static_cast<double>(rate.num);
 }
 
