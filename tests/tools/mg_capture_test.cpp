@@ -345,9 +345,9 @@ TEST_F(Capture, ContainersCarryTheirCodecsAndColourTags) {
         ASSERT_EQ(a.size(), 1u) << c.file;
         EXPECT_EQ(a[0], std::string(c.audio) + ",48000") << c.file;
     }
-    // Lossless: the video's frames are the PNG frames, bit for bit (frame
-    // k of the video is frame 75 + k of the show).
-    for (int k : {0, 2, 4}) {
+    // Lossless: the video's frames are the PNG frames, bit for bit and in
+    // their order (frame k of the video is frame 75 + k of the show).
+    for (int k = 0; k < 5; ++k) {
         const std::vector<uint8_t> png = decoded_rgb(out_.file("lossless.mkv-png") + frame_name(75 + k));
         ASSERT_EQ(png.size(), 320u * 240 * 3);
         EXPECT_EQ(decoded_rgb(out_.file("lossless.mkv"), k), png) << "frame " << k;

@@ -5,8 +5,8 @@
 // The show is built as the live player builds it (build_show), then drawn
 // from its start with fixed_step_render (runtime/fixed_step.h): frames
 // before --start are drawn and dropped, so every written frame equals the
-// live show's frame with the same clock. Written frames go to a writer
-// thread (writer.h) that frames them (framing.h) and feeds the PNG files
+// live show's frame with the same clock. Written frames go to writer
+// threads (writer.h) that frame them (framing.h) and feed the PNG files
 // and the ffmpeg program (video.h) while the next frames render; the
 // contact sheet and the bench figures stay in the render loop. The sound
 // is decoded offline for the same span, sample-exact.
@@ -455,12 +455,10 @@ int main(int argc, char** argv) {
     // The effects are timed over the written span only, as the sections.
     if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
 
-    FrameScaler scaler;
     VideoEncoder video;
     FrameWriter writer;
     const bool writing = !o.png_dir.empty() || format;
     if (writing) {
-        frame_scaler_init(&scaler, frame->width, frame->height, layout);
         if (format) {
             VideoSettings settings;
             settings.format = format;
@@ -477,7 +475,7 @@ int main(int argc, char** argv) {
             writer.video = &video;
             writer.video_format = format;
         }
-        writer.scaler = &scaler;
+        writer.layout = layout;
         writer.png_dir = o.png_dir;
         writer_start(&writer, frame->width, frame->height);
         left.writer = &writer;
@@ -523,7 +521,6 @@ int main(int argc, char** argv) {
     if (!o.sheet_path.empty() && !sheet_write(&sheet, o.sheet_path, &error)) fail(error);
     // Freed for the leak checker: the show's own data stays to the end.
     canvas_release(&sheet.canvas);
-    frame_scaler_release(&scaler);
     if (o.bench) print_figures(o, last - first, total_us, measure_copy_us(frame), loading_s, sections);
     return 0;
 }
