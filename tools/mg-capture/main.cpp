@@ -2,14 +2,15 @@
 // and writes what a viewer would see, frame-exactly, however long a frame
 // takes to render.
 //
-// The show is built as the live player builds it (build_show), then drawn
-// from its start with fixed_step_render (runtime/fixed_step.h): frames
-// before --start are drawn and dropped, so every written frame equals the
-// live show's frame with the same clock. Written frames go to writer
-// threads (writer.h) that frame them (framing.h) and feed the PNG files
-// and the ffmpeg program (video.h) while the next frames render; the
-// contact sheet and the bench figures stay in the render loop. The sound
-// is decoded offline for the same span, sample-exact.
+// The show is built as the live player builds it (setup_offline_show: the
+// loading picture in the frame buffer too), then drawn from its start with
+// fixed_step_render (runtime/fixed_step.h): frames before --start are drawn
+// and dropped, so every written frame equals the live show's frame with the
+// same clock. Written frames go to writer threads (writer.h) that frame
+// them (framing.h) and feed the PNG files and the ffmpeg program (video.h)
+// while the next frames render; the contact sheet and the bench figures
+// stay in the render loop. The sound is decoded offline for the same span,
+// sample-exact.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,8 +116,9 @@ struct Options {
     bool json = false;
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-capture: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-capture: %s (mg-capture --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
@@ -128,21 +130,22 @@ double number_value(const char* name, const char* text, double low, double high)
     if (!*text || *end || !(v >= low && v <= high)) {
         char range[64];
         std::snprintf(range, sizeof range, " needs a number from %g to %g", low, high);
-        usage_error(name + std::string(range));
+        usage_error(name + std::string(range) + (*text ? std::string(", not ") + text : std::string()));
     }
     return v;
 }
 
 int whole_value(const char* name, const char* text, int low, int high) {
     const double v = number_value(name, text, low, high);
-    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number");
+    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number, not " + text);
     return static_cast<int>(v);
 }
 
 FrameRate rate_value(const char* name, const char* text) {
     FrameRate rate;
     std::string problem;
-    if (!parse_frame_rate(text, &rate, &problem)) usage_error(std::string(name) + " needs " + problem);
+    if (!parse_frame_rate(text, &rate, &problem))
+        usage_error(std::string(name) + " needs " + problem + ", not " + text);
     return rate;
 }
 
@@ -151,7 +154,7 @@ void size_value(const char* name, const char* text, int* w, int* h) {
     if (std::sscanf(text, "%d%c%d%c", w, &x, h, &rest) != 3 || (x != 'x' && x != 'X') || *w < kFrameSideLow ||
         *h < kFrameSideLow || *w > kFrameSideHigh || *h > kFrameSideHigh)
         usage_error(std::string(name) + " needs WIDTHxHEIGHT, each from " + std::to_string(kFrameSideLow) + " to " +
-                    std::to_string(kFrameSideHigh) + ", as 1920x1080");
+                    std::to_string(kFrameSideHigh) + ", as 1920x1080, not " + text);
 }
 
 // Every option: its name, whether a value follows, and what it sets.
@@ -171,7 +174,7 @@ const OptionRule kOptionRules[] = {
     {"--filter", true,
      [](Options* o, const char* n, const char* v) {
          const std::string f = v;
-         if (f != "sharp" && f != "smooth") usage_error(std::string(n) + " needs sharp or smooth");
+         if (f != "sharp" && f != "smooth") usage_error(std::string(n) + " needs sharp or smooth, not " + f);
          o->filter = f == "smooth" ? ScaleFilter::smooth : ScaleFilter::sharp;
          o->filter_given = true;
      }},
@@ -434,10 +437,8 @@ int main(int argc, char** argv) {
     }
 
     const double load_start = now_seconds();
-    display_init_offscreen(source_w, source_h);
+    setup_offline_show();
     Canvas* frame = g_display.frame_buffer;
-    build_show(frame);
-    build_dispatch_list(&g_timeline);
     const double loading_s = now_seconds() - load_start;
 
     ContactSheet sheet;
