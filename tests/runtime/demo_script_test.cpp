@@ -491,3 +491,33 @@ TEST(FixedStep, FramesBeforeATime) {
     EXPECT_EQ(fixed_step_frames_before(0.1, 30), 3);
     EXPECT_DOUBLE_EQ(fixed_step_elapsed_ms(90, 60), 1500.0);
 }
+
+TEST(FixedStep, FrameTimesAreExactFractionsAtEveryRate) {
+    // The first, middle and last frame of the show: n x den / num seconds,
+    // the nearest double to the fraction (a sum of steps would drift).
+    struct Case {
+        int64_t num, den, frames;
+        double middle_ms, last_ms;
+    };
+    const Case cases[] = {
+        {24, 1, 5832, 121500.0, 242958.33333333334},
+        {25, 1, 6075, 121480.0, 242960.0},
+        {30, 1, 7290, 121500.0, 242966.66666666666},
+        {50, 1, 12150, 121500.0, 242980.0},
+        {60, 1, 14580, 121500.0, 242983.33333333334},
+        {120, 1, 29160, 121500.0, 242991.66666666666},
+        {30000, 1001, 7283, 121488.03333333334, 242976.06666666668},
+        {24000, 1001, 5827, 121496.375, 242992.75},
+        {60000, 1001, 14566, 121504.71666666666, 242992.75},
+    };
+    for (const Case& c : cases) {
+        const FrameRate rate{c.num, c.den};
+        EXPECT_EQ(fixed_step_frames_before(kShowSeconds, rate), c.frames) << c.num << "/" << c.den;
+        EXPECT_EQ(fixed_step_elapsed_ms(0, rate), 0.0);
+        EXPECT_EQ(fixed_step_elapsed_ms(c.frames / 2, rate), c.middle_ms) << c.num << "/" << c.den;
+        EXPECT_EQ(fixed_step_elapsed_ms(c.frames - 1, rate), c.last_ms) << c.num << "/" << c.den;
+        // A frame that starts exactly at a time is not before it.
+        EXPECT_EQ(fixed_step_frames_before(double(c.den) / double(c.num), rate), 1) << c.num << "/" << c.den;
+    }
+    EXPECT_EQ(fixed_step_frames_before(7282.0 * 1001 / 30000, FrameRate{30000, 1001}), 7282);
+}
