@@ -101,8 +101,8 @@ void scene1(Output* out) {
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
     // The ring stands facing the viewer and turns about its own axis, so
     // the picture slides round it; it rocks a little as it goes.
-    // 48 x 20 keeps the outline within half a pixel at the shots' distances.
-    Mesh ring_mesh = torus(70, 34, 48, 20, efx);
+    // 40 x 16 keeps the outline within about half a pixel at the shots' distances.
+    Mesh ring_mesh = torus(70, 34, 40, 16, efx);
     transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
     QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
