@@ -123,9 +123,10 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 
 # The engine on the web platform layer: the SDL files of src/platform/ are
 # replaced by src/platform/web/. The player runs there a pass per display
-# frame; its native loop and test tap (player_main.cpp) stay native.
+# frame; its native loop and test tap (player_main.cpp) stay native. Its
+# SSE2 paths are built over WebAssembly's 128-bit SIMD (platform/sse2.h).
 write_if_changed "$obj/engine.flags" <<FLAGS
-$em_cflags
+$(em++ --cflags -msse2 -msimd128) -mnontrapping-fptoint -mbulk-memory -msign-ext
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
