@@ -7,16 +7,17 @@
 # MG_DATA_DIR=folder plays that data set instead, as it is (nothing is
 # written into it).
 #
-# ./play.sh --web builds the page for the browser (scripts/build-web.sh)
-# and serves it on 127.0.0.1 (port $MG_WEB_PORT, 8000 when unset) until
-# Ctrl+C; open the address it prints.
+# ./play.sh --web builds the page for the browser (scripts/build-web.sh,
+# which does only what a change asks for) and serves it compressed
+# (scripts/serve-web.py) on 127.0.0.1 (port $MG_WEB_PORT, 8000 when unset)
+# until Ctrl+C; open the address it prints.
 set -euo pipefail
 cd "$(dirname "$0")"
 if [[ "${1:-}" == "--web" ]]; then
   scripts/build-web.sh
   port=${MG_WEB_PORT:-8000}
   echo "play.sh: the show is at http://127.0.0.1:$port/ (Ctrl+C ends the server)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "${MG_BUILD_DIR:-build}/web"
+  exec python3 scripts/serve-web.py --port "$port" "${MG_BUILD_DIR:-build}/web"
 fi
 scripts/install-deps.sh
 scripts/build.sh

@@ -381,18 +381,15 @@ def canvas_hash(rgb):
 
 
 def serve(folder):
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        port = s.getsockname()[1]
-    server = subprocess.Popen([sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1',
-                               '--directory', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(50):
-        try:
-            urllib.request.urlopen(f'http://127.0.0.1:{port}/')
-            return server, f'http://127.0.0.1:{port}'
-        except OSError:
-            time.sleep(0.1)
-    raise RuntimeError('the test server did not start')
+    """The page's server on a free port, which it names on its first line."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'serve-web.py')
+    server = subprocess.Popen([sys.executable, script, '--port', '0', folder], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    line = server.stdout.readline().strip()
+    if not line.startswith('serving http://'):
+        server.kill()
+        raise RuntimeError(f'the test server did not start ({line!r})')
+    return server, line[len('serving '):].rstrip('/')
 
 
 def frame_times(base, first, last):
