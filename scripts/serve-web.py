@@ -15,7 +15,7 @@ and asks again each visit, and an unchanged file comes back as a bodiless
 served as they are on disk.
 
 Requests are logged on standard error, one line each, as Python's
-http.server logs them. Port 0 picks a free port; the line "serving
+http.server logs them, with the bytes of the body sent. Port 0 picks a free port; the line "serving
 http://ADDRESS:PORT/" on standard output names it. Ends on Ctrl+C.
 """
 import argparse
@@ -65,8 +65,13 @@ def accepted(header):
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
+    body_length = '-'
+
+    def log_request(self, code='-', size='-'):
+        super().log_request(code, self.body_length if size == '-' else size)
 
     def send_head(self):
+        self.body_length = '-'  # a connection's handler serves each of its requests
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             index = os.path.join(path, 'index.html')
@@ -108,6 +113,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         except OSError:
             self.send_error(404, 'File not found')
             return None
+        self.body_length = length if self.command == 'GET' else 0
         self.send_response(200)
         self.send_header('Content-Type', kind)
         if coding:
