@@ -7,11 +7,22 @@
 # chromium and brotli, and from npm libjpeg-turbo's C sources and
 # chiptune3 (web/package.json).
 #   scripts/build-web.sh            then  ./play.sh --web
+#   scripts/build-web.sh --dataset-tool
+# builds only mg-dataset with the same toolchain and libc, as
+# web-tools/mg-dataset.js for node (the test that its files are the
+# native ones, byte for byte).
 # Each step runs only when its inputs changed: the objects of changed
 # sources, the link when an object or the link's flags changed, the data
 # package when a data file did, the compressed copies of changed files.
 # With nothing changed it only looks.
 set -euo pipefail
+dataset_tool_only=0
+case ${1:-} in
+  --dataset-tool) dataset_tool_only=1 ;;
+  "") ;;
+  -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+  *) echo "build-web: unknown argument '$1' (--help for usage)" >&2; exit 1 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build_dir=$(mkdir -p "${MG_BUILD_DIR:-build}" && cd "${MG_BUILD_DIR:-build}" && pwd)
@@ -50,7 +61,9 @@ fi
 
 # The data set, written by the native mg-dataset.
 dataset_tool=${MG_DATASET_TOOL:-}
-if [[ -z "$dataset_tool" ]]; then
+if (( dataset_tool_only )); then
+  :
+elif [[ -z "$dataset_tool" ]]; then
   # A configured folder stays as it is (Ninja configures again itself
   # when CMakeLists.txt changes).
   [[ -f "$build_dir/CMakeCache.txt" ]] || scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
@@ -59,7 +72,7 @@ if [[ -z "$dataset_tool" ]]; then
 fi
 data=$build_dir/data
 stamp=$data/.mg-dataset-done
-if [[ ! -f "$stamp" || "$dataset_tool" -nt "$stamp" ]]; then
+if (( !dataset_tool_only )) && [[ ! -f "$stamp" || "$dataset_tool" -nt "$stamp" ]]; then
   "$dataset_tool" "$data"
   touch "$stamp"
 fi
@@ -168,6 +181,36 @@ for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   esac
   engine_sources+=("$root/$f")
 done
+
+if (( dataset_tool_only )); then
+  # The floors the tool uses, in an archive: the linker takes what it needs.
+  tool_engine=()
+  for f in "${engine_sources[@]}"; do
+    case $f in */src/platform/*|*/src/display/*|*/src/pictures/*|*/src/math/*|*/src/raster/*|\
+               */src/scene/*|*/src/assets/*) tool_engine+=("$f") ;;
+    esac
+  done
+  compile "$obj/engine" "$obj/engine.flags" "${tool_engine[@]}"
+  mkdir -p "$obj/mg-dataset" "$build_dir/web-tools"
+  tool_sources=("$root"/tools/mg-dataset/*.cpp)
+  compile "$obj/mg-dataset" "$obj/engine.flags" "${tool_sources[@]}"
+  tool_objects=()
+  for f in "${tool_sources[@]}"; do object_of "$obj/mg-dataset" "$f"; tool_objects+=("$object"); done
+  rm -f "$obj/mg-dataset/engine.a"
+  archive=()
+  for f in "${tool_engine[@]}" "${jpeg_sources[@]}"; do
+    case $f in "$jt"/*) object_of "$obj/jpeg" "$f" ;;
+                     *) object_of "$obj/engine" "$f" ;;
+    esac
+    archive+=("$object")
+  done
+  emar rcs "$obj/mg-dataset/engine.a" "${archive[@]}"
+  echo "  link mg-dataset.js"
+  em++ -O2 "${tool_objects[@]}" "$obj/mg-dataset/engine.a" -o "$build_dir/web-tools/mg-dataset.js" \
+    -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  echo "build-web: node $build_dir/web-tools/mg-dataset.js DIR"
+  exit 0
+fi
 compile "$obj/engine" "$obj/engine.flags" "${engine_sources[@]}"
 
 # Only the objects of today's sources: a moved file leaves its old object
