@@ -128,9 +128,14 @@ const Module = {
   canvas,
   print: logLine,
   printErr: (text) => { console.error(text); if (mode) log.textContent += text + '\n'; },
+  // The RGBA bytes are read where the module wrote them, through a view
+  // made again only when the memory grows or the frame moves or resizes.
   mgPutFrame(pointer, width, height) {
-    if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
-    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    const buffer = Module.HEAPU8.buffer;
+    if (!image || image.width !== width || image.height !== height || image.data.buffer !== buffer
+        || image.data.byteOffset !== pointer) {
+      image = new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height);
+    }
     context.putImageData(image, 0, 0);
   },
   mgFrameDone(elapsedMs, position) {
