@@ -166,9 +166,11 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # frame; its native loop and test tap (player_main.cpp) stay native. Its
 # SSE2 paths are built over WebAssembly's 128-bit SIMD (platform/sse2.h);
 # conversions to integers saturate in one instruction (the engine checks
-# ranges itself), and memset and memcpy are single instructions.
+# ranges itself), and memset and memcpy are single instructions. em++'s
+# -disable-lsr is left out: with loop strength reduction the show's
+# frames came about a tenth faster.
 write_if_changed "$obj/engine.flags" <<FLAGS
-$em_simd_cflags -mnontrapping-fptoint -mbulk-memory -msign-ext
+${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
