@@ -319,6 +319,20 @@ void build_dispatch_list(Timeline* timeline) {
     for (FlashEffect& flash : flashes) timeline_add(timeline, &flash);
 }
 
+void show_start_frame(Canvas* frame_buffer) {
+    canvas_clear(frame_buffer, 0);
+    loading_picture.blit_copy(0, 0, frame_buffer);
+}
+
+void setup_offline_show() {
+    display_init_offscreen(g_settings.buffer_width, g_settings.buffer_height);
+    Canvas* frame_buffer = g_display.frame_buffer;
+    load_layer_picture(&loading_picture, kLoadingPicture);
+    build_show(frame_buffer);
+    build_dispatch_list(&g_timeline);
+    show_start_frame(frame_buffer);
+}
+
 void setup_demo() {
     display_init(main_window(), g_settings.screen_width, g_settings.screen_height,
                  g_settings.buffer_width, g_settings.buffer_height, 32, g_settings.fullscreen);
@@ -331,11 +345,10 @@ void setup_demo() {
     music_set_buffer_length(0.6f);
     music_start();
 
-    // The loading screen stays up until the first frame.
+    // The loading screen stays up until the first frame, which draws over it.
     Canvas* frame_buffer = g_display.frame_buffer;
-    canvas_clear(frame_buffer, 0);
-    load_layer_picture(&loading_picture, "LOADING.JPG");
-    loading_picture.blit_copy(0, 0, frame_buffer);
+    load_layer_picture(&loading_picture, kLoadingPicture);
+    show_start_frame(frame_buffer);
     display_present(g_settings.screen_width, g_settings.screen_height);
 
     build_show(frame_buffer);

@@ -95,6 +95,9 @@ struct ShowSnapshot {
     std::vector<uint32_t> efx, efxzucca;  // the scene pictures effects draw into
     int32_t zbuffer_state[kSceneCount] = {};
     float depth_bias = 0.0f;
+    // What the built-in flat material paints: the first face clipped at
+    // the near plane sets it for the rest of the run.
+    uint32_t flat_colour = 0;
 };
 
 ShowSnapshot g_snapshot;
@@ -158,6 +161,7 @@ std::string target_label(const ReloadTarget& t) {
 // Returns the module's position reached (0 without music).
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     double reached = 0.0;
     if (music_clock_running(g_music)) {
@@ -517,6 +521,7 @@ void show_snapshot_take() {
     s.efxzucca = copy_canvas(texture_water.target);
     for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->scene.zbuffer_state;
     s.depth_bias = raster_state.depth_bias;
+    s.flat_colour = raster_state.flat_colour;
     s.taken = true;
 }
 
@@ -545,6 +550,7 @@ void show_snapshot_restore() {
     restore_canvas(texture_water.target, s.efxzucca);
     for (int i = 0; i < kSceneCount; ++i) show_scene(i)->scene.zbuffer_state = s.zbuffer_state[i];
     raster_state.depth_bias = s.depth_bias;
+    raster_state.flat_colour = s.flat_colour;
 }
 
 int64_t player_seek(double seconds) {
@@ -553,7 +559,6 @@ int64_t player_seek(double seconds) {
     const int64_t wanted = fixed_step_frames_before(seconds, kFps);
     if (wanted < reached || show->next_frame == 0) {
         show_snapshot_restore();
-        if (g_display.frame_buffer) canvas_clear(g_display.frame_buffer, 0);
         fixed_step_begin(show);
     } else {
         show->next_frame = reached;
@@ -724,8 +729,6 @@ void player_begin(const PlayerOptions& o) {
     }
 
     if (catch_up) {
-        // The live loading screen is not part of the show's frames.
-        canvas_clear(g_display.frame_buffer, 0);
         const double t0 = now_seconds();
         fixed_step_begin(&g_player.show);
         const int64_t frames = fixed_step_catch_up(&g_player.show, o.start);
