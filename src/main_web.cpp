@@ -85,7 +85,8 @@ void bench() {
         bench_add(&figures, p, bench_now_us() - t0);
     }
     std::printf("bench ");
-    bench_print_json(stdout, figures, kFps, bench_copy_us(g_display.frame_buffer), loading_s);
+    bench_print_json(stdout, figures, kFps, std::to_string(kFps).c_str(), bench_copy_us(g_display.frame_buffer),
+                     loading_s);
     std::printf("bench end\n");
     std::fflush(stdout);
 }

@@ -34,12 +34,13 @@ double bench_copy_us(const Canvas* frame) {
     return (bench_now_us() - t0) / reps;
 }
 
-void bench_print_json(FILE* out, const BenchFigures& f, int fps, double copy_us, double loading_s) {
+void bench_print_json(FILE* out, const BenchFigures& f, double fps, const char* frame_rate, double copy_us,
+                      double loading_s) {
     std::fprintf(out,
-                 "{\"frames\": %lld, \"fps\": %d, \"mean_frame_us\": %.2f, \"copy_us\": %.3f, "
-                 "\"loading_s\": %.4f, \"sections\": [",
-                 static_cast<long long>(f.frames), fps, f.frames ? f.total_us / f.frames : 0.0, copy_us,
-                 loading_s);
+                 "{\"frames\": %lld, \"fps\": %.10g, \"frame_rate\": \"%s\", \"mean_frame_us\": %.2f, "
+                 "\"copy_us\": %.3f, \"loading_s\": %.4f, \"sections\": [",
+                 static_cast<long long>(f.frames), fps, frame_rate, f.frames ? f.total_us / f.frames : 0.0,
+                 copy_us, loading_s);
     for (int s = 0; s < kSectionCount; ++s) {
         const SectionFigures& x = f.sections[s];
         std::fprintf(out, "%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",

@@ -9,7 +9,7 @@
 //   const double t0 = bench_now_us();
 //   fixed_step_render(&show);
 //   bench_add(&f, p, bench_now_us() - t0);
-//   bench_print_json(stdout, f, 60, bench_copy_us(frame), loading_s);
+//   bench_print_json(stdout, f, 60.0, "60", bench_copy_us(frame), loading_s);
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,8 @@ void bench_add(BenchFigures* figures, double p, double us);
 // Microseconds of one plain copy of the frame's pixels, the mean of many.
 double bench_copy_us(const Canvas* frame);
 
-// {"frames", "fps", "mean_frame_us", "copy_us", "loading_s", "sections":
-// [{"index", "frames", "mean_frame_us", "max_frame_us"}...]} and a newline.
-void bench_print_json(FILE* out, const BenchFigures& figures, int fps, double copy_us, double loading_s);
+// {"frames", "fps" (a number), "frame_rate" (as given: "60", "30000/1001"),
+// "mean_frame_us", "copy_us", "loading_s", "sections": [{"index",
+// "frames", "mean_frame_us", "max_frame_us"}...]} and a newline.
+void bench_print_json(FILE* out, const BenchFigures& figures, double fps, const char* frame_rate, double copy_us,
+                      double loading_s);

@@ -122,9 +122,18 @@ void load_shared_scene(SceneEffect* scene, const char* name, int section, Canvas
     load_scene(&scene->scene, name);
     scene->set_target(frame_buffer);
     set_section_window(scene, section, 0.0, 1.0);
-    scene->setup(kShareDepthBuffer);
+    exit_on_failure(setup_scene_checked(scene, name, kShareDepthBuffer));
     scene->scene.zbuffer = scene1.scene.zbuffer;
 }
+
+}  // namespace
+
+ReadResult setup_scene_checked(SceneEffect* scene, const char* name, int create_depth_buffer) {
+    return read_failure_about(scene->setup_checked(create_depth_buffer), "%s (%s%s):", name, name,
+                              scene->scene.format == SCENE_FORMAT_3DS ? ".3DS" : ".Q3D");
+}
+
+namespace {
 
 void build_intro(Canvas* fb) {
     set_section_window(&logo_wave, 0, 0.0, 1.0);
@@ -151,7 +160,7 @@ void build_section1(Canvas* fb) {
     load_scene(&scene1.scene, "SCENA1");
     scene1.set_target(fb);
     set_section_window(&scene1, 1, 0.0, 1.0);
-    scene1.setup(kMakeDepthBuffer);
+    exit_on_failure(setup_scene_checked(&scene1, "SCENA1", kMakeDepthBuffer));
 
     texture_tunnel.load_texture("tun.jpg");
     texture_tunnel.set_target(scene_picture(&scene1.scene, "SCENA1", "efx.jpg"));

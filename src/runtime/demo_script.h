@@ -40,6 +40,11 @@ constexpr int kScene3StripCount = 4;
 constexpr int kFlashCount = 9;
 constexpr int kSceneCount = 7;
 
+// A scene's set-up (SceneEffect::setup_checked) whose failures (no camera,
+// a hierarchy that loops) carry a line naming the scene and its file
+// before their own text: "SCENA2 (SCENA2.Q3D):".
+ReadResult setup_scene_checked(SceneEffect* scene, const char* name, int create_depth_buffer);
+
 // The music module, passed to the music layer exactly so.
 constexpr const char* kModuleFile = "&glimmer.mo3";
 // The picture shown while the show loads; the first frames draw over it.

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "assets/scene_file.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -60,6 +64,15 @@ const char kPlayerUsage[] =
 Player g_player;
 
 namespace {
+
+// Freed blocks go back to the system, not only to the allocator: a large
+// scene replaced by a small one leaves the process small again.
+void give_back_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 
 constexpr int kFps = kPlayerFps;
 constexpr double kFrameMs = 1000.0 / kFps;
@@ -252,23 +265,41 @@ void set_message(const ReloadTarget& t, const std::string& text) {
 // The show's own set-up of one scene, done again: the effects that draw
 // into its pictures get the new ones. A reader's failure comes back; the
 // scene then holds what was read and must not be drawn.
+//
+// The scene it replaces is kept until then: the 2D effects may draw into
+// its textures (or a failed read holds what nothing draws from, freed at
+// once). Once the effects have the new pictures, the old scene is freed
+// whole and its memory given back.
 ReadResult reload_scene_in_place(int index) {
     static const Scene blank;
+    static Scene replaced[kSceneCount];
+    static bool holding[kSceneCount];
     SceneEffect* scene = show_scene(index);
     ZBuffer* shared = scene->scene.zbuffer;
     const int32_t stamp = render_context.stamp;
     char name[16];
     scene_name(index, name);
-    free_scene_file_data(&scene->scene);
+    if (holding[index]) {
+        free_scene(&scene->scene);
+    } else {
+        replaced[index] = scene->scene;
+        holding[index] = true;
+    }
     scene->scene = blank;
+    const auto release_replaced = [&] {
+        free_scene(&replaced[index]);
+        replaced[index] = blank;
+        holding[index] = false;
+        give_back_memory();
+    };
     ReadResult read = load_scene_checked(&scene->scene, name);
-    if (read.ok) read = scene->setup_checked(kShareDepthBuffer);
+    if (read.ok) read = setup_scene_checked(scene, name, kShareDepthBuffer);
     scene->scene.zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
-    // The pictures the 2D effects draw into; the old ones stay valid (a
-    // scene's textures are never freed) should the new scene lack them.
+    // The pictures the 2D effects draw into; the old ones stay valid (kept
+    // with the replaced scene) should the new scene lack them.
     auto picture = [&](const char* file) -> Canvas* {
         Image* image = find_image(&scene->scene, file);
         Canvas* canvas = image ? image_canvas(image) : nullptr;
@@ -294,6 +325,7 @@ ReadResult reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
     g_snapshot.zbuffer_state[index] = scene->scene.zbuffer_state;
+    release_replaced();
     return read;
 }
 
