@@ -19,9 +19,10 @@
 # core); MG_BUILD_DIR=folder builds there instead of build/;
 # MG_PLAY_NO_BUILD=1 installs and builds nothing and plays what is built.
 #
-# ./play.sh --web builds the page for the browser (scripts/build-web.sh)
-# and serves it on 127.0.0.1 (port $MG_WEB_PORT, 8000 when unset) until
-# Ctrl+C; open the address it prints.
+# ./play.sh --web builds the page for the browser (scripts/build-web.sh,
+# which does only what a change asks for) and serves it compressed
+# (scripts/serve-web.py) on 127.0.0.1 (port $MG_WEB_PORT, 8000 when unset)
+# until Ctrl+C; open the address it prints.
 set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
@@ -48,7 +49,7 @@ if [[ "${1:-}" == "--web" ]]; then
   scripts/build-web.sh
   port=${MG_WEB_PORT:-8000}
   echo "play.sh: the show is at http://127.0.0.1:$port/ (Ctrl+C ends the server)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "${MG_BUILD_DIR:-build}/web"
+  exec python3 scripts/serve-web.py --port "$port" "${MG_BUILD_DIR:-build}/web"
 fi
 # MG_PLAY_NO_BUILD=1 plays what the build folder holds, installing and
 # building nothing.

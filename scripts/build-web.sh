@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Builds the show for the browser into build/web/ (or $MG_BUILD_DIR/web):
-# index.html, page.js, morrowglint.js + .wasm, morrowglint.data (the
-# default data set from mg-dataset, packed beside it) and chiptune3's
-# player. Installs what it needs: Debian's emscripten and chromium, and
-# from npm libjpeg-turbo's C sources and chiptune3 (web/package.json).
+# index.html, page.js, morrowglint.js + .wasm, morrowglint.data with its
+# loader morrowglint.data.js (the default data set from mg-dataset, packed)
+# and chiptune3's player, each beside a brotli (.br) and a gzip (.gz) copy
+# for scripts/serve-web.py. Installs what it needs: Debian's emscripten,
+# chromium and brotli, and from npm libjpeg-turbo's C sources and
+# chiptune3 (web/package.json).
 #   scripts/build-web.sh            then  ./play.sh --web
 #   scripts/build-web.sh --dataset-tool
 # builds only mg-dataset with the same toolchain and libc, as
 # web-tools/mg-dataset.js for node (the test that its files are the
 # native ones, byte for byte).
+# Each step runs only when its inputs changed: the objects of changed
+# sources, the link when an object or the link's flags changed, the data
+# package when a data file did, the compressed copies of changed files.
+# With nothing changed it only looks.
 set -euo pipefail
 dataset_tool_only=0
 case ${1:-} in
   --dataset-tool) dataset_tool_only=1 ;;
   "") ;;
-  -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
   *) echo "build-web: unknown argument '$1' (--help for usage)" >&2; exit 1 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,6 +40,7 @@ if [[ -z "${MG_WEB_NO_INSTALL:-}" ]]; then
   command -v emcc >/dev/null || web_missing+=(emscripten)
   command -v chromium >/dev/null || web_missing+=(chromium)
   command -v npm >/dev/null || web_missing+=(npm)
+  command -v brotli >/dev/null || web_missing+=(brotli)
   if [[ ${#web_missing[@]} -gt 0 ]]; then
     echo "Installing: ${web_missing[*]}"
     if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
@@ -57,7 +64,9 @@ dataset_tool=${MG_DATASET_TOOL:-}
 if (( dataset_tool_only )); then
   :
 elif [[ -z "$dataset_tool" ]]; then
-  scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
+  # A configured folder stays as it is (Ninja configures again itself
+  # when CMakeLists.txt changes).
+  [[ -f "$build_dir/CMakeCache.txt" ]] || scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build_dir" -j "$jobs" --target mg-dataset
   dataset_tool=$build_dir/mg-dataset
 fi
@@ -80,17 +89,35 @@ mkdir -p "$obj/jpeg" "$obj/engine" "$out"
 headers=$obj/headers.stamp
 newest=$(find src -name '*.h' -printf '%T@\n' | sort -n | tail -1)
 touch -d "@$newest" "$headers"
-clang_version=$(em-config CLANG_ADD_VERSION 2>/dev/null || true)
-clang=$(em-config LLVM_ROOT)/clang++${clang_version:+-$clang_version}
-em_cflags=$(em++ --cflags)
+# What emscripten says of itself, asked once per installed version (each
+# question starts its Python): its clang, and the flags em++ gives it,
+# plain and with SSE2 over 128-bit SIMD.
+em_home=$(dirname "$(readlink -f "$(command -v em++)")")
+em_answers=$obj/emscripten.answers
+if [[ ! -s "$em_answers" || "$em_home/emscripten-version.txt" -nt "$em_answers" || \
+      "$em_home/.emscripten" -nt "$em_answers" ]]; then
+  clang_version=$(em-config CLANG_ADD_VERSION 2>/dev/null || true)
+  printf '%s\n' "$(em-config LLVM_ROOT)/clang++${clang_version:+-$clang_version}" \
+    "$(em++ --cflags)" "$(em++ --cflags -msse2 -msimd128)" > "$em_answers.new"
+  mv "$em_answers.new" "$em_answers"
+fi
+{ read -r clang; read -r em_cflags; read -r em_simd_cflags; } < "$em_answers"
+object_of() {  # object_of OBJ_DIR SOURCE: sets object
+  object=$1/${2//\//_}.o
+}
 compile() {  # compile OBJ_DIR FLAGS_FILE SOURCE...
-  local dir=$1 flags=$2
+  local dir=$1 flags=$2 f object stale=()
   shift 2
-  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c '
-    o="$0/$(echo "{}" | tr / _).o"
-    if [ ! -f "$o" ] || [ "{}" -nt "$o" ] || [ "$1" -nt "$o" ] || [ "$2" -nt "$o" ]; then
-      echo "  emcc {}"; "$3" $(cat "$1") -c "{}" -o "$o" || exit 255
-    fi' "$dir" "$flags" "$headers" "$clang"
+  for f in "$@"; do
+    object_of "$dir" "$f"
+    if [[ ! -f "$object" || "$f" -nt "$object" || "$flags" -nt "$object" || "$headers" -nt "$object" ]]; then
+      stale+=("$f")
+    fi
+  done
+  [[ ${#stale[@]} -eq 0 ]] && return 0
+  printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -I{} sh -c '
+    echo "  emcc {}"; "$3" $(cat "$1") -c "{}" -o "$0/$(echo "{}" | tr / _).o" || exit 255
+  ' "$dir" "$flags" "$headers" "$clang"
 }
 
 # libjpeg-turbo, plain C (no SIMD).
@@ -136,9 +163,14 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 
 # The engine on the web platform layer: the SDL files of src/platform/ are
 # replaced by src/platform/web/. The player runs there a pass per display
-# frame; its native loop and test tap (player_main.cpp) stay native.
+# frame; its native loop and test tap (player_main.cpp) stay native. Its
+# SSE2 paths are built over WebAssembly's 128-bit SIMD (platform/sse2.h);
+# conversions to integers saturate in one instruction (the engine checks
+# ranges itself), and memset and memcpy are single instructions. em++'s
+# -disable-lsr is left out: with loop strength reduction the show's
+# frames came about a tenth faster.
 write_if_changed "$obj/engine.flags" <<FLAGS
-$em_cflags
+${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
@@ -165,13 +197,14 @@ if (( dataset_tool_only )); then
   tool_sources=("$root"/tools/mg-dataset/*.cpp)
   compile "$obj/mg-dataset" "$obj/engine.flags" "${tool_sources[@]}"
   tool_objects=()
-  for f in "${tool_sources[@]}"; do tool_objects+=("$obj/mg-dataset/$(echo "$f" | tr / _).o"); done
+  for f in "${tool_sources[@]}"; do object_of "$obj/mg-dataset" "$f"; tool_objects+=("$object"); done
   rm -f "$obj/mg-dataset/engine.a"
   archive=()
   for f in "${tool_engine[@]}" "${jpeg_sources[@]}"; do
-    case $f in "$jt"/*) archive+=("$obj/jpeg/$(echo "$f" | tr / _).o") ;;
-                     *) archive+=("$obj/engine/$(echo "$f" | tr / _).o") ;;
+    case $f in "$jt"/*) object_of "$obj/jpeg" "$f" ;;
+                     *) object_of "$obj/engine" "$f" ;;
     esac
+    archive+=("$object")
   done
   emar rcs "$obj/mg-dataset/engine.a" "${archive[@]}"
   echo "  link mg-dataset.js"
@@ -182,20 +215,78 @@ if (( dataset_tool_only )); then
 fi
 compile "$obj/engine" "$obj/engine.flags" "${engine_sources[@]}"
 
-echo "  link morrowglint.js"
-# Only the objects of today's sources: a moved file leaves its old object behind.
+# Only the objects of today's sources: a moved file leaves its old object
+# behind. The list is part of the link's flags, so a source gone relinks.
 objects=()
-for f in "${jpeg_sources[@]}"; do objects+=("$obj/jpeg/$(echo "$f" | tr / _).o"); done
-for f in "${engine_sources[@]}"; do objects+=("$obj/engine/$(echo "$f" | tr / _).o"); done
-em++ -O3 "${objects[@]}" -o "$out/morrowglint.js" \
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 \
-  -sEXPORTED_FUNCTIONS=_main,_mg_web_post,_mg_web_file_written -sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS \
-  --preload-file "$data@/" --exclude-file "$data/.mg-dataset-done"
-cp web/index.html web/page.js "$out/"
-# ?dev reloads what changes in the data set: the files are served beside
-# the page too, and named in data-files.txt.
+for f in "${jpeg_sources[@]}"; do object_of "$obj/jpeg" "$f"; objects+=("$object"); done
+for f in "${engine_sources[@]}"; do object_of "$obj/engine" "$f"; objects+=("$object"); done
+link_flags=(-O3 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_mg_web_post,_mg_web_file_written
+  -sEXPORTED_RUNTIME_METHODS=callMain,ccall,FS)
+printf '%s\n' "${link_flags[@]}" "${objects[@]}" | write_if_changed "$obj/link.flags"
+wasm=$out/morrowglint.wasm
+if [[ ! -f "$wasm" || ! -f "$out/morrowglint.js" || "$obj/link.flags" -nt "$wasm" ]] ||
+   [[ -n $(find "${objects[@]}" -newer "$wasm" -print -quit) ]]; then
+  echo "  link morrowglint.js"
+  em++ "${link_flags[@]}" "${objects[@]}" -o "$out/morrowglint.js"
+fi
+
+# The data set, packed apart from the code: a changed file repacks it, and
+# the module stays as the browser has it. data-files.txt names the files
+# (?dev reloads them from data/, served beside the page).
 ln -sfn ../data "$out/data"
-(cd "$data" && ls -1) > "$out/data-files.txt"
-cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
-cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
+(cd "$data" && ls -1) | write_if_changed "$out/data-files.txt"
+# A data set written again with the same bytes (mg-dataset rebuilt) keeps
+# the package: the sum of the packed files is compared when a file's date
+# is past the sum's, the date of the last look.
+package=$out/morrowglint.data
+packed_sum=$obj/data.sum
+data_sum() { (cd "$data" && find . -type f ! -name .mg-dataset-done -print0 | sort -z | xargs -0 sha1sum | sha1sum); }
+repack=
+if [[ ! -f "$package" || ! -f "$package.js" || ! -f "$packed_sum" ]]; then
+  repack=1
+elif [[ "$out/data-files.txt" -nt "$packed_sum" || -n $(find "$data" -newer "$packed_sum" -print -quit) ]]; then
+  if [[ "$(data_sum)" == "$(cat "$packed_sum")" ]]; then touch "$packed_sum"; else repack=1; fi
+fi
+if [[ -n "$repack" ]]; then
+  echo "  pack morrowglint.data"
+  # Made aside and moved in whole; the loader names the package by the
+  # name it was made under.
+  rm -rf "$obj/pack" && mkdir -p "$obj/pack"
+  (cd "$obj/pack" && python3 "$em_home/tools/file_packager.py" morrowglint.data --preload "$data@/" \
+     --exclude '*/.mg-dataset-done' --js-output=morrowglint.data.js >/dev/null 2>pack.log) ||
+    { cat "$obj/pack/pack.log" >&2; exit 1; }
+  mv "$obj/pack/morrowglint.data" "$obj/pack/morrowglint.data.js" "$out/"
+  data_sum > "$packed_sum"
+fi
+
+copy_if_changed() {  # copy_if_changed FILE... FOLDER: keeps the date of an equal copy
+  local to=${*: -1} f
+  for f in "${@:1:$#-1}"; do cmp -s "$f" "$to/$(basename "$f")" || cp "$f" "$to/"; done
+}
+copy_if_changed web/index.html web/page.js "$out"
+copy_if_changed "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out"
+cmp -s "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE" ||
+  cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
+
+# The compressed copies the server sends, each made again when its file is
+# newer: brotli at its best (what browsers take), gzip at its best for the
+# rest. Without the brotli program only gzip's (the server then sends those).
+served=(index.html page.js morrowglint.js morrowglint.wasm morrowglint.data morrowglint.data.js
+        chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js data-files.txt)
+have_brotli=$(command -v brotli || true)
+pids=()
+for f in "${served[@]}"; do
+  f=$out/$f
+  if [[ ! -f "$f.gz" || "$f" -nt "$f.gz" ]]; then
+    { gzip -9 -n -c "$f" > "$f.gz.new" && mv "$f.gz.new" "$f.gz"; } &
+    pids+=($!)
+  fi
+  if [[ -n "$have_brotli" && ( ! -f "$f.br" || "$f" -nt "$f.br" ) ]]; then
+    { brotli -q 11 -c "$f" > "$f.br.new" && mv "$f.br.new" "$f.br"; } &
+    pids+=($!)
+  fi
+done
+[[ ${#pids[@]} -gt 0 ]] && echo "  compress ${#pids[@]} copies"
+for p in "${pids[@]}"; do wait "$p"; done
 echo "build-web: the page is in $out (./play.sh --web serves it)"

@@ -4,7 +4,8 @@
 //   --golden  renders the golden frames (runtime/golden_run.h) and prints
 //             "golden NAME P HASH" lines, then "golden end";
 //   --bench   renders the show by the fixed-step clock and prints the
-//             draw time per second of the show ("bench SECOND MS").
+//             figures mg-capture --bench --json prints, on one line
+//             "bench {...}" (runtime/bench_figures.h).
 // Any other arguments are the player's (runtime/player.h): --start S and
 // --dev run the same player as the native program, one player_step per
 // display frame.
@@ -16,6 +17,7 @@
 
 #include "display/display.h"
 #include "platform/message.h"
+#include "runtime/bench_figures.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
 #include "runtime/golden_run.h"
@@ -68,22 +70,23 @@ void golden() {
 }
 
 void bench() {
+    const double load_start = bench_now_us();
     prepare_offscreen();
+    const double loading_s = (bench_now_us() - load_start) / 1e6;
     constexpr int kFps = 60;
     FixedStepShow show{kFps};
     fixed_step_begin(&show);
     const int64_t last = fixed_step_frames_before(kShowSeconds, kFps);
-    double second_start = emscripten_get_now();
+    BenchFigures figures;
     while (show.next_frame < last) {
+        const double p = g_position;
+        const double t0 = bench_now_us();
         fixed_step_render(&show);
-        if (show.next_frame % kFps == 0 || show.next_frame == last) {
-            const double now = emscripten_get_now();
-            const int frames = show.next_frame % kFps == 0 ? kFps : static_cast<int>(show.next_frame % kFps);
-            std::printf("bench %lld %.3f\n", static_cast<long long>((show.next_frame - 1) / kFps),
-                        (now - second_start) / frames);
-            second_start = now;
-        }
+        bench_add(&figures, p, bench_now_us() - t0);
     }
+    std::printf("bench ");
+    bench_print_json(stdout, figures, kFps, std::to_string(kFps).c_str(), bench_copy_us(g_display.frame_buffer),
+                     loading_s);
     std::printf("bench end\n");
     std::fflush(stdout);
 }

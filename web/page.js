@@ -128,9 +128,14 @@ const Module = {
   canvas,
   print: logLine,
   printErr: (text) => { console.error(text); if (mode) log.textContent += text + '\n'; },
+  // The RGBA bytes are read where the module wrote them, through a view
+  // made again only when the memory grows or the frame moves or resizes.
   mgPutFrame(pointer, width, height) {
-    if (!image || image.width !== width || image.height !== height) image = context.createImageData(width, height);
-    image.data.set(Module.HEAPU8.subarray(pointer, pointer + width * height * 4));
+    const buffer = Module.HEAPU8.buffer;
+    if (!image || image.width !== width || image.height !== height || image.data.buffer !== buffer
+        || image.data.byteOffset !== pointer) {
+      image = new ImageData(new Uint8ClampedArray(buffer, pointer, width * height * 4), width, height);
+    }
     context.putImageData(image, 0, 0);
   },
   mgFrameDone(elapsedMs, position) {
@@ -293,7 +298,20 @@ async function watchDataFiles() {
   look();
 }
 
-const script = document.createElement('script');
-script.src = 'morrowglint.js';
-script.onerror = () => Module.mgShowMessage('QZ-Debug', 'morrowglint.js could not be loaded');
-document.body.appendChild(script);
+// The module uses WebAssembly's 128-bit SIMD: a browser without it is
+// told so. The data package's loader runs first (it fetches the package
+// while the module compiles), then the module.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+  0, 65, 0, 253, 15, 253, 98, 11]);
+if (typeof WebAssembly !== 'object' || !WebAssembly.validate(simdProbe)) {
+  Module.mgShowMessage('QZ-Debug', 'this browser lacks WebAssembly SIMD, which the show needs'
+    + ' (Chrome 91, Firefox 89, Safari 16.4 or later)');
+} else {
+  for (const name of ['morrowglint.data.js', 'morrowglint.js']) {
+    const script = document.createElement('script');
+    script.src = name;
+    script.async = false;  // in this order
+    script.onerror = () => Module.mgShowMessage('QZ-Debug', name + ' could not be loaded');
+    document.body.appendChild(script);
+  }
+}

@@ -8,14 +8,14 @@ namespace {
 struct SubSaturate {
     // max(a - b, 0) = 255 - min(255 - a + b, 255), byte by byte.
     static uint64_t apply(uint64_t a, uint64_t b) { return ~packed_add_saturate_word(~a, b); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
     static __m128i apply(__m128i a, __m128i b) { return _mm_subs_epu8(a, b); }
 #endif
 };
 
 struct AddSaturate {
     static uint64_t apply(uint64_t a, uint64_t b) { return packed_add_saturate_word(a, b); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
     static __m128i apply(__m128i a, __m128i b) { return _mm_adds_epu8(a, b); }
 #endif
 };
@@ -30,7 +30,7 @@ void run_plain(uint8_t* bytes, size_t pairs, uint64_t constant) {
     }
 }
 
-#if MG_HAVE_SSE2
+#if MG_SSE2
 template <class Op>
 void run_sse2(uint8_t* bytes, size_t pairs, uint64_t constant) {
     const __m128i c = _mm_set1_epi64x(static_cast<long long>(constant));
@@ -50,7 +50,7 @@ void run_sse2(uint8_t* bytes, size_t pairs, uint64_t constant) {
 
 void packed_sub_saturate_plain(uint8_t* b, size_t n, uint64_t c) { run_plain<SubSaturate>(b, n, c); }
 void packed_add_saturate_plain(uint8_t* b, size_t n, uint64_t c) { run_plain<AddSaturate>(b, n, c); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
 void packed_sub_saturate_sse2(uint8_t* b, size_t n, uint64_t c) { run_sse2<SubSaturate>(b, n, c); }
 void packed_add_saturate_sse2(uint8_t* b, size_t n, uint64_t c) { run_sse2<AddSaturate>(b, n, c); }
 #endif
@@ -140,7 +140,7 @@ void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t 
     for (size_t k = 0; k < count; ++k) out[k] = ripple_pixel(heights + k, pitch, texels, k, last);
 }
 
-#if MG_HAVE_SSE2
+#if MG_SSE2
 
 void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
                              const TrailWeights* weights) {
@@ -329,7 +329,7 @@ namespace {
 
 struct HalfBlend {
     static uint64_t apply(uint64_t t, uint64_t s) { return packed_half_blend_word(t, s); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
     static __m128i apply(__m128i t, __m128i s) {
         const __m128i half = _mm_set1_epi32(0x007F7F7F);
         return _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(t, 1), half),
@@ -340,7 +340,7 @@ struct HalfBlend {
 
 struct AddPixels {
     static uint64_t apply(uint64_t t, uint64_t s) { return packed_add_saturate_word(t, s); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
     static __m128i apply(__m128i t, __m128i s) { return _mm_adds_epu8(t, s); }
 #endif
 };
@@ -349,7 +349,7 @@ struct AddColours {
     static uint64_t apply(uint64_t t, uint64_t s) {
         return packed_add_saturate_word(t, s & kPackedColourBytes);
     }
-#if MG_HAVE_SSE2
+#if MG_SSE2
     static __m128i apply(__m128i t, __m128i s) {
         return _mm_adds_epu8(t, _mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)));
     }
@@ -369,7 +369,7 @@ void run_pixels_plain(uint32_t* target, const uint32_t* source, size_t pixels) {
     if (i < pixels) target[i] = static_cast<uint32_t>(Op::apply(target[i], source[i]));
 }
 
-#if MG_HAVE_SSE2
+#if MG_SSE2
 template <class Op>
 void run_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels) {
     size_t i = 0;
@@ -387,7 +387,7 @@ void run_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels) {
 void packed_half_blend_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<HalfBlend>(t, s, n); }
 void packed_add_pixels_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<AddPixels>(t, s, n); }
 void packed_add_colours_plain(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_plain<AddColours>(t, s, n); }
-#if MG_HAVE_SSE2
+#if MG_SSE2
 void packed_half_blend_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<HalfBlend>(t, s, n); }
 void packed_add_pixels_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<AddPixels>(t, s, n); }
 void packed_add_colours_sse2(uint32_t* t, const uint32_t* s, size_t n) { run_pixels_sse2<AddColours>(t, s, n); }

@@ -2,7 +2,7 @@
 //
 // The 2D effects work on all bytes of two pixels (8 bytes) at a time. Each
 // operation has a plain version, which runs everywhere, and an SSE2
-// version on x86-64 that gives the same bytes; the plain name without a
+// version (platform/sse2.h) that gives the same bytes; the plain name without a
 // suffix picks the fastest one built.
 //
 //   packed_sub_saturate(canvas.bytes, pairs, 0x8080808080808080);  // fade
@@ -24,22 +24,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#define MG_HAVE_SSE2 1
-#include <emmintrin.h>
-#else
-#define MG_HAVE_SSE2 0
-#endif
+#include "platform/sse2.h"
 
 void packed_sub_saturate_plain(uint8_t* bytes, size_t pairs, uint64_t constant);
 void packed_add_saturate_plain(uint8_t* bytes, size_t pairs, uint64_t constant);
-#if MG_HAVE_SSE2
+#if MG_SSE2
 void packed_sub_saturate_sse2(uint8_t* bytes, size_t pairs, uint64_t constant);
 void packed_add_saturate_sse2(uint8_t* bytes, size_t pairs, uint64_t constant);
 #endif
 
 inline void packed_sub_saturate(uint8_t* bytes, size_t pairs, uint64_t constant) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_sub_saturate_sse2(bytes, pairs, constant);
 #else
     packed_sub_saturate_plain(bytes, pairs, constant);
@@ -47,7 +42,7 @@ inline void packed_sub_saturate(uint8_t* bytes, size_t pairs, uint64_t constant)
 }
 
 inline void packed_add_saturate(uint8_t* bytes, size_t pairs, uint64_t constant) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_add_saturate_sse2(bytes, pairs, constant);
 #else
     packed_add_saturate_plain(bytes, pairs, constant);
@@ -117,7 +112,7 @@ constexpr uint32_t packed_qwave_pixel(uint32_t d, uint32_t s) {
 void packed_qwave_blend_plain(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
                               size_t column, size_t count);
 
-#if MG_HAVE_SSE2
+#if MG_SSE2
 void packed_qwave_blend_sse2(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
                              size_t column, size_t count);
 void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
@@ -132,7 +127,7 @@ void packed_tunnel_fetch_sse2(uint32_t* out, const uint8_t* map, size_t count,
 
 inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t count,
                                const TrailWeights* weights) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_trail_blend_sse2(pixels, texels, count, weights);
 #else
     packed_trail_blend_plain(pixels, texels, count, weights);
@@ -141,7 +136,7 @@ inline void packed_trail_blend(uint32_t* pixels, const uint32_t* texels, size_t 
 
 inline void packed_qwave_blend(uint32_t* pixels, const uint32_t* const* rows, const int* picks,
                                size_t column, size_t count) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_qwave_blend_sse2(pixels, rows, picks, column, count);
 #else
     packed_qwave_blend_plain(pixels, rows, picks, column, count);
@@ -150,7 +145,7 @@ inline void packed_qwave_blend(uint32_t* pixels, const uint32_t* const* rows, co
 
 inline void packed_wave_step(uint16_t* next, const uint16_t* current, size_t quads,
                              ptrdiff_t pitch) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_wave_step_sse2(next, current, quads, pitch);
 #else
     packed_wave_step_plain(next, current, quads, pitch);
@@ -159,7 +154,7 @@ inline void packed_wave_step(uint16_t* next, const uint16_t* current, size_t qua
 
 inline void packed_ripple_draw(uint32_t* out, const uint16_t* heights, ptrdiff_t pitch,
                                const uint32_t* texels, size_t last, size_t count) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_ripple_draw_sse2(out, heights, pitch, texels, last, count);
 #else
     packed_ripple_draw_plain(out, heights, pitch, texels, last, count);
@@ -168,7 +163,7 @@ inline void packed_ripple_draw(uint32_t* out, const uint16_t* heights, ptrdiff_t
 
 inline void packed_tunnel_fetch(uint32_t* out, const uint8_t* map, size_t count,
                                 const TunnelLookup* lookup) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_tunnel_fetch_sse2(out, map, count, lookup);
 #else
     packed_tunnel_fetch_plain(out, map, count, lookup);
@@ -184,14 +179,14 @@ inline void packed_tunnel_fetch(uint32_t* out, const uint8_t* map, size_t count,
 void packed_half_blend_plain(uint32_t* target, const uint32_t* source, size_t pixels);
 void packed_add_pixels_plain(uint32_t* target, const uint32_t* source, size_t pixels);
 void packed_add_colours_plain(uint32_t* target, const uint32_t* source, size_t pixels);
-#if MG_HAVE_SSE2
+#if MG_SSE2
 void packed_half_blend_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
 void packed_add_pixels_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
 void packed_add_colours_sse2(uint32_t* target, const uint32_t* source, size_t pixels);
 #endif
 
 inline void packed_half_blend(uint32_t* target, const uint32_t* source, size_t pixels) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_half_blend_sse2(target, source, pixels);
 #else
     packed_half_blend_plain(target, source, pixels);
@@ -199,7 +194,7 @@ inline void packed_half_blend(uint32_t* target, const uint32_t* source, size_t p
 }
 
 inline void packed_add_pixels(uint32_t* target, const uint32_t* source, size_t pixels) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_add_pixels_sse2(target, source, pixels);
 #else
     packed_add_pixels_plain(target, source, pixels);
@@ -207,7 +202,7 @@ inline void packed_add_pixels(uint32_t* target, const uint32_t* source, size_t p
 }
 
 inline void packed_add_colours(uint32_t* target, const uint32_t* source, size_t pixels) {
-#if MG_HAVE_SSE2
+#if MG_SSE2
     packed_add_colours_sse2(target, source, pixels);
 #else
     packed_add_colours_plain(target, source, pixels);

@@ -13,9 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/sse2.h"
 
 // Rounds to float precision.
 inline float single(double value) { return static_cast<float>(value); }
@@ -29,7 +27,7 @@ inline int32_t fixed_from_double_plain(double value) {
 }
 
 inline int32_t fixed_from_double(double value) {
-#if defined(__SSE2__)
+#if MG_SSE2_X86
     return _mm_cvtsd_si32(_mm_set_sd(value));
 #else
     return fixed_from_double_plain(value);

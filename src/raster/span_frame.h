@@ -21,13 +21,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#define MG_SPAN_SSE2 1
-#include <emmintrin.h>
-#else
-#define MG_SPAN_SSE2 0
-#endif
-
+#include "platform/sse2.h"
 #include "raster/fixed.h"
 #include "raster/paint_members.h"
 #include "raster/raster_state.h"
@@ -338,7 +332,7 @@ inline bool steps_are_exact(double w, double dw, int32_t n) {
     return std::fabs(w) + double(n) * std::fabs(dw) < power;
 }
 
-#if MG_SPAN_SSE2
+#if MG_SSE2
 // ---- Four-pixel stages: the stages above on four pixels at once, a pixel
 // to each 32-bit lane and a channel to each byte. Each gives the channel
 // bytes its one-pixel stage gives; the fourth byte is set last. Stages
@@ -353,9 +347,14 @@ struct QuadValues {
 
 inline __m128i bytes_of(uint32_t b) { return _mm_set1_epi32(int(b)); }
 
-// x >> 1 in every byte.
+// x >> 1 in every byte. WebAssembly has the byte shift itself (and LLVM
+// 14's wasm back end loops forever on the masked form in some formulas).
 inline __m128i byte_halves(__m128i x) {
+#if MG_SSE2_X86
     return _mm_and_si128(_mm_srli_epi32(x, 1), bytes_of(0x7F7F7F7Fu));
+#else
+    return __m128i(wasm_u8x16_shr(v128_t(x), 1));
+#endif
 }
 
 // (a + b) >> 1 in every byte, without the carry out of it.
@@ -836,7 +835,7 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
     uint32_t* out = t.out + row_offset;
     const uint32_t* in = t.in + row_offset;
     int32_t x = first;
-#if MG_SPAN_SSE2
+#if MG_SSE2
     if constexpr (QuadPath) {
         // Below two rounds the set-up costs more than the rounds save.
         if (end - x >= 8 && span_four_pixel_paths) {
@@ -863,7 +862,7 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
     }
 }
 
-#if MG_SPAN_SSE2
+#if MG_SSE2
 // One row as paint_row paints it with the four-pixel paths on, the left
 // end's values in lanes.
 template <class F, bool WritesDepth>

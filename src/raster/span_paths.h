@@ -1,8 +1,8 @@
 // span_paths.h - the switch between the spans' two paths.
 //
-// On x86-64 a span member paints four pixels a round with SSE2 where its
-// formula allows (no level or alpha table) and the run's w steps are
-// exact; the rest of the run goes one pixel at a time through the same
+// Where the SSE2 paths are built (platform/sse2.h) a span member paints
+// four pixels a round with SSE2 where its formula allows (no level or
+// alpha table) and the run's w steps are exact; the rest of the run goes one pixel at a time through the same
 // four-pixel stages in one lane, and every run elsewhere through the
 // one-pixel formula. With the switch off every member takes the one-pixel
 // formula, which is how they are compared:

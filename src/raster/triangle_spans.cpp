@@ -34,7 +34,7 @@ struct InlineRows {
     }
     template <class Edges>
     void walk(Edges& e) {
-#if MG_SPAN_SSE2
+#if MG_SSE2
         if constexpr (std::is_same_v<Edges, triangle_walk::LaneEdges>) {
             using F = typename M::Formula;
             const auto lanes = [](const triangle_walk::ValueLanes& l) {

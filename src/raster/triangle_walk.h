@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/sse2.h"
 #include "raster/fixed.h"
 #include "raster/paint_members.h"
 #include "raster/raster_state.h"
@@ -51,7 +52,7 @@ struct ValueSet {
 // rint(y + 0.5) for 0 <= y < 2^31, in the current rounding mode as
 // nearbyint rounds; the callers have ruled out every other y.
 inline double row_of(float y) {
-#if defined(__SSE2__) && defined(__x86_64__)
+#if MG_SSE2_X86
     return double(_mm_cvtsd_si64(_mm_set_sd(double(y) + 0.5)));
 #else
     return std::nearbyint(double(y) + 0.5);
@@ -93,7 +94,7 @@ inline void start_right_edge(RasterEdges& e, const screen_vertex* from, const sc
     edge_x(from, to, r, prestep, &e.right_x, &e.right_x_step);
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if MG_SSE2
 #define MG_WALK_PAIRS 1
 // ---- The same arithmetic two lanes at a time in SSE2 double registers:
 // each lane goes through the IEEE operations of the one-lane code, in
@@ -134,7 +135,7 @@ inline void store_lane(__m128 single_pair, __m128i fixed_pair, float* w, int32_t
 // Returns the pair as 16.16 (w's lane holds no value).
 template <int A, int B, bool Words>
 inline __m128i store_pair(__m128 singles, float* w, int32_t* fixed) {
-    const __m128i fixed_pair = _mm_cvtpd_epi32(_mm_cvtps_pd(singles));
+    const __m128i fixed_pair = sse2_cvtpd_epi32(_mm_cvtps_pd(singles));
     store_lane<A, Words>(singles, fixed_pair, w, fixed + (A == kLaneW ? 0 : A));
     if constexpr (B != A && (Words || B == kLaneW))
         store_lane<B, Words>(_mm_shuffle_ps(singles, singles, 1), _mm_shuffle_epi32(fixed_pair, 1), w,
@@ -272,9 +273,9 @@ inline void start_both_edges(Edges& e, const screen_vertex* top, const screen_ve
         const __m128d r = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_set1_pd(1.0), _mm_sub_pd(to_y, from_y))));
         const __m128d s = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(to_x, from_x), r)));
         const __m128d scale = _mm_set1_pd(65536.0);
-        const __m128i steps = _mm_cvtpd_epi32(_mm_mul_pd(s, scale));
+        const __m128i steps = sse2_cvtpd_epi32(_mm_mul_pd(s, scale));
         const __m128d x = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(s, _mm_set1_pd(prestep)), from_x)));
-        const __m128i xs = _mm_cvtpd_epi32(_mm_mul_pd(x, scale));
+        const __m128i xs = sse2_cvtpd_epi32(_mm_mul_pd(x, scale));
         e.left_x_step = _mm_cvtsi128_si32(steps);
         e.right_x_step = _mm_cvtsi128_si32(_mm_shuffle_epi32(steps, 1));
         e.left_x = _mm_cvtsi128_si32(xs);

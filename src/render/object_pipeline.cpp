@@ -4,9 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "display/image.h"
 #include "math/sqrt_table.h"
@@ -60,7 +57,7 @@ bool process_vertices_plain(const PendingVertex* list, int32_t count, const Vert
     return behind;
 }
 
-#if defined(__SSE2__)
+#if MG_SSE2
 
 // Four vec3 records (through pointers) as three registers of x, y and z.
 struct Lanes {
@@ -256,7 +253,7 @@ inline bool face_shows(face& f, const ObjectView& o) {
     return !sphere_outside(&d, f.radius, o.camera);
 }
 
-#if defined(__SSE2__)
+#if MG_SSE2
 // face_shows for four faces, one bit each: the same tests lane by lane,
 // without the early outs (they only save work).
 //
@@ -329,7 +326,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
     face* kept[kFaceRun];
     PendingVertex pending[3 * kFaceRun];
     if (count == 0) return;
-#if defined(__SSE2__)
+#if MG_SSE2
     const CullLanes cull(o);
     const VertexLanes lanes(o.vertices);
 #endif
@@ -353,7 +350,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
             kept[kept_count++] = &f;
         };
         int32_t i = first;
-#if defined(__SSE2__)
+#if MG_SSE2
         for (; i + 4 <= last; i += 4) {
             face* four[4] = {&faces[i], &faces[i + 1], &faces[i + 2], &faces[i + 3]};
             const int shows = faces_show(four, cull);
@@ -363,7 +360,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
 #endif
         for (; i < last; ++i)
             if (face_shows(faces[i], o)) keep(faces[i]);
-#if defined(__SSE2__)
+#if MG_SSE2
         o.some_behind |= process_vertices_sse2<Lit, Env>(pending, pending_count, o.vertices, lanes);
 #else
         o.some_behind |= process_vertices_plain<Lit, Env>(pending, pending_count, o.vertices);
@@ -383,7 +380,7 @@ void process_group(face* faces, int32_t count, ObjectView& o) {
 
 template <bool Lit, bool Env>
 void transform_vertices_as(const PendingVertex* list, int32_t count, const VertexView* view, bool sse2) {
-#if defined(__SSE2__)
+#if MG_SSE2
     if (sse2) {
         process_vertices_sse2<Lit, Env>(list, count, *view, VertexLanes(*view));
         return;
@@ -536,7 +533,7 @@ void transform_vertices_plain(const PendingVertex* list, int32_t count, const Ve
     transform_vertices_any(list, count, view, lit, env, false);
 }
 
-#if defined(__SSE2__)
+#if MG_SSE2
 void transform_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
                              bool env) {
     transform_vertices_any(list, count, view, lit, env, true);

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "math/vec.h"
+#include "platform/sse2.h"
 
 struct QZ_Object3D;
 struct camera;
@@ -82,14 +83,14 @@ struct VertexView {
 // same order per vertex) give the same bits.
 void transform_vertices_plain(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
                               bool env);
-#if defined(__SSE2__)
+#if MG_SSE2
 void transform_vertices_sse2(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
                              bool env);
 #endif
 
 inline void transform_vertices(const PendingVertex* list, int32_t count, const VertexView* view, bool lit,
                                bool env) {
-#if defined(__SSE2__)
+#if MG_SSE2
     transform_vertices_sse2(list, count, view, lit, env);
 #else
     transform_vertices_plain(list, count, view, lit, env);

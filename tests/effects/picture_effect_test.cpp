@@ -459,7 +459,7 @@ TEST(PackedPixels, PlainAndSse2RunsGiveTheSameBytes) {
         Run plain, fast;
         Op op;
     } runs[] = {
-#if MG_HAVE_SSE2
+#if MG_SSE2
         {"half blend", packed_half_blend_plain, packed_half_blend_sse2, Op::blend},
         {"add pixels", packed_add_pixels_plain, packed_add_pixels_sse2, Op::add_all},
         {"add colours", packed_add_colours_plain, packed_add_colours_sse2, Op::add_colours},

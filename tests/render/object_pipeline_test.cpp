@@ -316,7 +316,7 @@ TEST(ObjectPipeline, ChildFollowsItsParentsRotation) {
 
 }  // namespace
 
-#if defined(__SSE2__)
+#if MG_SSE2
 // The four-at-a-time vertex pass against the plain one, bit for bit, on
 // vertices in front of, on and behind the near plane, lit from ahead,
 // from behind and past the ceiling, with a zero normal and an odd count.

@@ -1,6 +1,6 @@
 # chromium_page.sh - sourced by the web page tests: serves a folder on
-# 127.0.0.1 with python3 -m http.server and loads pages of it in headless
-# Chromium, each run with a fresh profile.
+# 127.0.0.1 with the page's server (scripts/serve-web.py) and loads pages
+# of it in headless Chromium, each run with a fresh profile.
 #
 #   serve_folder DIR              sets web_port; the server ends with the script
 #   chromium_dump URL BUDGET_MS [FLAG...]   prints the page's DOM after
@@ -25,16 +25,21 @@ web_cleanup() {
 trap web_cleanup EXIT
 
 serve_folder() {
-  web_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   web_server_log=$(mktemp)
-  python3 -m http.server "$web_port" --bind 127.0.0.1 --directory "$1" >"$web_server_log" 2>&1 &
+  # A free port, which the server names on its first line.
+  python3 "$root/scripts/serve-web.py" --port 0 "$1" >"$web_server_log" 2>&1 &
   web_server_pid=$!
   local i
-  for i in $(seq 50); do
-    python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$web_port/')" 2>/dev/null && return 0
+  for i in $(seq 300); do
+    web_port=$(sed -n 's|^serving http://127.0.0.1:\([0-9]*\)/$|\1|p' "$web_server_log")
+    [[ -n "$web_port" ]] && return 0
+    kill -0 "$web_server_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "the test server on 127.0.0.1:$web_port did not start" >&2
+  echo "the test server did not start:" >&2
+  cat "$web_server_log" >&2
   return 1
 }
 

@@ -3,11 +3,16 @@
 protocol: real mouse and key events, the canvas read back.
 
   page_sessions.py WEB_DIR MG_CAPTURE
-  page_sessions.py WEB_DIR --frame-times FROM TO   (a measurement, no test)
+  page_sessions.py WEB_DIR --frame-times FROM TO [RATE...]   (a measurement, no test)
 
+served: every file of the page comes as it is without Accept-Encoding,
+       and as gzip or brotli when the request names them, each with its
+       content type and a tag a repeated request is answered 304 by;
+       prints each file's size raw, as gzip and as brotli.
 click: the page waits for its start button; a trusted click on it starts
        the music (the audio context runs, the worklet reports) and the
-       show, and both advance with the clock.
+       show, and both advance with the clock. What the first visit
+       transferred until then is printed, file by file.
 dev:   ?dev plays the player: Space pauses picture and music, the seek
        keys move the paused show as the native player does, the frame at
        1 s under the overlay is mg-capture's, the overlay only darkens its
@@ -18,9 +23,11 @@ Prints one line per check; exits 1 when one fails.
 --frame-times plays the page live from FROM seconds (?start) and prints
 how long each display frame's work took (the whole requestAnimationFrame
 callback: keys, the frame drawn, its RGBA copy and putImageData) over
-the frames shown from FROM to TO.
+the frames shown from FROM to TO, once for each CPU slow-down RATE
+(Chromium's Emulation.setCPUThrottlingRate; 1 when none is given).
 """
 import base64
+import gzip
 import json
 import os
 import shutil
@@ -30,6 +37,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 import zlib
 
@@ -150,12 +158,15 @@ class Browser:
             raise RuntimeError('Chromium has no page')
         self.ws = WebSocket(pages[0]['webSocketDebuggerUrl'])
         self.next_id = 0
+        self.events = []  # the protocol's events, read while waiting for replies
 
     def call(self, method, **params):
         self.next_id += 1
         self.ws.send(json.dumps({'id': self.next_id, 'method': method, 'params': params}))
         while True:
             reply = json.loads(self.ws.receive())
+            if 'method' in reply:
+                self.events.append(reply)
             if reply.get('id') == self.next_id:
                 if 'error' in reply:
                     raise RuntimeError(f'{method}: {reply["error"]}')
@@ -264,9 +275,82 @@ def start_show(page, url):
     return check(page.wait_for('window.mgState.frames > 10', LIMIT), 'a click on the button starts the show')
 
 
-def click_session(base):
+# The files of the page and the content type each is served with.
+PAGE_FILES = {
+    'index.html': 'text/html; charset=utf-8',
+    'page.js': 'text/javascript; charset=utf-8',
+    'morrowglint.js': 'text/javascript; charset=utf-8',
+    'morrowglint.wasm': 'application/wasm',
+    'morrowglint.data': 'application/octet-stream',
+    'morrowglint.data.js': 'text/javascript; charset=utf-8',
+    'chiptune3.js': 'text/javascript; charset=utf-8',
+    'chiptune3.worklet.js': 'text/javascript; charset=utf-8',
+    'libopenmpt.worklet.js': 'text/javascript; charset=utf-8',
+}
+
+
+def fetch(url, headers):
+    """(status, headers, body) of a GET; urllib sends no Accept-Encoding of its own."""
+    try:
+        with urllib.request.urlopen(urllib.request.Request(url, headers=headers)) as r:
+            return r.status, r.headers, r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.headers, e.read()
+
+
+def served_session(base, web_dir):
+    has_brotli = shutil.which('brotli') is not None
+    print(f'     {"file":24} {"raw":>10} {"gzip":>10} {"brotli":>10}', flush=True)
+    for name, kind in PAGE_FILES.items():
+        raw = open(os.path.join(web_dir, name), 'rb').read()
+        sizes = {}
+        for accept, coding in [(None, None), ('gzip', 'gzip'), ('gzip, deflate, br, zstd', 'br')]:
+            if coding == 'br' and not os.path.exists(os.path.join(web_dir, name + '.br')):
+                continue  # built without the brotli program
+            status, headers, body = fetch(f'{base}/{name}', {'Accept-Encoding': accept} if accept else {})
+            if coding == 'gzip':
+                decoded = gzip.decompress(body) if headers.get('Content-Encoding') == 'gzip' else None
+            elif coding == 'br':  # decoded when the brotli program is there to do it
+                decoded = subprocess.run(['brotli', '-d', '-c'], input=body, capture_output=True).stdout \
+                    if has_brotli else raw
+            else:
+                decoded = body
+            check(status == 200 and headers.get('Content-Encoding') == coding and decoded == raw
+                  and headers.get('Content-Type') == kind
+                  and headers.get('Vary') == 'Accept-Encoding' and headers.get('Cache-Control') == 'no-cache'
+                  and int(headers.get('Content-Length')) == len(body),
+                  f'{name} asked {"with " + repr(accept) if accept else "without Accept-Encoding"}: {status},'
+                  f' {headers.get("Content-Encoding") or "as it is"}, {headers.get("Content-Type")}, {len(body)} bytes')
+            tag = headers.get('ETag')
+            again, _, rest = fetch(f'{base}/{name}', {'If-None-Match': tag, **({'Accept-Encoding': accept} if accept else {})})
+            if again != 304 or rest:
+                check(False, f'{name}: asked again with its tag {tag}: {again}, {len(rest)} bytes')
+            sizes[coding] = len(body)
+        print(f'     {name:24} {sizes[None]:10} {sizes["gzip"]:10} {sizes.get("br", "-"):>10}', flush=True)
+    print(f'     {"together":24} {sum(os.path.getsize(os.path.join(web_dir, n)) for n in PAGE_FILES):10}'
+          f' {sum(os.path.getsize(os.path.join(web_dir, n + ".gz")) for n in PAGE_FILES):10}', flush=True)
+
+
+def transfers(events):
+    """Bytes on the wire and the coding of each file a page loaded, from the Network events."""
+    urls, codings, sizes = {}, {}, {}
+    for e in events:
+        p = e.get('params', {})
+        if e['method'] == 'Network.responseReceived':
+            urls[p['requestId']] = p['response']['url'].split('?')[0].rsplit('/', 1)[-1]
+            codings[p['requestId']] = {k.lower(): v for k, v in p['response']['headers'].items()}.get(
+                'content-encoding', 'none')
+        elif e['method'] == 'Network.loadingFinished':
+            sizes[p['requestId']] = p['encodedDataLength']
+    return [(urls[r], codings.get(r), sizes[r]) for r in sizes if r in urls]
+
+
+def click_session(base, server):
+    with open(server.log_path) as f:
+        first_line = len(f.read().splitlines())
     page = Browser()
     try:
+        page.call('Network.enable')
         page.call('Page.navigate', url=base + '/index.html')
         if not check(page.wait_for("!document.getElementById('start').disabled", 60), 'the start button is ready'):
             return
@@ -293,6 +377,17 @@ def click_session(base):
         check(abs((last[2] - first[2]) - real) < 0.3 * real,
               f'the timeline advanced {last[2] - first[2]:.3f} s in {real:.3f} s')
         check(last[1] - first[1] >= 5 * real, f'{last[1] - first[1]} frames in {real:.3f} s')
+        # The bodies the server sent (the worklet's files too, which the
+        # page's Network events leave out), the codings as the page saw them.
+        sent = served_bytes(server, first_line)
+        for name, size in sent:
+            print(f'     first visit: {name:24} {size:10} bytes', flush=True)
+        total = sum(size for _, size in sent)
+        codings = {name: coding for name, coding, _ in transfers(page.events)}
+        check(all(codings.get(name, 'br') in ('br', 'gzip') for name in PAGE_FILES)
+              and set(PAGE_FILES) <= {name for name, _ in sent},
+              f'the first visit transferred {total} bytes ({total / 1e6:.2f} MB) of bodies, every file of'
+              f' the page compressed ({", ".join(f"{n}: {c}" for n, c in codings.items() if n in PAGE_FILES)})')
     finally:
         page.close()
 
@@ -409,25 +504,37 @@ def canvas_hash(rgb):
 
 
 def serve(folder):
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        port = s.getsockname()[1]
-    server = subprocess.Popen([sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1',
-                               '--directory', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    def answers():
-        try:
-            urllib.request.urlopen(f'http://127.0.0.1:{port}/')
-            return True
-        except OSError:
-            return False
-    if poll(answers, LIMIT, 'the test server to answer'):
-        return server, f'http://127.0.0.1:{port}'
-    raise RuntimeError('the test server did not start')
+    """The page's server on a free port, which it names on its first line."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'serve-web.py')
+    log = tempfile.NamedTemporaryFile(prefix='serve-web-', suffix='.log', delete=False)
+    server = subprocess.Popen([sys.executable, script, '--port', '0', folder], stdout=subprocess.PIPE,
+                              stderr=log, text=True)
+    server.log_path = log.name  # its request lines
+    line = server.stdout.readline().strip()
+    if not line.startswith('serving http://'):
+        server.kill()
+        raise RuntimeError(f'the test server did not start ({line!r})')
+    return server, line[len('serving '):].rstrip('/')
 
 
-def frame_times(base, first, last):
+def served_bytes(server, first_line):
+    """(name, body bytes) of each GET the server answered from its log line first_line on."""
+    with open(server.log_path) as f:
+        lines = f.read().splitlines()[first_line:]
+    sent = []
+    for l in lines:
+        parts = l.split('"')
+        if len(parts) >= 3 and parts[1].startswith('GET '):
+            status_size = parts[2].split()
+            if len(status_size) == 2 and status_size[1].isdigit():
+                sent.append((parts[1].split()[1].split('?')[0].rsplit('/', 1)[-1], int(status_size[1])))
+    return sent
+
+
+def frame_times(base, first, last, rate):
     page = Browser(['--autoplay-policy=no-user-gesture-required'])
     try:
+        page.call('Emulation.setCPUThrottlingRate', rate=rate)
         # Every display frame's callback timed, with the show's time it began at.
         page.call('Page.enable')
         page.call('Page.addScriptToEvaluateOnNewDocument', source=(
@@ -439,8 +546,9 @@ def frame_times(base, first, last):
         page.wait_for(f'window.mgState.elapsedMs / 1000 >= {last}', last - first + 60)
         times = sorted(t for at, t in page.value('window.mgTimes') if first <= at < last)
         n = len(times)
-        print(f'{n} frames from {first} to {last} s: mean {sum(times) / n:.3f} ms, median {times[n // 2]:.3f},'
-              f' 95th percentile {times[int(n * 0.95)]:.3f}, worst {times[-1]:.3f}')
+        print(f'CPU {rate:g}x slower: {n} frames from {first} to {last} s: mean {sum(times) / n:.3f} ms,'
+              f' median {times[n // 2]:.3f}, 95th percentile {times[int(n * 0.95)]:.3f}, worst {times[-1]:.3f}',
+              flush=True)
     finally:
         page.close()
 
@@ -450,7 +558,8 @@ if __name__ == '__main__':
     if sys.argv[2] == '--frame-times':
         server, base = serve(web_dir)
         try:
-            frame_times(base, float(sys.argv[3]), float(sys.argv[4]))
+            for rate in [float(r) for r in sys.argv[5:]] or [1.0]:
+                frame_times(base, float(sys.argv[3]), float(sys.argv[4]), rate)
         finally:
             server.kill()
         sys.exit(0)
@@ -465,8 +574,10 @@ if __name__ == '__main__':
     shutil.copytree(os.path.realpath(os.path.join(web_dir, 'data')), os.path.join(base_dir, 'data'))
     server, base = serve(base_dir)
     try:
+        print('-- the files as served', flush=True)
+        served_session(base, web_dir)
         print('-- the start button', flush=True)
-        click_session(base)
+        click_session(base, server)
         print('-- ?dev', flush=True)
         dev_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
     finally:

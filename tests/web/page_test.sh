@@ -6,7 +6,9 @@
 # plays it in real time with sound allowed and checks that the picture
 # follows the music, and that keys reach the show and its messages the
 # page's overlay; last, driven through the DevTools protocol
-# (page_sessions.py), the start button's click and the player under ?dev.
+# (page_sessions.py), the files as served, the start button's click and
+# the player under ?dev. Between them the page's speed beside native's,
+# measured in this run (figures to read, not a pass or fail).
 # Exits 77 (skipped) when emscripten or chromium is missing.
 #   tests/web/page_test.sh MG_DATASET_TOOL BUILD_DIR MG_CAPTURE
 set -euo pipefail
@@ -43,6 +45,26 @@ if [[ "$web" != "$native" ]]; then
   exit 1
 fi
 echo "browser and native golden frames equal: $(wc -l <<<"$native") frames"
+
+# The page beside native on this machine, one after the other: the mean
+# frame of each section and of the whole show by the fixed-step clock,
+# from mg-capture --bench --json and the page's ?bench (the same figures).
+native_bench=$("$capture_tool" --data "$build_dir/data" --bench --json)
+page_bench=$(chromium_requests "http://127.0.0.1:$web_port/index.html?bench" run-report 1 600 | sed -n 's/^bench {/{/p')
+if [[ -z "$page_bench" ]]; then
+  echo "FAIL: the page's ?bench run printed no figures" >&2
+  exit 1
+fi
+python3 - "$native_bench" "$page_bench" <<'TABLE'
+import json, sys
+native, page = (json.loads(a) for a in sys.argv[1:3])
+print(f"speed, page beside native (mean frame in us; copy floor {native['copy_us']:.1f} and {page['copy_us']:.1f} us):")
+rows = [(f"section {n['index']}", n['frames'], n['mean_frame_us'], p['mean_frame_us'])
+        for n, p in zip(native['sections'], page['sections'])]
+rows.append(('whole show', native['frames'], native['mean_frame_us'], page['mean_frame_us']))
+for name, frames, n, p in rows:
+    print(f"  {name:11} {frames:6} frames  native {n:8.1f}  page {p:8.1f}  page/native {p / n if n else 0:5.2f}")
+TABLE
 
 # In real time with sound allowed: the music's position advances with the
 # clock and every frame shows the music's time within that frame.

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "display/display.h"
 #include "effect_times.h"
@@ -31,6 +30,7 @@
 #include "outputs.h"
 #include "platform/message.h"
 #include "platform/music.h"
+#include "runtime/bench_figures.h"
 #include "runtime/demo_script.h"
 #include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
@@ -281,48 +281,20 @@ void catch_up_progress(int64_t done, int64_t, void* context) {
     progress_update(static_cast<Progress*>(context), done, "catching up, ");
 }
 
-struct SectionFigures {
-    int64_t frames = 0;
-    double total_us = 0.0;
-    double max_us = 0.0;
-};
-
-// The floor: a plain copy of a 320 x 240 frame buffer, measured in this run.
-double measure_copy_us(const Canvas* frame) {
-    std::vector<uint32_t> copy(size_t(frame->size));
-    const int reps = 2000;
-    static volatile uint32_t sink = 0;  // a copy that is read cannot be left out
-    const double t0 = now_seconds();
-    for (int i = 0; i < reps; ++i) {
-        std::memcpy(copy.data(), frame->pixels, copy.size() * sizeof(uint32_t));
-        sink = sink + copy[(size_t(i) * 7919) % copy.size()];
-    }
-    return (now_seconds() - t0) * 1e6 / reps;
-}
-
-void print_figures(const Options& o, int64_t frames, double total_us, double copy_us, double loading_s,
-                   const SectionFigures* sections) {
-    const double mean = frames ? total_us / frames : 0.0;
+// The floor is a plain copy of the frame buffer, measured in this run.
+void print_figures(const Options& o, const BenchFigures& figures, double copy_us, double loading_s) {
     const std::string rate = frame_rate_text(o.rate);
     if (o.json) {
-        std::printf("{\"frames\": %lld, \"fps\": %.10g, \"frame_rate\": \"%s\", \"mean_frame_us\": %.2f, "
-                    "\"copy_us\": %.3f, \"loading_s\": %.4f, \"sections\": [",
-                    static_cast<long long>(frames), frame_rate_value(o.rate), rate.c_str(), mean, copy_us,
-                    loading_s);
-        for (int s = 0; s < kSectionCount; ++s) {
-            const SectionFigures& f = sections[s];
-            std::printf("%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",
-                        s ? ", " : "", s, static_cast<long long>(f.frames), f.frames ? f.total_us / f.frames : 0.0,
-                        f.max_us);
-        }
-        std::printf("]}\n");
+        bench_print_json(stdout, figures, frame_rate_value(o.rate), rate.c_str(), copy_us, loading_s);
         return;
     }
+    const int64_t frames = figures.frames;
+    const double mean = frames ? figures.total_us / frames : 0.0;
     std::printf("frames %lld at %s fps, mean frame %.1f us, copy floor %.2f us (%.1fx), loading %.3f s\n",
                 static_cast<long long>(frames), rate.c_str(), mean, copy_us, copy_us > 0 ? mean / copy_us : 0.0,
                 loading_s);
     for (int s = 0; s < kSectionCount; ++s) {
-        const SectionFigures& f = sections[s];
+        const SectionFigures& f = figures.sections[s];
         const double m = f.frames ? f.total_us / f.frames : 0.0;
         std::printf("section %d: %6lld frames, mean %8.1f us (%5.1fx), max %8.1f us\n", s,
                     static_cast<long long>(f.frames), m, copy_us > 0 ? m / copy_us : 0.0, f.max_us);
@@ -485,19 +457,13 @@ int main(int argc, char** argv) {
     Progress progress;
     progress.total = last - first;
     progress.fps = catch_up.fps;
-    SectionFigures sections[kSectionCount];
-    double total_us = 0.0;
+    BenchFigures figures;
     while (show.next_frame < last) {
         const int64_t n = show.next_frame;
         const double p = g_position;
-        const double t0 = now_seconds();
+        const double t0 = bench_now_us();
         fixed_step_render(&show);
-        const double us = (now_seconds() - t0) * 1e6;
-        total_us += us;
-        SectionFigures& f = sections[section_of(p)];
-        f.frames += 1;
-        f.total_us += us;
-        f.max_us = std::max(f.max_us, us);
+        bench_add(&figures, p, bench_now_us() - t0);
 
         if (writing && !writer_push(&writer, frame, n)) break;  // the writer says why, below
         if (!o.sheet_path.empty() && sheet_wants(&sheet, n)) sheet_add(&sheet, frame, n);
@@ -522,6 +488,6 @@ int main(int argc, char** argv) {
     if (!o.sheet_path.empty() && !sheet_write(&sheet, o.sheet_path, &error)) fail(error);
     // Freed for the leak checker: the show's own data stays to the end.
     canvas_release(&sheet.canvas);
-    if (o.bench) print_figures(o, last - first, total_us, measure_copy_us(frame), loading_s, sections);
+    if (o.bench) print_figures(o, figures, bench_copy_us(frame), loading_s);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-std::vector<uint8_t> g_rgba;  // sized once, in present_create_buffer
+std::vector<uint32_t> g_rgba;  // a pixel a word; sized once, in present_create_buffer
 }  // namespace
 
 EM_JS(void, mg_web_put_frame, (const uint8_t* rgba, int width, int height), {
@@ -29,7 +29,7 @@ DisplayResult present_set_mode(Presentation*, int, int) { return 0; }
 DisplayResult present_create_renderer(Presentation*) { return 0; }
 DisplayResult present_describe_output(Presentation*) { return 0; }
 DisplayResult present_create_buffer(Presentation*, int width, int height) {
-    g_rgba.assign(static_cast<size_t>(width) * height * 4, 255);
+    g_rgba.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     return 0;
 }
 
@@ -53,25 +53,25 @@ struct BlendOverlay {
     }
 };
 
+// A word at a time: the bytes R, G, B, 255 in memory order (little-endian
+// words 0xFFBBGGRR), which the compiler does four pixels a round.
 template <class Overlay>
-void to_rgba(const uint32_t* in, const uint32_t* overlay, int count, uint8_t* out) {
-    for (int i = 0; i < count; ++i, out += 4) {
+void to_rgba(const uint32_t* in, const uint32_t* overlay, int count, uint32_t* out) {
+    for (int i = 0; i < count; ++i) {
         const uint32_t c = Overlay::pixel(in[i], overlay, i);
-        out[0] = static_cast<uint8_t>(c >> 16);
-        out[1] = static_cast<uint8_t>(c >> 8);
-        out[2] = static_cast<uint8_t>(c);
+        out[i] = 0xFF000000u | (c & 0x0000FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
     }
 }
 
 }  // namespace
 
 void present_frame(Presentation* p, const void* pixels, int width, int height, int, int) {
-    if (g_rgba.size() != static_cast<size_t>(width) * height * 4) return;
+    if (g_rgba.size() != static_cast<size_t>(width) * height) return;
     const uint32_t* in = static_cast<const uint32_t*>(pixels);
     const uint32_t* overlay = static_cast<const uint32_t*>(p->overlay);
     if (overlay) to_rgba<BlendOverlay>(in, overlay, width * height, g_rgba.data());
     else to_rgba<NoOverlay>(in, nullptr, width * height, g_rgba.data());
-    mg_web_put_frame(g_rgba.data(), width, height);
+    mg_web_put_frame(reinterpret_cast<const uint8_t*>(g_rgba.data()), width, height);
 }
 
 void present_set_overlay(Presentation* p, const void* pixels) { p->overlay = pixels; }
