@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "runtime/shell.h"
 #include "runtime/sync_log.h"
+#include "timeline/show_table.h"
 #include "timeline/settings.h"
 
 PictureEffect loading_picture;
@@ -259,16 +260,7 @@ void build_sections5to7(Canvas* fb) {
 
 }  // namespace
 
-int section_of(double p) {
-    int section = 0;
-    for (int s = 1; s < kSectionCount; ++s)
-        if (p >= kShowSections[s].start) section = s;
-    return section;
-}
-
 SceneEffect* show_scene(int index) { return kScenes[index]; }
-
-double section_lerp(double a, double b, double f) { return a + (b - a) * f; }
 
 void set_section_window(DemoEffect* effect, int section, double f0, double f1) {
     const ShowSection& s = kShowSections[section];
@@ -276,6 +268,11 @@ void set_section_window(DemoEffect* effect, int section, double f0, double f1) {
 }
 
 void build_show(Canvas* frame_buffer) {
+    g_timeline.section_count = kSectionCount;
+    for (int s = 0; s < kSectionCount; ++s) {
+        g_timeline.sections[s] = kShowSections[s];
+        g_timeline.sections[s].clear = s == 1 ? CLEAR_SECTION : s >= 3 ? CLEAR_TO_NEXT : CLEAR_NONE;
+    }
     build_intro(frame_buffer);
     build_section1(frame_buffer);
     build_section2(frame_buffer);

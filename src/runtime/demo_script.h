@@ -30,10 +30,6 @@
 
 constexpr double kShowSeconds = 243.0;
 
-// The section a position belongs to: the last one that starts at or before
-// it, so the gap after a section counts as part of it.
-int section_of(double p);
-
 constexpr int kFeaturePictureCount = 2;
 constexpr int kScene1StripCount = 8;
 constexpr int kScene3StripCount = 4;
@@ -64,7 +60,6 @@ extern FlashEffect flashes[kFlashCount];
 // scene1 .. scene7 by number - 1.
 SceneEffect* show_scene(int index);
 
-double section_lerp(double a, double b, double f);
 // [lerp(a, b, f0), lerp(a, b, f1)] of section s, through set_window.
 void set_section_window(DemoEffect* effect, int section, double f0, double f1);
 

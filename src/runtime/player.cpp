@@ -23,6 +23,7 @@
 #include "raster/raster_state.h"
 #include "render/render_context.h"
 #include "runtime/demo_script.h"
+#include "timeline/show_table.h"
 #include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"

@@ -6,10 +6,7 @@
 //   const ShowSection& s = kShowSections[3];   // [s.start, s.end]
 #pragma once
 
-struct ShowSection {
-    double start;
-    double end;
-};
+#include "timeline/timeline.h"
 
 // Section bounds, the exact doubles the windows are computed from. Most
 // starts are the previous start plus a length, added in double; the sums
