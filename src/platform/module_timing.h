@@ -15,8 +15,9 @@
 // (a pattern break jumps over it) and anything past the end has no time.
 //
 // A file that cannot be read, or that libopenmpt cannot play, is refused:
-// the message names the file. The page has no module decoder of its own
-// and refuses every file (platform/web/module_timing.cpp).
+// the message names the file. The page has no module decoder of its own:
+// there a file that can be read has a bar count of -1 and no times
+// (platform/web/module_timing.cpp).
 #pragma once
 
 #include "platform/message.h"
