@@ -35,19 +35,20 @@ const ParamDecl kSceneParams[] = {
 
 ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
     static const Scene blank;
-    SceneEffect* scene = as_scene(e);
+    SceneEffect* effect = as_scene(e);
+    Scene* scene = &effect->scene;
     const int slot = slot_of(e);
     const bool again = g_loaded[slot];
     ZBuffer* kept = scene->zbuffer;
     const int32_t stamp = render_context.stamp;
     if (again) {
         free_scene_file_data(scene);
-        static_cast<Scene&>(*scene) = blank;
+        *scene = blank;
     }
     g_loaded[slot] = true;
     const bool make = !again && g_depth_choice[slot] == kMakeDepthBuffer;
     ReadResult read = load_scene_checked(scene, entry.files[0]);
-    if (read.ok) read = scene->setup_checked(make ? kMakeDepthBuffer : kShareDepthBuffer);
+    if (read.ok) read = effect->setup_checked(make ? kMakeDepthBuffer : kShareDepthBuffer);
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
@@ -67,7 +68,7 @@ bool scene_reads(const DemoEffect* e, const ShowEntry& entry, const char* file) 
     const char* base = entry.files[0];
     const size_t length = std::strlen(base);
     if (strncasecmp(file, base, length) == 0 && file[length] == '.') return true;
-    const SceneEffect* scene = as_scene(e);
+    const Scene* scene = &as_scene(e)->scene;
     for (int t = 0; t < scene->texture_count; ++t)
         if (same_file_name(scene->textures[t].name, file)) return true;
     return false;
@@ -91,11 +92,11 @@ const EffectKind kSceneKind = {
     .operations = kDoFrameOperation,
     .operation_count = 1,
     .picture = [](DemoEffect* e, const char* name) -> Canvas* {
-        Image* image = *name ? find_image(as_scene(e), name) : nullptr;
+        Image* image = *name ? find_image(&as_scene(e)->scene, name) : nullptr;
         return image ? image_canvas(image) : nullptr;
     },
     .state = [](DemoEffect* e, StateBlock* b, int capacity) {
-        SceneEffect* scene = as_scene(e);
+        Scene* scene = &as_scene(e)->scene;
         StateList out{b, capacity};
         out.add(&scene->zbuffer_state, sizeof scene->zbuffer_state);
         if (scene->zbuffer) out.add(scene->zbuffer->depth, size_t(scene->zbuffer->size) * sizeof *scene->zbuffer->depth);

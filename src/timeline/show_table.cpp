@@ -49,6 +49,11 @@ ShowEntry show_entry(const char* name, const char* kind, ShowWindow window,
 double section_lerp(double a, double b, double f) { return a + (b - a) * f; }
 
 void show_window(const ShowTable& table, const ShowWindow& w, double* start, double* end) {
+    if (w.section == kWindowPositions) {
+        *start = w.f0;
+        *end = w.f1;
+        return;
+    }
     if (w.section < 0 || w.section >= table.section_count) {
         *start = *end = 2.0;
         return;

@@ -42,6 +42,10 @@ struct ShowTarget {
     char picture[kShowFileCapacity] = {};  // TARGET_TEXTURE: the texture's name
 };
 
+// A window's section, or kWindowPositions: f0 and f1 are then positions
+// of the show (a show file's windows in seconds or in bars and rows).
+constexpr int kWindowPositions = -1;
+
 struct ShowWindow {
     int section = 0;
     double f0 = 0.0;
@@ -100,8 +104,9 @@ ShowEntry show_entry(const char* name, const char* kind, ShowWindow window,
 
 // lerp(a, b, f) = a + (b - a) * f.
 double section_lerp(double a, double b, double f);
-// The entry's window in positions; section numbers outside the table give
-// [2, 2], a window never reached.
+// The entry's window in positions (kWindowPositions: f0 and f1 as they
+// are); section numbers outside the table give [2, 2], a window never
+// reached.
 void show_window(const ShowTable& table, const ShowWindow& window, double* start, double* end);
 
 // The entry of that name, or -1.

@@ -206,7 +206,7 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     };
     draw();
     const uint64_t before = frame_hash();
-    const int objects = scene->object_count;
+    const int objects = scene->scene.object_count;
     const std::string good = read_file(file("SCENA5.3DS"));
     struct Damage {
         const char* name;
@@ -223,7 +223,7 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
         std::string message;
         EXPECT_FALSE(reload_target(scene5, &message)) << d.name;
         EXPECT_NE(message.find(d.message_part), std::string::npos) << d.name << ": " << message;
-        EXPECT_EQ(scene->object_count, objects) << d.name;
+        EXPECT_EQ(scene->scene.object_count, objects) << d.name;
         draw();
         EXPECT_EQ(frame_hash(), before) << d.name << ": the old scene plays on";
     }

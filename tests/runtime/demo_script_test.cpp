@@ -165,8 +165,8 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
     auto* scene1 = instance<SceneEffect>("scene1");
     auto* scene4 = instance<SceneEffect>("scene4");
     Canvas* logo = image_canvas(&wave->picture);
-    Canvas* efx = image_canvas(find_image(scene1, "efx.jpg"));
-    Canvas* efxzucca = image_canvas(find_image(scene4, "efxzucca.jpg"));
+    Canvas* efx = image_canvas(find_image(&scene1->scene, "efx.jpg"));
+    Canvas* efxzucca = image_canvas(find_image(&scene4->scene, "efxzucca.jpg"));
     ASSERT_NE(logo, nullptr);
     ASSERT_NE(efx, nullptr);
     ASSERT_NE(efxzucca, nullptr);
@@ -185,10 +185,10 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
             if (std::string(t.name) == name) want = t.target, ++elsewhere;
         EXPECT_EQ(g_show.instances[i].effect->target, want) << name;
         if (std::string(g_show.table.entries[i].kind) == "scene")
-            EXPECT_EQ(static_cast<SceneEffect*>(g_show.instances[i].effect)->zbuffer, scene1->zbuffer) << name;
+            EXPECT_EQ(static_cast<SceneEffect*>(g_show.instances[i].effect)->scene.zbuffer, scene1->scene.zbuffer) << name;
     }
     EXPECT_EQ(elsewhere, 5);
-    ASSERT_NE(scene1->zbuffer, nullptr);
+    ASSERT_NE(scene1->scene.zbuffer, nullptr);
 
     // Picture layers: mode and keys.
     struct LayerCase {
@@ -228,7 +228,7 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
     }
     const auto* blend = instance<PictureEffect>("texture_blend");
     EXPECT_STREQ(blend->picture.name, "efxzucca.jpg");
-    EXPECT_NE(blend->picture.data, find_image(scene4, "efxzucca.jpg")->data);  // its own copy
+    EXPECT_NE(blend->picture.data, find_image(&scene4->scene, "efxzucca.jpg")->data);  // its own copy
     for (const char* name : {"texture_tunnel", "tunnel"}) {
         const auto* t = instance<WarmholeEffect>(name);
         EXPECT_EQ(t->trail_r, 1);
