@@ -3,12 +3,14 @@
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/data_file.h"
@@ -419,7 +421,17 @@ struct Reader {
                 fail(p->source(), key + ".params", "expected a table of parameters");
                 return;
             }
-            for (auto&& [pk, pv] : *params) {
+            // In the order the file gives them (the table keeps its keys sorted).
+            std::vector<std::pair<const toml::key*, const toml::node*>> given;
+            for (auto&& [pk, pv] : *params) given.push_back({&pk, &pv});
+            std::sort(given.begin(), given.end(), [](const auto& a, const auto& b) {
+                const toml::source_position& x = a.first->source().begin;
+                const toml::source_position& y = b.first->source().begin;
+                return x.line != y.line ? x.line < y.line : x.column < y.column;
+            });
+            for (const auto& [key_node, value_node] : given) {
+                const toml::key& pk = *key_node;
+                const toml::node& pv = *value_node;
                 const std::string pkey = key + ".params." + std::string(pk.str());
                 const std::string pname(pk.str());
                 const ParamDecl* decl = find_param(*k, pname.c_str());
