@@ -29,6 +29,7 @@ struct Reader {
     ShowFileError* error;
     ReadResult result;
     ModuleTiming* timing = nullptr;
+    const toml::node* module_node = nullptr;
     std::vector<std::string> section_names;
 
     bool failed() const { return !result.ok; }
@@ -169,13 +170,22 @@ struct Reader {
     }
 
     void read_module(const toml::node* node) {
+        module_node = node;
         if (!node) {
             fail({}, "module", "expected the module's file name (module = \"song.xm\")");
             return;
         }
-        if (!text(node, "module", table->module, kShowFileCapacity)) return;
+        text(node, "module", table->module, kShowFileCapacity);
+    }
+
+    // The module is read when a window is given in bars: a show in
+    // seconds plays without it, as the show plays silent without music.
+    bool open_timing(const std::string& key) {
+        if (timing) return true;
         const ReadResult r = open_module_timing(table->module, &timing);
-        if (!r.ok) fail(node->source(), "module", "expected a module that can be read: %s", r.message);
+        if (r.ok) return true;
+        return fail(module_node->source(), "module", "expected a module that can be read (%s is in bars): %s",
+                    key.c_str(), r.message);
     }
 
     void read_sections(const toml::node* node) {
@@ -246,6 +256,7 @@ struct Reader {
             return fail(node->source(), key, "expected [bar, row], two whole numbers");
         if (!integer(pair->get(0), key, 0, 1 << 20, &bar) || !integer(pair->get(1), key, 0, 1 << 20, &row))
             return false;
+        if (!open_timing(key)) return false;
         if (module_bar_count(timing) < 0)
             return fail(node->source(), key, "expected seconds: this program cannot read the module's bars");
         if (!module_seconds_at(timing, bar, row, seconds)) {
@@ -552,7 +563,7 @@ ReadResult read_show_text(const std::string& text, const char* file_name, const 
                           ShowFilePlaces* places, ShowFileError* error) {
     *error = ShowFileError{};
     show_copy_name(error->file, file_name);
-    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, {}};
+    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}};
     r.read(text);
     close_module_timing(r.timing);
     return r.result;
