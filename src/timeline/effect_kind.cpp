@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+const KindOperation kDoFrameOperation[1] = {{"do_frame", dispatch_do_frame}};
+
 const ParamDecl* find_param(const EffectKind& kind, const char* name) {
     for (int i = 0; i < kind.param_count; ++i)
         if (std::strcmp(kind.params[i].name, name) == 0) return &kind.params[i];

@@ -18,8 +18,8 @@
 //   if (r.ok) trail->set(e, v);
 //   r = k->load(e, entry);                              // entry.files: "tun.jpg"
 //   if (r.ok) r = k->start(e);                          // init, checked
-//   StateBlock blocks[kMaxStateBlocks];
-//   const int n = k->state ? k->state(e, blocks, kMaxStateBlocks) : 0;
+//   std::vector<StateBlock> blocks(k->state(e, nullptr, 0));
+//   k->state(e, blocks.data(), int(blocks.size()));
 //
 // A parameter marked `live` is read by the effect every frame (or its
 // setter does all the work without allocating), so a value may be set
@@ -86,7 +86,18 @@ struct StateBlock {
     void* at;
     size_t bytes;
 };
-constexpr int kMaxStateBlocks = 8;
+
+// What a kind's state function fills: counts every block, writes those
+// that fit.
+struct StateList {
+    StateBlock* blocks;
+    int capacity;
+    int count = 0;
+    void add(void* at, size_t bytes) {
+        if (count < capacity) blocks[count] = StateBlock{at, bytes};
+        ++count;
+    }
+};
 
 // An operation a dispatch entry may name; the first of a kind is its default.
 struct KindOperation {
@@ -94,43 +105,53 @@ struct KindOperation {
     DispatchOperation operation;
 };
 
+// Declared with designated initializers; what a kind leaves out is zero
+// (no parameters, no files, no start, no pictures, no state).
 struct EffectKind {
-    const char* name;     // as a show table names it: "picture"
-    const char* meaning;  // one line
-    int capacity;         // instances the kind can make
+    const char* name = "";     // as a show table names it: "picture"
+    const char* meaning = "";  // one line
+    int capacity = 0;          // instances the kind can make
     // The next free instance of the kind's pool (window [0, 1], no
     // target); null when all are taken.
-    DemoEffect* (*make)();
+    DemoEffect* (*make)() = nullptr;
 
-    const ParamDecl* params;
-    int param_count;
+    const ParamDecl* params = nullptr;
+    int param_count = 0;
 
-    int min_files, max_files;  // files an entry gives
-    const char* files_meaning;
+    int min_files = 0, max_files = 0;  // files an entry gives
+    const char* files_meaning = "";
+    // A file that cannot be opened leaves the instance empty, drawing
+    // nothing, instead of failing the set-up (which names it).
+    bool optional_files = false;
     // True when the instance reads the file (names ignore case). Null: the
     // file is one of the entry's files.
-    bool (*reads)(const DemoEffect* effect, const ShowEntry& entry, const char* file);
+    bool (*reads)(const DemoEffect* effect, const ShowEntry& entry, const char* file) = nullptr;
 
     // Reads the entry's files into the instance, target, window and
     // parameters already set. Called again on an instance that holds
     // them (a reload): a failure then keeps what it had, unless
     // `failed_load_unfit` says it leaves the instance read in part.
-    ReadResult (*load)(DemoEffect* effect, const ShowEntry& entry);
-    bool failed_load_unfit;
+    // Null: nothing to read.
+    ReadResult (*load)(DemoEffect* effect, const ShowEntry& entry) = nullptr;
+    bool failed_load_unfit = false;
     // One-time preparation after the load (init), and again when the
     // target changes; null: nothing to do.
-    ReadResult (*start)(DemoEffect* effect);
+    ReadResult (*start)(DemoEffect* effect) = nullptr;
 
-    const KindOperation* operations;
-    int operation_count;
+    const KindOperation* operations = nullptr;
+    int operation_count = 0;
 
     // The picture other instances may draw into: its own ("") or, by name,
     // one of its textures. Null function or result: none.
-    Canvas* (*picture)(DemoEffect* effect, const char* name);
+    Canvas* (*picture)(DemoEffect* effect, const char* name) = nullptr;
 
-    // The blocks of its state (at most `capacity`); null: no state.
-    int (*state)(DemoEffect* effect, StateBlock* blocks, int capacity);
+    // The blocks of its state: returns how many there are and writes as
+    // many of them as `capacity` allows. Null: no state.
+    int (*state)(DemoEffect* effect, StateBlock* blocks, int capacity) = nullptr;
 };
+
+// The operations every kind that only draws frames names.
+extern const KindOperation kDoFrameOperation[1];
 
 // Lookups by name (exact); null when there is none.
 const ParamDecl* find_param(const EffectKind& kind, const char* name);

@@ -28,7 +28,6 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "runtime/demo_script.h"
-#include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
 #include "sheet.h"
 #include "timeline/timeline.h"
@@ -226,7 +225,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
         std::printf("{\"frames\": %lld, \"fps\": %d, \"mean_frame_us\": %.2f, \"copy_us\": %.3f, "
                     "\"loading_s\": %.4f, \"sections\": [",
                     static_cast<long long>(frames), o.fps, mean, copy_us, loading_s);
-        for (int s = 0; s < kSectionCount; ++s) {
+        for (int s = 0; s < g_timeline.section_count; ++s) {
             const SectionFigures& f = sections[s];
             std::printf("%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",
                         s ? ", " : "", s, static_cast<long long>(f.frames), f.frames ? f.total_us / f.frames : 0.0,
@@ -238,7 +237,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
     std::printf("frames %lld at %d fps, mean frame %.1f us, copy floor %.2f us (%.1fx), loading %.3f s\n",
                 static_cast<long long>(frames), o.fps, mean, copy_us, copy_us > 0 ? mean / copy_us : 0.0,
                 loading_s);
-    for (int s = 0; s < kSectionCount; ++s) {
+    for (int s = 0; s < g_timeline.section_count; ++s) {
         const SectionFigures& f = sections[s];
         const double m = f.frames ? f.total_us / f.frames : 0.0;
         std::printf("section %d: %6lld frames, mean %8.1f us (%5.1fx), max %8.1f us\n", s,
@@ -266,7 +265,7 @@ bool write_soundtrack(const std::string& path, int64_t first, int64_t last, int 
     std::string error;
     if (!wav_open(&wav, path, kFrequency, &error)) fail(error);
     WavSinkContext context{&wav};
-    if (!music_render_file(kModuleFile, kFrequency, first_sample, last_sample - first_sample, wav_sink,
+    if (!music_render_file(show_to_play().module, kFrequency, first_sample, last_sample - first_sample, wav_sink,
                            &context, &error)) {
         wav_close(&wav, &error);
         std::remove(path.c_str());
@@ -324,7 +323,7 @@ int main(int argc, char** argv) {
     Canvas* frame = g_display.frame_buffer;
     build_show(frame);
     build_dispatch_list(&g_timeline);
-    if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
+    if (o.bench && !o.json) effect_times_install(&g_timeline);
     const double loading_s = now_seconds() - load_start;
 
     std::string error;
@@ -348,7 +347,7 @@ int main(int argc, char** argv) {
 
     Progress progress;
     progress.total = last - first;
-    SectionFigures sections[kSectionCount];
+    SectionFigures sections[kMaxShowSections];
     double total_us = 0.0;
     while (show.next_frame < last) {
         const int64_t n = show.next_frame;
