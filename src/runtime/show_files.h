@@ -1,0 +1,27 @@
+// show_files.h - show files as the programs use them: the default show
+// they carry inside them (shows/default.toml, embedded by the build), and
+// a file named on the command line, read against the engine's kinds.
+//
+//   static ShowTable table;
+//   ShowFilePlaces places;
+//   ShowFileError error;
+//   const ReadResult r = read_show(path, &table, &places, &error);
+//   if (!r.ok) message_and_exit(r.message);     // outside --dev
+//   set_show_to_play(&table);                   // runtime/show.h
+//
+// read_default_show reads the embedded file; its messages name it
+// "shows/default.toml".
+#pragma once
+
+#include "platform/message.h"
+#include "timeline/show_file.h"
+#include "timeline/show_table.h"
+
+extern const char kDefaultShowFile[];
+constexpr const char* kDefaultShowName = "shows/default.toml";
+
+// The registry of effects/kinds.h as the reader wants it.
+ShowKinds engine_kinds();
+
+ReadResult read_show(const char* path, ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
+ReadResult read_default_show(ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
