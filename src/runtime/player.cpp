@@ -18,6 +18,7 @@
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/shell.h"
+#include "runtime/show_files.h"
 #include "runtime/show_snapshots.h"
 #include "runtime/sync_log.h"
 #include "timeline/settings.h"
@@ -113,10 +114,15 @@ void player_begin(const PlayerOptions& o) {
         g_settings.screen_width = g_settings.buffer_width * o.scale;
         g_settings.screen_height = g_settings.buffer_height * o.scale;
     }
+    // A show file is named from where the player started; its files are
+    // those of the data directory.
+    std::string show_text;
+    if (!o.show_file.empty()) exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         const std::string text = "cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")";
         message_and_exit(text.c_str());
     }
+    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
     create_main_window();
     setup_demo();
     const bool catch_up = o.start > 0.0;

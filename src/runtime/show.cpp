@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/kinds.h"
+#include "runtime/show_files.h"
 
 Show g_show;
 
@@ -45,7 +46,7 @@ ReadResult check_entry(const ShowTable& table, const ShowEntry& e, const EffectK
         std::snprintf(text, sizeof text, "a %s has no operation \"%s\"", kind->name, e.operation);
         return entry_failure(e, text);
     }
-    if (e.window.section < 0 || e.window.section >= table.section_count) {
+    if (e.window.section != kWindowPositions && (e.window.section < 0 || e.window.section >= table.section_count)) {
         std::snprintf(text, sizeof text, "the show has no section %d", e.window.section);
         return entry_failure(e, text);
     }
@@ -127,7 +128,7 @@ void update_dispatch(const ShowInstance& in, Timeline* timeline) {
 
 }  // namespace
 
-const ShowTable& show_to_play() { return g_to_play ? *g_to_play : default_show_table(); }
+const ShowTable& show_to_play() { return g_to_play ? *g_to_play : default_show_file_table(); }
 
 void set_show_to_play(const ShowTable* table) { g_to_play = table; }
 

@@ -569,20 +569,31 @@ ReadResult read_show_text(const std::string& text, const char* file_name, const 
     return r.result;
 }
 
-ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
-                          ShowFileError* error) {
+ReadResult read_show_bytes(const char* path, std::string* text) {
+    text->clear();
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
-        *error = ShowFileError{};
-        show_copy_name(error->file, path);
-        show_copy_name(error->expected, "expected a show file that can be read");
         ReadResult r = read_failuref("%s: cannot read the show file", path);
         r.missing = true;
         return r;
     }
-    std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text->append(buffer, n);
+    const bool read_error = std::ferror(f) != 0;
     std::fclose(f);
+    if (read_error) return read_failuref("%s: cannot read the show file", path);
+    return ReadResult{};
+}
+
+ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
+                          ShowFileError* error) {
+    std::string text;
+    const ReadResult read = read_show_bytes(path, &text);
+    if (!read.ok) {
+        *error = ShowFileError{};
+        show_copy_name(error->file, path);
+        show_copy_name(error->expected, "expected a show file that can be read");
+        return read;
+    }
     return read_show_text(text, path, kinds, table, places, error);
 }

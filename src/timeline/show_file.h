@@ -95,6 +95,9 @@ ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* t
 ReadResult read_show_text(const std::string& text, const char* file_name, const ShowKinds& kinds,
                           ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
 
+// The bytes of a show file ("PATH: cannot read the show file", missing).
+ReadResult read_show_bytes(const char* path, std::string* text);
+
 // "FILE:LINE:COLUMN: " + text, for a failure found after the reading (a
 // kind's load) at a place of the file.
 ReadResult show_failure_at(const char* file_name, ShowPlace place, const char* text);
