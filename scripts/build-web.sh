@@ -204,6 +204,8 @@ cp web/index.html web/page.js "$out/"
 # ?dev reloads what changes in the data set: the files are served beside
 # the page too, and named in data-files.txt.
 ln -sfn ../data "$out/data"
+# ?show=NAME plays shows/NAME.toml, served beside the page.
+ln -sfn "$root/shows" "$out/shows"
 (cd "$data" && ls -1) > "$out/data-files.txt"
 cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
 cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"

@@ -8,7 +8,9 @@
 // the console and into <pre id="log">, and the title becomes "done".
 // ?dev is the player for the show's makers (keys, overlay, reload of the
 // data files that change on the server), ?start=S begins at S seconds,
-// as morrowglint --dev and --start do.
+// as morrowglint --dev and --start do. ?show=NAME plays the show file
+// shows/NAME.toml that the server serves beside the page (morrowglint
+// --show).
 //
 // For the tests the page keeps window.mgState: frames presented, the
 // timeline's time, and in ?dev the player's frame, pause and messages.
@@ -243,7 +245,19 @@ start.addEventListener('click', () => {
     start.hidden = true;
     document.addEventListener('keydown', keyDown);
     canvas.focus();
-    setTimeout(() => {
+    setTimeout(async () => {
+      if (params.has('show')) {
+        const name = params.get('show').replace(/\.toml$/, '') + '.toml';
+        try {
+          const file = await fetch('shows/' + encodeURIComponent(name), { cache: 'no-store' });
+          if (!file.ok) throw new Error('HTTP ' + file.status);
+          Module.FS.writeFile('/' + name, new Uint8Array(await file.arrayBuffer()));
+        } catch (e) {
+          Module.mgShowMessage('QZ-Debug', 'shows/' + name + ': cannot read the show file (' + e.message + ')');
+          return;
+        }
+        showArgs.push('--show', '/' + name);
+      }
       Module.callMain(showArgs);
       if (dev) watchDataFiles();
     }, 0);
