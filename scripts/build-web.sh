@@ -163,10 +163,12 @@ done
 
 if (( dataset_tool_only )); then
   # The floors the tool uses, in an archive: the linker takes what it needs.
+  # Of the higher ones, only the show's table (its times set the music's).
   tool_engine=()
   for f in "${engine_sources[@]}"; do
     case $f in */src/platform/*|*/src/display/*|*/src/pictures/*|*/src/math/*|*/src/raster/*|\
-               */src/scene/*|*/src/assets/*) tool_engine+=("$f") ;;
+               */src/scene/*|*/src/assets/*|*/src/timeline/show_table.cpp|*/src/runtime/default_show.cpp)
+      tool_engine+=("$f") ;;
     esac
   done
   compile "$obj/engine" "$obj/engine.flags" "${tool_engine[@]}"

@@ -89,8 +89,9 @@ void seek_to(double ms) {
     const double t0 = player_now_seconds();
     const int64_t frames = reach_before(ms);
     if (frames > 0)
-        std::fprintf(stderr, "morrowglint: %.2f s reached (%lld frames drawn in %.2f s)\n", ms * 0.001,
-                     static_cast<long long>(frames), player_now_seconds() - t0);
+        std::fprintf(stderr, "morrowglint: %.2f s reached (%lld frames drawn in %.2f s; %d snapshots, %.1f MB)\n",
+                     ms * 0.001, static_cast<long long>(frames), player_now_seconds() - t0, g_snapshots.count,
+                     double(snapshots_bytes(g_snapshots)) / (1 << 20));
     g_player.shown_ms = ms;
     if (was_paused) {
         // The frame there, shown paused; the module (held) moves there too,

@@ -326,6 +326,21 @@ def dev_session(base, site, data_dir, capture, work):
             bars.setdefault(ms, set()).add(page.value('window.Module.mgMusic.order'))
         check(all(len(b) == 1 for b in bars.values()) and bars['0.000'] != bars['11000.000'],
               f'the music goes along: its bar at each place {bars}')
+        # Play, pause, then step on and back: 1/60 s from the paused frame
+        # each, whatever time the live clock paused at.
+        page.key(32, ' ')
+        check(page.wait_for('!window.mgState.paused && window.mgState.shownMs > 500', 10), 'Space plays on from 0')
+        page.key(32, ' ')
+        check(page.wait_for('window.mgState.paused', 5), 'Space pauses again')
+        time.sleep(0.2)
+        paused_at = page.value('window.mgState.shownMs')
+        for name, code, frames in [('Period', 190, 1), ('Period', 190, 2), ('Comma', 188, 1), ('Comma', 188, 0)]:
+            want = paused_at + frames * 1000 / 60
+            page.key(code, name)
+            check(page.wait_for(f'Math.abs(window.mgState.shownMs - {want}) < 0.002', 20),
+                  f'after playing, {name}: the frame at {page.value("window.mgState.shownMs"):.3f} ms ({want:.3f})')
+        page.key(36, 'Home')
+        page.wait_for(f"{shown} === '0.000'", 20)
         page.key(39, 'ArrowRight')
         page.wait_for(f"{shown} === '1000.000'", 20)
         with_overlay = page.canvas()
