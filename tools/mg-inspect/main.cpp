@@ -18,6 +18,7 @@
 #include "platform/message.h"
 #include "render.h"
 #include "report.h"
+#include "runtime/kinds_reference.h"
 #include "scene_files.h"
 #include "show_report.h"
 
@@ -27,6 +28,7 @@ const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
     "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
     "       mg-inspect [--json] [--png OUT] SHOW.toml\n"
+    "       mg-inspect --kinds\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -73,6 +75,9 @@ const char kUsage[] =
     "  --frame N   the frame to render (default 0)\n"
     "  --light     with --png: add a white omni light at the camera's eye, so\n"
     "              faces without a material of their own are lit (built-in RGB)\n"
+    "  --kinds     print the reference of every kind of effect and its\n"
+    "              parameters (docs/effect-kinds.md), made from the kinds'\n"
+    "              declarations\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -106,6 +111,9 @@ Options parse(int argc, char** argv) {
             only_files = true;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--kinds") {
+            std::fputs(kinds_reference_markdown().c_str(), stdout);
             std::exit(0);
         } else if (a == "--json") {
             o.style = OutputStyle::json;
