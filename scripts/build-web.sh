@@ -148,7 +148,9 @@ $em_cflags
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt -isystem $obj/toml-include
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
-engine_sources=()
+# The default show file, carried inside the program.
+scripts/embed-text.sh kDefaultShowFile shows/default.toml "$obj/default_show_file.cpp"
+engine_sources=("$obj/default_show_file.cpp")
 for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   case $f in
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
@@ -204,6 +206,8 @@ cp web/index.html web/page.js "$out/"
 # ?dev reloads what changes in the data set: the files are served beside
 # the page too, and named in data-files.txt.
 ln -sfn ../data "$out/data"
+# ?show=NAME plays shows/NAME.toml, served beside the page.
+ln -sfn "$root/shows" "$out/shows"
 (cd "$data" && ls -1) > "$out/data-files.txt"
 cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
 cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"

@@ -71,3 +71,25 @@ bool module_seconds_at(const ModuleTiming* timing, int bar, int row, double* sec
     *seconds = at;
     return true;
 }
+
+bool module_place_at(const ModuleTiming* timing, double seconds, int* bar, int* row) {
+    if (!(seconds >= 0.0 && seconds < timing->length)) return false;
+    // The last bar, then the last row of it, that starts at or before the
+    // time (the song's places follow each other in time).
+    int found_bar = -1;
+    double at = 0;
+    for (int b = 0; b < timing->bar_count; ++b)
+        if (module_seconds_at(timing, b, 0, &at) && at <= seconds) found_bar = b;
+    if (found_bar < 0) return false;
+    int low = 0, high = module_bar_rows(timing, found_bar) - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (module_seconds_at(timing, found_bar, middle, &at) && at <= seconds)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    *bar = found_bar;
+    *row = low;
+    return true;
+}

@@ -32,3 +32,6 @@ int module_bar_rows(const ModuleTiming* timing, int bar);  // 0 outside the orde
 double module_length_seconds(const ModuleTiming* timing);
 // False, *seconds untouched, when the place has no time.
 bool module_seconds_at(const ModuleTiming* timing, int bar, int row, double* seconds);
+// The bar and row playing at a time of the song (the last row started at
+// or before it); false, nothing written, outside the song.
+bool module_place_at(const ModuleTiming* timing, double seconds, int* bar, int* row);

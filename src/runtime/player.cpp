@@ -18,6 +18,7 @@
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/shell.h"
+#include "runtime/show_files.h"
 #include "runtime/show_snapshots.h"
 #include "runtime/sync_log.h"
 #include "timeline/settings.h"
@@ -113,10 +114,21 @@ void player_begin(const PlayerOptions& o) {
         g_settings.screen_width = g_settings.buffer_width * o.scale;
         g_settings.screen_height = g_settings.buffer_height * o.scale;
     }
+    // A show file is named from where the player started; its files are
+    // those of the data directory.
+    std::string show_text;
+    std::string show_path = o.show_file;
+    if (!o.show_file.empty()) {
+        exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
+        // Watched from the data directory: named from where the player began.
+        char here[4096];
+        if (o.show_file[0] != '/' && getcwd(here, sizeof here)) show_path = std::string(here) + "/" + o.show_file;
+    }
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         const std::string text = "cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")";
         message_and_exit(text.c_str());
     }
+    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
     create_main_window();
     setup_demo();
     const bool catch_up = o.start > 0.0;
@@ -127,6 +139,7 @@ void player_begin(const PlayerOptions& o) {
     if (o.dev) {
         player_snapshots_begin();
         g_player.watching = file_watch_open(&g_player.watch, ".");
+        if (!o.show_file.empty()) show_watch_begin(show_path);
     }
 
     double from_ms = 0.0;
@@ -158,6 +171,7 @@ bool player_step() {
         if (m.kind != MSG_PAINT && m.kind != MSG_SIZE) window_proc(m);
     }
     collect_changes();
+    show_watch_step();
     process_changes();
     if (g_player.paused) {
         compose_overlay(g_player.shown_ms);

@@ -52,6 +52,7 @@ struct PlayerOptions {
     bool start_given = false;
     bool dev = false;         // --dev
     bool help = false;        // --help
+    std::string show_file;    // --show FILE; empty: the default show
 };
 
 extern const char kPlayerUsage[];

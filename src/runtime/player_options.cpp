@@ -16,6 +16,8 @@ const char kPlayerUsage[] =
     "  --fullscreen   play full screen (overrides the build's setting)\n"
     "  --scale K      a window K times 320x240 (1 to 16)\n"
     "  --data DIR     the data files of DIR\n"
+    "  --show FILE    play the show file FILE (docs/show-files.md) instead of the\n"
+    "                 default show; its files are found in the data directory\n"
     "  --start S      begin at S seconds (0 to 243): the frames before are drawn\n"
     "                 offscreen, as fast as they render, and the music starts there\n"
     "  --dev          keys and overlay for working on the show, live reload:\n"
@@ -71,6 +73,13 @@ bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {
             }
             o->start_given = true;
             ++i;
+        } else if (a == "--show") {
+            if (!value || !*value) {
+                *error = "--show needs a show file";
+                return false;
+            }
+            o->show_file = value;
+            ++i;
         } else if (a == "--data") {
             if (!value || !*value) {
                 *error = "--data needs a directory";
@@ -87,7 +96,7 @@ bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {
 }
 
 bool player_is_plain(const PlayerOptions& o) {
-    return !o.window && !o.fullscreen && o.scale == 0 && o.data_dir.empty() && !(o.start > 0.0) && !o.dev &&
+    return !o.window && !o.fullscreen && o.scale == 0 && o.data_dir.empty() && o.show_file.empty() && !(o.start > 0.0) && !o.dev &&
            !o.help;
 }
 

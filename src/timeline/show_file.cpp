@@ -3,12 +3,14 @@
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/data_file.h"
@@ -17,6 +19,65 @@
 namespace {
 
 constexpr const char* kClearNames[] = {"none", "section", "to_next"};
+
+// The place of the first byte above 127 outside strings and comments, or
+// after the line break that a multi-line string's backslash ends: TOML
+// allows none there, and the parser's test for Unicode white space there
+// has a fault of its own for many such characters. {0, 0} when none.
+toml::source_position first_unquoted_non_ascii(const std::string& text) {
+    enum State { PLAIN, COMMENT, BASIC, LITERAL, LONG_BASIC, LONG_LITERAL } state = PLAIN;
+    bool trimming = false;  // after a line-ending backslash of a long basic string
+    toml::source_index line = 1, column = 0;
+    const size_t n = text.size();
+    auto at = [&](size_t i, const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+            if (state == COMMENT || state == BASIC || state == LITERAL) state = PLAIN;
+            continue;
+        }
+        if (trimming) {
+            if (c == ' ' || c == '\t' || c == '\r') continue;
+            trimming = false;
+            if (c >= 0x80) return {line, column};
+        }
+        switch (state) {
+        case PLAIN:
+            if (c >= 0x80) return {line, column};
+            if (c == '#') state = COMMENT;
+            else if (at(i, "\"\"\"")) state = LONG_BASIC, i += 2, column += 2;
+            else if (at(i, "'''")) state = LONG_LITERAL, i += 2, column += 2;
+            else if (c == '"') state = BASIC;
+            else if (c == '\'') state = LITERAL;
+            break;
+        case COMMENT: break;
+        case BASIC:
+            if (c == '\\' && i + 1 < n && text[i + 1] != '\n') ++i, ++column;
+            else if (c == '"') state = PLAIN;
+            break;
+        case LITERAL:
+            if (c == '\'') state = PLAIN;
+            break;
+        case LONG_BASIC:
+            if (c == '\\') {
+                size_t j = i + 1;
+                while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
+                if (j < n && text[j] == '\n') trimming = true;
+                else if (i + 1 < n && text[i + 1] != '\n') ++i, ++column;
+            } else if (at(i, "\"\"\"")) {
+                state = PLAIN, i += 2, column += 2;
+            }
+            break;
+        case LONG_LITERAL:
+            if (at(i, "'''")) state = PLAIN, i += 2, column += 2;
+            break;
+        }
+    }
+    return {0, 0};
+}
 
 // Stops at the first fault: every check after it returns at once.
 struct Reader {
@@ -27,6 +88,7 @@ struct Reader {
     ShowFileError* error;
     ReadResult result;
     ModuleTiming* timing = nullptr;
+    const toml::node* module_node = nullptr;
     std::vector<std::string> section_names;
 
     bool failed() const { return !result.ok; }
@@ -167,13 +229,22 @@ struct Reader {
     }
 
     void read_module(const toml::node* node) {
+        module_node = node;
         if (!node) {
             fail({}, "module", "expected the module's file name (module = \"song.xm\")");
             return;
         }
-        if (!text(node, "module", table->module, kShowFileCapacity)) return;
+        text(node, "module", table->module, kShowFileCapacity);
+    }
+
+    // The module is read when a window is given in bars: a show in
+    // seconds plays without it, as the show plays silent without music.
+    bool open_timing(const std::string& key) {
+        if (timing) return true;
         const ReadResult r = open_module_timing(table->module, &timing);
-        if (!r.ok) fail(node->source(), "module", "expected a module that can be read: %s", r.message);
+        if (r.ok) return true;
+        return fail(module_node->source(), "module", "expected a module that can be read (%s is in bars): %s",
+                    key.c_str(), r.message);
     }
 
     void read_sections(const toml::node* node) {
@@ -244,6 +315,7 @@ struct Reader {
             return fail(node->source(), key, "expected [bar, row], two whole numbers");
         if (!integer(pair->get(0), key, 0, 1 << 20, &bar) || !integer(pair->get(1), key, 0, 1 << 20, &row))
             return false;
+        if (!open_timing(key)) return false;
         if (module_bar_count(timing) < 0)
             return fail(node->source(), key, "expected seconds: this program cannot read the module's bars");
         if (!module_seconds_at(timing, bar, row, seconds)) {
@@ -419,7 +491,17 @@ struct Reader {
                 fail(p->source(), key + ".params", "expected a table of parameters");
                 return;
             }
-            for (auto&& [pk, pv] : *params) {
+            // In the order the file gives them (the table keeps its keys sorted).
+            std::vector<std::pair<const toml::key*, const toml::node*>> given;
+            for (auto&& [pk, pv] : *params) given.push_back({&pk, &pv});
+            std::sort(given.begin(), given.end(), [](const auto& a, const auto& b) {
+                const toml::source_position& x = a.first->source().begin;
+                const toml::source_position& y = b.first->source().begin;
+                return x.line != y.line ? x.line < y.line : x.column < y.column;
+            });
+            for (const auto& [key_node, value_node] : given) {
+                const toml::key& pk = *key_node;
+                const toml::node& pv = *value_node;
                 const std::string pkey = key + ".params." + std::string(pk.str());
                 const std::string pname(pk.str());
                 const ParamDecl* decl = find_param(*k, pname.c_str());
@@ -485,6 +567,13 @@ struct Reader {
     }
 
     void read(const std::string& text) {
+        const toml::source_position plain = first_unquoted_non_ascii(text);
+        if (plain.line > 0) {
+            toml::source_region at;
+            at.begin = plain;
+            fail(at, "(file)", "expected plain ASCII characters outside quotes and comments");
+            return;
+        }
         toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(file));
         if (!parsed) {
             const toml::parse_error& e = parsed.error();
@@ -540,26 +629,37 @@ ReadResult read_show_text(const std::string& text, const char* file_name, const 
                           ShowFilePlaces* places, ShowFileError* error) {
     *error = ShowFileError{};
     show_copy_name(error->file, file_name);
-    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, {}};
+    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}};
     r.read(text);
     close_module_timing(r.timing);
     return r.result;
 }
 
-ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
-                          ShowFileError* error) {
+ReadResult read_show_bytes(const char* path, std::string* text) {
+    text->clear();
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
-        *error = ShowFileError{};
-        show_copy_name(error->file, path);
-        show_copy_name(error->expected, "expected a show file that can be read");
         ReadResult r = read_failuref("%s: cannot read the show file", path);
         r.missing = true;
         return r;
     }
-    std::string text;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text->append(buffer, n);
+    const bool read_error = std::ferror(f) != 0;
     std::fclose(f);
+    if (read_error) return read_failuref("%s: cannot read the show file", path);
+    return ReadResult{};
+}
+
+ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
+                          ShowFileError* error) {
+    std::string text;
+    const ReadResult read = read_show_bytes(path, &text);
+    if (!read.ok) {
+        *error = ShowFileError{};
+        show_copy_name(error->file, path);
+        show_copy_name(error->expected, "expected a show file that can be read");
+        return read;
+    }
     return read_show_text(text, path, kinds, table, places, error);
 }

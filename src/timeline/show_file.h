@@ -46,7 +46,9 @@
 // Refused: a file that is not TOML, unknown keys, values of the wrong type
 // or out of range, an unknown kind, operation or parameter, a parameter
 // without a default left out, a window reversed or outside the show, a bar
-// and row the module does not reach, a module that cannot be read, a
+// and row the module does not reach, a module that cannot be read (read
+// only when a window is in bars: without them the show plays, silent if
+// the music is missing, as the show always has), a
 // target naming no instance, itself, an instance with no picture, or
 // making a cycle, two instances or sections of one name, names and file
 // names too long for the table, more sections or instances than it holds.
@@ -92,6 +94,9 @@ ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* t
                           ShowFileError* error);
 ReadResult read_show_text(const std::string& text, const char* file_name, const ShowKinds& kinds,
                           ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
+
+// The bytes of a show file ("PATH: cannot read the show file", missing).
+ReadResult read_show_bytes(const char* path, std::string* text);
 
 // "FILE:LINE:COLUMN: " + text, for a failure found after the reading (a
 // kind's load) at a place of the file.

@@ -39,6 +39,12 @@ TEST(ModuleTiming, BarsAndRowsFromTheModulesTempoAndSpeed) {
         else EXPECT_EQ(at, -7) << c.bar << ":" << c.row;
     }
     EXPECT_NEAR(module_length_seconds(timing), 23.04, 1e-9);
+    int bar = -1, row = -1;
+    ASSERT_TRUE(module_place_at(timing, 7.68 + 3.84 + 0.05, &bar, &row));  // within row 32 of bar 1
+    EXPECT_EQ(bar, 1);
+    EXPECT_EQ(row, 32);
+    EXPECT_FALSE(module_place_at(timing, 23.5, &bar, &row));
+    EXPECT_FALSE(module_place_at(timing, -1.0, &bar, &row));
     close_module_timing(timing);
 }
 

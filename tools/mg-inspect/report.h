@@ -43,6 +43,12 @@ struct Record {
     void add(const std::string& key, const char* value) { add(key, std::string(value)); }
     void add(const std::string& key, int64_t value) { add_fact(key, std::to_string(value), true); }
     void add(const std::string& key, int value) { add(key, static_cast<int64_t>(value)); }
+    // A number with up to nine significant digits ("9.69569999").
+    void add_number(const std::string& key, double value) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.9g", value);
+        add_fact(key, digits, true);
+    }
     // A new item of the list `key`, which starts here unless it is the last
     // fact so far. The reference holds until the next item of that list.
     Record& add_item(const std::string& key, const std::string& text_name);

@@ -25,3 +25,4 @@ int module_bar_count(const ModuleTiming* timing) { return timing->bar_count; }
 int module_bar_rows(const ModuleTiming*, int) { return 0; }
 double module_length_seconds(const ModuleTiming*) { return 0; }
 bool module_seconds_at(const ModuleTiming*, int, int, double*) { return false; }
+bool module_place_at(const ModuleTiming*, double, int*, int*) { return false; }
