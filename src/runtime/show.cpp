@@ -29,8 +29,12 @@ ReadResult check_entry(const ShowTable& table, const ShowEntry& e, const EffectK
         return entry_failure(e, text);
     }
     if (e.file_count < kind->min_files || e.file_count > kind->max_files) {
-        std::snprintf(text, sizeof text, "a %s reads %d to %d files (%s), not %d", kind->name, kind->min_files,
-                      kind->max_files, kind->files_meaning, e.file_count);
+        if (kind->min_files == kind->max_files)
+            std::snprintf(text, sizeof text, "a %s reads %d file%s (%s), not %d", kind->name, kind->min_files,
+                          kind->min_files == 1 ? "" : "s", kind->files_meaning, e.file_count);
+        else
+            std::snprintf(text, sizeof text, "a %s reads %d to %d files (%s), not %d", kind->name, kind->min_files,
+                          kind->max_files, kind->files_meaning, e.file_count);
         return entry_failure(e, text);
     }
     for (int p = 0; p < e.param_count; ++p) {

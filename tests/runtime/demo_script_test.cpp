@@ -347,6 +347,44 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
     }
 }
 
+// A table that names what the show does not have fails before anything
+// loads, naming the entry. The faults go into the first entry.
+TEST(DemoScriptFailures, TableFaultsNameTheirEntry) {
+    fresh_children();
+    const struct {
+        void (*spoil)(ShowEntry*);
+        const char* text;
+    } cases[] = {
+        {[](ShowEntry* e) { show_copy_name(e->kind, "qwave3d"); },
+         "^show: logo_wave: no kind of effect is called \"qwave3d\"\n$"},
+        {[](ShowEntry* e) { e->file_count = 0; },
+         "^show: logo_wave: a qwave2d reads 1 file \\(the picture, the size of the target\\), not 0\n$"},
+        {[](ShowEntry* e) { e->params[e->param_count++] = ShowParam{"speed", {1, 1}}; },
+         "^show: logo_wave: a qwave2d has no parameter \"speed\"\n$"},
+        {[](ShowEntry* e) { show_copy_name(e->operation, "blit_blend"); },
+         "^show: logo_wave: a qwave2d has no operation \"blit_blend\"\n$"},
+        {[](ShowEntry* e) { e->window.section = 9; }, "^show: logo_wave: the show has no section 9\n$"},
+        {[](ShowEntry* e) { e->target = target_picture("logo_wave"); },
+         "^show: logo_wave: its target \"logo_wave\" is no other instance"},
+        {[](ShowEntry* e) {
+             show_copy_name(e->kind, "picture");
+             e->params[e->param_count++] = ShowParam{"mode", {200}};
+         },
+         "^show: logo_wave: mode: 200 is outside 0 to 127\n$"},
+    };
+    for (const auto& c : cases) {
+        static ShowTable table;
+        table = default_show_table();
+        c.spoil(&table.entries[0]);
+        EXPECT_EXIT(
+            {
+                display_init_offscreen(320, 240);
+                build_show(g_display.frame_buffer, table);
+            },
+            ::testing::ExitedWithCode(1), c.text);
+    }
+}
+
 TEST(DemoScriptFailures, AMissingLayerPictureIsLeftOutWithOneLine) {
     fresh_children();
     TempDirectory dir;
