@@ -35,6 +35,8 @@ double player_show_ms() { return g_show.table.seconds * 1000.0; }
 
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     g_timer.elapsed_ms = ms;
     g_position = timeline_position(ms, g_timer.total_seconds);
@@ -144,10 +146,8 @@ void player_begin(const PlayerOptions& o) {
 
     double from_ms = 0.0;
     if (catch_up) {
-        // The live loading screen is not part of the show's frames. The
-        // first live frame is the fixed-step frame that starts at or after
-        // the start, as mg-capture draws it.
-        canvas_clear(g_display.frame_buffer, 0);
+        // The first live frame is the fixed-step frame that starts at or
+        // after the start, as mg-capture draws it.
         const double t0 = player_now_seconds();
         from_ms = fixed_step_elapsed_ms(fixed_step_frames_before(o.start, kPlayerFps), kPlayerFps);
         const int64_t frames = reach_before(from_ms);

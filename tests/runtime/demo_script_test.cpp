@@ -40,9 +40,7 @@ protected:
         data_ = new TempDirectory;
         ASSERT_TRUE(write_show_data(data_->path()));
         InDirectory in(data_->path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
     }
     static void TearDownTestSuite() {
         g_timeline.count = 0;
@@ -471,7 +469,10 @@ TEST(StandInData, WrittenWhereAsked) {
 }
 
 // A frame drawn by the fixed-step clock equals the live loop's frame whose
-// tick counter read the same time (50 fps: 20 ms a frame, a whole number).
+// tick counter read the same time (50 fps: 20 ms a frame, a whole number):
+// the live show from its own set-up (the loading picture in the frame
+// buffer, which the intro's first frames blend over), the offline one from
+// setup_offline_show.
 namespace {
 
 uint64_t frame_hash(const Canvas* c) {
@@ -481,21 +482,24 @@ uint64_t frame_hash(const Canvas* c) {
 }
 
 [[noreturn]] void frames_into(const std::string& dir, const std::string& out, bool live) {
-    build_in(dir);
-    build_dispatch_list(&g_timeline);
     std::string hashes;
-    const int64_t frames[] = {1, 500, 600, 2000};  // intro, scene 1 with its tunnel texture, ...
+    // The intro's first frames and one a second in, scene 1 with its tunnel texture, ...
+    const int64_t frames[] = {1, 2, 3, 50, 500, 600, 2000};
+    constexpr int kFrames = sizeof frames / sizeof frames[0];
     if (live) {
+        live_setup_in(dir);
         static FixedStepClock clock;
         clock.step_ms = 20;
         set_tick_source(fixed_step_ticks, &clock);
         g_timer.set_length(kShowSeconds);
         g_timer.start();
-        for (int64_t n = 0, k = 0; k < 4; ++n) {
+        for (int64_t n = 0, k = 0; k < kFrames; ++n) {
             render_frame();
             if (n + 1 == frames[k]) hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ", ++k;
         }
     } else {
+        if (chdir(dir.c_str()) != 0) std::_Exit(3);
+        setup_offline_show();
         FixedStepShow show{50};
         fixed_step_begin(&show);
         for (int64_t f : frames) {

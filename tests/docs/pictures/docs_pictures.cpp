@@ -56,9 +56,7 @@ int write_scene(const char* dir) {
 }
 
 int write_timeline(const char* out_path) {
-    display_init_offscreen(320, 240);
-    build_show(g_display.frame_buffer);
-    build_dispatch_list(&g_timeline);
+    setup_offline_show();
 
     TimelineRow rows[kMaxDispatchEntries];
     for (int i = 0; i < g_timeline.count; ++i) {
