@@ -33,16 +33,7 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 differs() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" != "0" ]]; }
 shot() { [[ -n "$shots" ]] && mkdir -p "$shots" && import -window root "$shots/$1.png" 2>/dev/null; }
-# Waits up to $1 seconds for the command after it to succeed; prints the time.
-wait_for() {
-  local limit=$1; shift
-  local t0=$(date +%s.%N)
-  while :; do
-    if "$@"; then printf '%.2f' "$(echo "$(date +%s.%N) - $t0" | bc)"; return 0; fi
-    (( $(echo "$(date +%s.%N) - $t0 > $limit" | bc) )) && return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/wait_for.sh"
 
 mkdir tap
 t0=$(date +%s.%N)
