@@ -274,7 +274,8 @@ start.addEventListener('click', () => {
   setTimeout(() => begin(null), 3000);
 });
 
-// ?dev: the data files' dates (and the show file's), asked of the server once a second; a file
+// ?dev: the data files' dates, asked of the server once a second (the show
+// file's four times a second); a file
 // whose date or length changed is fetched into the page's file system
 // and named to the player, which loads again what uses it. The server
 // gives dates to the second, so two writes within one second of the same
@@ -285,9 +286,13 @@ async function watchDataFiles() {
     const list = await fetch('data-files.txt', { cache: 'no-store' });
     if (list.ok) names = (await list.text()).split('\n').filter((n) => n && !n.startsWith('.'));
   } catch (e) { /* no list: nothing to watch */ }
-  // Each watched file: where the server has it, its name in the page's files.
-  const files = names.map((name) => ({ url: 'data/' + encodeURIComponent(name), name }));
-  if (showFile) files.push({ url: 'shows/' + encodeURIComponent(showFile), name: showFile });
+  watchFiles(names.map((name) => ({ url: 'data/' + encodeURIComponent(name), name })), 1000);
+  // The show file alone, four times a second: it is small and edited by hand.
+  if (showFile) watchFiles([{ url: 'shows/' + encodeURIComponent(showFile), name: showFile }], 250);
+}
+
+// Each watched file: where the server has it, its name in the page's files.
+function watchFiles(files, everyMs) {
   const seen = new Map();
   const look = async () => {
     for (const { url, name } of files) {
@@ -307,7 +312,7 @@ async function watchDataFiles() {
         Module.ccall('mg_web_file_written', null, ['string'], [name]);
       } catch (e) { console.error('reload of ' + name + ':', e); }
     }
-    setTimeout(look, 1000);
+    setTimeout(look, everyMs);
   };
   look();
 }

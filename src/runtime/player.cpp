@@ -18,6 +18,7 @@
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/shell.h"
+#include "runtime/show.h"
 #include "runtime/show_files.h"
 #include "runtime/show_snapshots.h"
 #include "runtime/sync_log.h"
@@ -131,6 +132,12 @@ void player_begin(const PlayerOptions& o) {
         message_and_exit(text.c_str());
     }
     if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
+    if (o.start > show_to_play().seconds) {
+        char text[120];
+        std::snprintf(text, sizeof text, "morrowglint: --start %g lies past the end of the show (%g s)", o.start,
+                      show_to_play().seconds);
+        message_and_exit(text);
+    }
     create_main_window();
     setup_demo();
     const bool catch_up = o.start > 0.0;

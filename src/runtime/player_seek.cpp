@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "display/display.h"
 #include "platform/music.h"
+#include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/show.h"
@@ -34,15 +34,9 @@ void set_clock(double ms) {
 }  // namespace
 
 void player_snapshots_begin() {
-    // The frames of the offline clock start from a black frame buffer.
-    Canvas* frame = g_display.frame_buffer;
-    std::vector<uint32_t> kept;
-    if (frame && frame->pixels) {
-        kept.assign(frame->pixels, frame->pixels + frame->size);
-        canvas_clear(frame, 0);
-    }
+    // The state before the first frame: the start frame in the buffer.
+    if (g_display.frame_buffer) show_start_frame(g_display.frame_buffer);
     snapshots_begin(&g_snapshots, g_show, &g_timeline);
-    if (!kept.empty()) std::copy(kept.begin(), kept.end(), frame->pixels);
     g_player.state_ms = -1.0;
 }
 

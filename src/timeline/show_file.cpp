@@ -13,12 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/module_timing.h"
 
 namespace {
-
-constexpr const char* kClearNames[] = {"none", "section", "to_next"};
 
 // The place of the first byte above 127 outside strings and comments, or
 // after the line break that a multi-line string's backslash ends: TOML
@@ -296,7 +293,7 @@ struct Reader {
                 const auto* v = c->as_string();
                 int found = -1;
                 for (int k = 0; v && k < 3; ++k)
-                    if (v->get() == kClearNames[k]) found = k;
+                    if (v->get() == kClearRuleNames[k]) found = k;
                 if (found < 0) {
                     fail(c->source(), key + ".clear", "expected \"none\", \"section\" or \"to_next\"");
                     return;

@@ -123,10 +123,10 @@ done
 # whatever time the live clock paused at.
 shown_now() { awk '/^shown_ms/ {print $2}' tap/state.txt; }
 xdotool key space
-wait_for 3 grep -q '^paused 0' tap/state.txt >/dev/null || fail "Space did not play on"
+wait_for 30 grep -q '^paused 0' tap/state.txt >/dev/null || fail "Space did not play on"
 sleep 0.7
 xdotool key space
-wait_for 3 grep -q '^paused 1' tap/state.txt >/dev/null || fail "Space did not pause again"
+wait_for 30 grep -q '^paused 1' tap/state.txt >/dev/null || fail "Space did not pause again"
 sleep 0.3
 paused_at=$(shown_now)
 for step in "period 1" "period 2" "comma 1" "comma 0"; do

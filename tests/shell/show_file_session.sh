@@ -20,16 +20,7 @@ cp "$show" mine.toml
 
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-# Waits up to $1 seconds for the command after it to succeed; prints the time.
-wait_for() {
-  local limit=$1; shift
-  local t0=$(date +%s.%N)
-  while :; do
-    if "$@"; then printf '%.2f' "$(echo "$(date +%s.%N) - $t0" | bc)"; return 0; fi
-    (( $(echo "$(date +%s.%N) - $t0 > $limit" | bc) )) && return 1
-    sleep 0.02
-  done
-}
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/wait_for.sh"
 
 if "$capture" --data data --show mine.toml --start 28 --png cap >cap.txt 2>&1 && [[ -f cap/frame-001799.png ]]; then
   echo "ok   mg-capture writes the show's last two seconds, to its last frame (1799)"

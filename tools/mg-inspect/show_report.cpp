@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kClearNames[] = {"none", "section", "to_next"};
-
 bool read(const std::string& path, ShowTable* table, std::string* error) {
     ShowFilePlaces places;
     ShowFileError fault;
@@ -68,7 +66,7 @@ bool inspect_show_file(const std::string& path, Report* report, std::string* err
         Record& r = report->add_item("sections", "section");
         r.add_number("start_s", t.sections[s].start * t.seconds);
         r.add_number("end_s", t.sections[s].end * t.seconds);
-        r.add("clear", kClearNames[t.sections[s].clear]);
+        r.add("clear", kClearRuleNames[t.sections[s].clear]);
     }
     report->add_list("instances", "instance");
     for (int i = 0; i < t.entry_count; ++i) {
