@@ -1,0 +1,80 @@
+#include "raster/draw.h"
+
+#include <cstring>
+
+#include "display/canvas.h"
+#include "raster/paint.h"
+
+namespace {
+
+// The wrappers' own depth buffer, for targets bound without one.
+struct OwnDepth {
+    int32_t* words = nullptr;
+    int capacity = 0;      // words allocated
+    bool active = false;   // bound in place of a caller's buffer
+    float next = 1.0f;     // depth of the next triangle
+} own;
+
+// Singles are whole numbers exactly up to 2^24; past that the buffer starts again.
+constexpr float kLastDepth = 16777216.0f;
+
+void restart_own_depth() {
+    // Zero words lie below the depth 1.0 of the first triangle.
+    std::memset(own.words, 0, sizeof(int32_t) * size_t(raster_state.width) * size_t(raster_state.height));
+    own.next = 1.0f;
+}
+
+void paint(screen_vertex a, screen_vertex b, screen_vertex c) {
+    if (own.active) {
+        if (own.next >= kLastDepth) restart_own_depth();
+        a.w = b.w = c.w = own.next;
+        own.next += 1.0f;
+    }
+    raster_state.triangle_painter(&a, &b, &c);
+}
+
+}  // namespace
+
+void draw_bind(Canvas* canvas, const DepthView* depth) {
+    if (depth) {
+        own.active = false;
+        bind_target(*depth, canvas);
+        return;
+    }
+    const int size = canvas->width * canvas->height;
+    if (size > own.capacity) {
+        delete[] own.words;
+        own.words = new int32_t[size_t(size)];
+        own.capacity = size;
+    }
+    bind_target(DepthView{own.words, canvas->width, canvas->height}, canvas);
+    own.active = true;
+    restart_own_depth();
+}
+
+void draw_material(const MaterialPaint* material) { use_material(material); }
+
+void draw_triangle(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c) {
+    paint(a, b, c);
+}
+
+void draw_quad(const screen_vertex& a, const screen_vertex& b, const screen_vertex& c,
+               const screen_vertex& d) {
+    paint(a, b, c);
+    paint(a, c, d);
+}
+
+void draw_strip(const screen_vertex* vertices, int count) {
+    for (int i = 0; i + 2 < count; ++i) paint(vertices[i], vertices[i + 1], vertices[i + 2]);
+}
+
+void draw_mesh(const screen_vertex* vertices, int vertex_count, const int32_t* indices,
+               int triangle_count) {
+    for (int t = 0; t < triangle_count; ++t) {
+        const int32_t* f = indices + 3 * t;
+        if (uint32_t(f[0]) >= uint32_t(vertex_count) || uint32_t(f[1]) >= uint32_t(vertex_count) ||
+            uint32_t(f[2]) >= uint32_t(vertex_count))
+            continue;
+        paint(vertices[f[0]], vertices[f[1]], vertices[f[2]]);
+    }
+}
