@@ -1,0 +1,187 @@
+#include "effects/bump.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "assets/side_files.h"
+#include "math/trig.h"
+#include "platform/message.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline int hold(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+inline uint32_t multiply(uint32_t c, uint32_t l) {
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) out |= ((((c >> s) & 255) * ((l >> s) & 255)) >> 8) << s;
+    return out;
+}
+
+void load_picture(Image* image, const char* file_name, const char* what) {
+    bool read = false;
+    const ReadResult r = load_side_picture(image, file_name, &read);
+    char text[160];
+    if (r.missing) {
+        std::snprintf(text, sizeof text, "bump error: %s picture not found: %s", what, file_name);
+        message_and_exit(text);
+    }
+    exit_on_failure(r);
+    if (!read) {
+        std::snprintf(text, sizeof text, "bump error: %s picture is not a JPG or PCX file: %s", what, file_name);
+        message_and_exit(text);
+    }
+}
+
+int brightness(const Image& picture, int x, int y) {
+    const uint32_t p = reinterpret_cast<const uint32_t*>(picture.data)[(y % picture.height) * picture.width +
+                                                                        (x % picture.width)];
+    return int(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+}
+
+}  // namespace
+
+void bump_row_plain(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                    const uint32_t* map, int count, int base_u, int base_v) {
+    for (int x = 0; x < count; ++x) {
+        const uint32_t light = map[hold(base_v - ny[x]) * kBumpLightSize + hold(base_u + x - nx[x])];
+        out[x] = colour ? multiply(colour[x], light) : light;
+    }
+}
+
+#if defined(__SSE2__)
+void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                   const uint32_t* map, int count, int base_u, int base_v) {
+    const __m128i steps = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    const __m128i v_base = _mm_set1_epi16(int16_t(base_v));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m128i u_base = _mm_add_epi16(_mm_set1_epi16(int16_t(base_u + x)), steps);
+        __m128i u = _mm_sub_epi16(u_base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(nx + x)));
+        __m128i v = _mm_sub_epi16(v_base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ny + x)));
+        u = _mm_min_epi16(_mm_max_epi16(u, zero), top);
+        v = _mm_min_epi16(_mm_max_epi16(v, zero), top);
+        const __m128i index = _mm_or_si128(_mm_slli_epi16(v, 8), u);
+        alignas(16) uint16_t at[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        __m128i lo = _mm_setr_epi32(int(map[at[0]]), int(map[at[1]]), int(map[at[2]]), int(map[at[3]]));
+        __m128i hi = _mm_setr_epi32(int(map[at[4]]), int(map[at[5]]), int(map[at[6]]), int(map[at[7]]));
+        if (colour) {
+            // Bytes to words, multiplied, the high byte of each kept.
+            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x));
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x + 4));
+            auto mix = [&](__m128i c, __m128i l) {
+                const __m128i a = _mm_srli_epi16(
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero)), 8);
+                const __m128i b = _mm_srli_epi16(
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero)), 8);
+                return _mm_packus_epi16(a, b);
+            };
+            lo = mix(c0, lo);
+            hi = mix(c1, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), hi);
+    }
+    bump_row_plain(out + x, nx + x, ny + x, colour ? colour + x : nullptr, map, count - x, base_u + x, base_v);
+}
+#endif
+
+void bump_row(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour, const uint32_t* map,
+              int count, int base_u, int base_v) {
+#if defined(__SSE2__)
+    bump_row_sse2(out, nx, ny, colour, map, count, base_u, base_v);
+#else
+    bump_row_plain(out, nx, ny, colour, map, count, base_u, base_v);
+#endif
+}
+
+void build_light_map(uint32_t* map, uint32_t light_colour, int ambient) {
+    const int floor = hold(ambient);
+    for (int v = 0; v < kBumpLightSize; ++v)
+        for (int u = 0; u < kBumpLightSize; ++u) {
+            const int du = u - 128, dv = v - 128;
+            const int d2 = du * du + dv * dv;  // up to 32768
+            // (1 - d^2 / 128^2)^2 in 8 bits, never below the floor.
+            const int k = d2 >= 16384 ? 0 : (16384 - d2) >> 6;  // 0 .. 256
+            int level = (k * k) >> 8;
+            if (level > 255) level = 255;
+            if (level < floor) level = floor;
+            uint32_t c = 0;
+            for (int s = 0; s < 24; s += 8) c |= ((((light_colour >> s) & 255) * uint32_t(level)) / 255) << s;
+            map[v * kBumpLightSize + u] = c;
+        }
+}
+
+void BumpEffect::load_height(const char* file_name) { load_picture(&height, file_name, "height"); }
+void BumpEffect::load_colour(const char* file_name) { load_picture(&colour, file_name, "colour"); }
+
+void BumpEffect::init() {
+    if (!image_has_pixels(&height)) message_and_exit("bump error: no height picture");
+    const int w = target->width, h = target->height;
+    const size_t size = size_t(w) * size_t(h);
+    delete[] normal_x;
+    delete[] normal_y;
+    delete[] light_map;
+    normal_x = new int16_t[size];
+    normal_y = new int16_t[size];
+    light_map = new uint32_t[kBumpLightSize * kBumpLightSize];
+    const int k = depth < -64 ? -64 : (depth > 64 ? 64 : depth);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int left = brightness(height, x > 0 ? x - 1 : 0, y);
+            const int right = brightness(height, x + 1 < w ? x + 1 : x, y);
+            const int up = brightness(height, x, y > 0 ? y - 1 : 0);
+            const int down = brightness(height, x, y + 1 < h ? y + 1 : y);
+            // Held to +-255: past that every pixel looks up the map's rim anyway.
+            const int nx = (right - left) * k, ny = (down - up) * k;
+            normal_x[size_t(y) * w + x] = int16_t(nx < -255 ? -255 : (nx > 255 ? 255 : nx));
+            normal_y[size_t(y) * w + x] = int16_t(ny < -255 ? -255 : (ny > 255 ? 255 : ny));
+        }
+    build_light_map(light_map, light_colour, light_ambient);
+    // The colour picture tiled to the target's size, once.
+    if (image_has_pixels(&colour) && (colour.width != w || colour.height != h)) {
+        auto* tiled = new uint8_t[size * 4];
+        auto* px = reinterpret_cast<uint32_t*>(tiled);
+        const auto* from = reinterpret_cast<const uint32_t*>(colour.data);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = from[(y % colour.height) * colour.width + x % colour.width];
+        char name[kImageNameCapacity];
+        std::memcpy(name, colour.name, sizeof name);
+        image_release(&colour);
+        image_attach_pixels(&colour, name, w, h, IMAGE_CANVAS32, tiled);
+    }
+}
+
+void BumpEffect::place_light(double p, int* x, int* y) const {
+    const double span = end - start;
+    const double t = span > 0 ? (p - start) / span : 0;
+    if (path && path->curve_count > 0) {
+        const vec3 at = bezier_path_at_length(path, float(t));
+        *x = int(at.x);
+        *y = int(at.y);
+    } else {
+        const double a = 6.283185307179586 * double(turns) * t;
+        *x = int(target->width * (orbit_x + radius_x * trig_cos(a)));
+        *y = int(target->height * (orbit_y + radius_y * trig_sin(a)));
+    }
+    // Far enough away that every pixel sees the map's rim, and inside the row routine's range.
+    const int reach = 4096;
+    *x = *x < -reach ? -reach : (*x > target->width + reach ? target->width + reach : *x);
+    *y = *y < -reach ? -reach : (*y > target->height + reach ? target->height + reach : *y);
+}
+
+void BumpEffect::do_frame(double p) {
+    place_light(p, &light_x, &light_y);
+    const int w = target->width, h = target->height;
+    const uint32_t* tint = image_has_pixels(&colour) ? reinterpret_cast<const uint32_t*>(colour.data) : nullptr;
+    for (int y = 0; y < h; ++y) {
+        const size_t row = size_t(target->rows[y]);
+        bump_row(target->pixels + row, normal_x + size_t(y) * w, normal_y + size_t(y) * w,
+                 tint ? tint + size_t(y) * w : nullptr, light_map, w, 128 - light_x, 128 + y - light_y);
+    }
+}

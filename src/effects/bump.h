@@ -1,0 +1,72 @@
+// bump.h - a height picture lit by a light that moves over it.
+//
+// The height picture's brightness is the height; each pixel's normal is
+// the difference of its neighbours' heights across and down (times the
+// depth), found once at init. Every frame the light stands somewhere over
+// the target (an orbit, or a path) and each pixel looks up the light map,
+// a 256 x 256 table of light colours made at init (bright at the centre,
+// dark at the rim), at 128 + its offset from the light minus its normal:
+// flat ground right under the light gets the centre. With a colour picture
+// each channel of the colour is multiplied by the light's (>> 8), else the
+// light's colour is drawn. All integer; the SSE2 row gives the bytes the
+// plain one does.
+//
+//   BumpEffect bump;
+//   bump.load_height("rock.jpg");            // JPG or PCX, any size (tiled)
+//   bump.load_colour("rock.jpg");            // optional
+//   bump.set_target(&frame);
+//   bump.set_window(0.1, 0.2);
+//   bump.init();                             // normals and light map
+//   bump.do_frame(p);                        // light at its place for p
+#pragma once
+
+#include <cstdint>
+
+#include "display/image.h"
+#include "math/bezier.h"
+#include "timeline/demo_effect.h"
+
+constexpr int kBumpLightSize = 256;  // the light map's side
+
+class BumpEffect : public DemoEffect {
+public:
+    Image height;                  // owned
+    Image colour;                  // owned; empty: the light's colour is drawn
+    int depth = 2;                 // normal = depth * height difference
+    uint32_t light_colour = 0xFFF0D0;
+    int light_ambient = 24;        // light map level at its rim (0 to 255)
+    // Orbit: centre and radii as shares of the target's size, turns over the window.
+    float orbit_x = 0.5f, orbit_y = 0.5f, radius_x = 0.35f, radius_y = 0.3f, turns = 1.0f;
+    const BezierPath* path = nullptr;  // set: the light follows it (x, y in pixels) at constant speed
+
+    int16_t* normal_x = nullptr;   // per target pixel, owned
+    int16_t* normal_y = nullptr;
+    uint32_t* light_map = nullptr; // kBumpLightSize^2, owned
+    int light_x = 0, light_y = 0;  // where the last frame put the light
+
+    // "bump error: height picture not found" and the like when a loader fails.
+    void load_height(const char* file_name);
+    void load_colour(const char* file_name);
+
+    void init() override;
+    void do_frame(double p) override;
+    // The light's place at p: the path's point, or the orbit's.
+    void place_light(double p, int* x, int* y) const;
+};
+
+// One row: out[x] for x in 0..count-1, u = base_u + x - nx[x] and
+// v = base_v - ny[x], each held to 0..255; light = map[v * 256 + u]; with
+// colour, each byte is colour * light >> 8, else light. base_u,
+// base_u + count and base_v must lie within -20000..20000.
+void bump_row_plain(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                    const uint32_t* map, int count, int base_u, int base_v);
+#if defined(__SSE2__)
+void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                   const uint32_t* map, int count, int base_u, int base_v);
+#endif
+void bump_row(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour, const uint32_t* map,
+              int count, int base_u, int base_v);
+
+// The light map: light_colour scaled by a level that falls from 255 at the
+// centre to ambient at distance 128 and beyond.
+void build_light_map(uint32_t* map, uint32_t light_colour, int ambient);
