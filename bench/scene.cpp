@@ -10,7 +10,8 @@
 #include "assets/reader_3ds.h"
 #include "display/canvas.h"
 #include "display/image.h"
-#include "effects/scene_effect.h"
+#include "render/object_pipeline.h"
+#include "render/scene_frame.h"
 #include "raster/raster_state.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
@@ -93,32 +94,31 @@ QZ_Object3D* grid_mesh(Scene* scene, int columns, int rows, bool torus, int face
 }
 
 struct TorusScene {
-    SceneEffect effect;
+    Scene scene;
     Canvas frame{};
     TorusScene() {
         canvas_allocate(&frame, kWidth, kHeight);
-        effect.set_target(&frame);
-        effect.frame_count = 100;
-        Material* m = scene_materials(&effect, 2);
+        scene.frame_count = 100;
+        Material* m = scene_materials(&scene, 2);
         Image* checker = checker_picture(64);
         m[0].texture = checker;
         m[0].texture_index = 0;
         m[1].texture = checker;
         m[1].texture_index = 0;
         m[1].lightmixtype = LIGHTMIX_ADD;
-        effect.objects[effect.object_count++] = grid_mesh(&effect, 100, 100, true, 20000);
-        effect.omni_count = 2;
-        effect.omnis[0].position = {-30, 40, -40};
-        effect.omnis[0].colour = {1.2e7f, 1.0e7f, 0.8e7f};
-        effect.omnis[1].position = {30, -10, -20};
-        effect.omnis[1].colour = {0.2e7f, 0.3e7f, 0.9e7f};
-        effect.camera_count = 1;
-        effect.cameras[0].position = {0, 22, -26};
-        effect.cameras[0].target = {0, 0, 0};
-        effect.cameras[0].half_fov = 0.6f;
-        effect.cameras[0].tan_half_fov = std::tan(0.6f);
-        effect.cameras[0].far = 1000;
-        effect.setup(kMakeDepthBuffer);
+        scene.objects[scene.object_count++] = grid_mesh(&scene, 100, 100, true, 20000);
+        scene.omni_count = 2;
+        scene.omnis[0].position = {-30, 40, -40};
+        scene.omnis[0].colour = {1.2e7f, 1.0e7f, 0.8e7f};
+        scene.omnis[1].position = {30, -10, -20};
+        scene.omnis[1].colour = {0.2e7f, 0.3e7f, 0.9e7f};
+        scene.camera_count = 1;
+        scene.cameras[0].position = {0, 22, -26};
+        scene.cameras[0].target = {0, 0, 0};
+        scene.cameras[0].half_fov = 0.6f;
+        scene.cameras[0].tan_half_fov = std::tan(0.6f);
+        scene.cameras[0].far = 1000;
+        exit_on_failure(setup_scene(&scene, &frame, kMakeDepthBuffer));
     }
 };
 
@@ -129,12 +129,12 @@ void BM_SceneFrameTorus20000(benchmark::State& state) {
     double p = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        s->effect.zbuffer->clear(-1.0f);
-        s->effect.zbuffer_state = 0;
+        s->scene.zbuffer->clear(-1.0f);
+        s->scene.zbuffer_state = 0;
         raster_state.depth_bias = 0;
         canvas_clear(&s->frame, 0);
         state.ResumeTiming();
-        s->effect.do_frame(p);
+        draw_scene_frame(&s->scene, p);
         p += 0.001;
         if (p > 0.2) p = 0;
     }
@@ -146,9 +146,9 @@ BENCHMARK(BM_SceneFrameTorus20000)->Unit(benchmark::kMicrosecond);
 // transform, lighting, bucket filling), without painting.
 void BM_ObjectPipelineTorus20000(benchmark::State& state) {
     static TorusScene* s = new TorusScene;
-    SceneEffect& e = s->effect;
+    Scene& e = s->scene;
     struct camera* c = &e.cameras[0];
-    c->update(0);
+    update_camera(c, 0);
     render_context.focal_x = c->focal_x;
     render_context.focal_y = c->focal_y;
     render_context.near = c->near;
@@ -157,8 +157,8 @@ void BM_ObjectPipelineTorus20000(benchmark::State& state) {
         render_context.sorted_start = render_context.sorted_end = e.sorted_faces;
         for (int32_t i = 0; i < e.material_count + 2; ++i) e.materials[i].bucket_end = e.materials[i].bucket;
         render_context.stamp += 4;
-        for (int32_t i = 0; i < e.omni_count; ++i) e.omnis[i].update(0, c);
-        for (int32_t i = 0; i < e.object_count; ++i) e.objects[i]->draw(0, c, e.omnis);
+        for (int32_t i = 0; i < e.omni_count; ++i) update_omni(&e.omnis[i], 0, c);
+        for (int32_t i = 0; i < e.object_count; ++i) draw_object(e.objects[i], 0, c, e.omnis);
         benchmark::DoNotOptimize(e.materials[0].bucket_end);
     }
     state.counters["faces"] = 20000;
@@ -198,16 +198,15 @@ BENCHMARK(BM_SortFaces<true>)->Name("BM_SortFaces2000Keyed")->Unit(benchmark::kM
 // fels.3ds: a terrain of 768 faces without camera, lights or materials
 // file, seen through the framing camera; its faces are flat.
 struct FixtureScene {
-    SceneEffect effect;
+    Scene scene;
     Canvas frame{};
     FixtureScene() {
         canvas_allocate(&frame, kWidth, kHeight);
-        effect.set_target(&frame);
-        scene_materials(&effect, 0);
-        loadscene_3DS(&effect, MG_FIXTURES_DIR "/3ds/fels.3ds");
-        struct camera* c = add_framing_camera(&effect);
-        effect.setup(kMakeDepthBuffer);
-        frame_scene(&effect, c, 0);
+        scene_materials(&scene, 0);
+        loadscene_3DS(&scene, MG_FIXTURES_DIR "/3ds/fels.3ds");
+        struct camera* c = add_framing_camera(&scene);
+        exit_on_failure(setup_scene(&scene, &frame, kMakeDepthBuffer));
+        frame_scene(&scene, c, 0);
         raster_state.flat_colour = 0x00FFFFFF;
     }
 };
@@ -216,15 +215,15 @@ void BM_SceneFrameFels(benchmark::State& state) {
     static FixtureScene* s = new FixtureScene;
     for (auto _ : state) {
         state.PauseTiming();
-        s->effect.zbuffer->clear(-1.0f);
-        s->effect.zbuffer_state = 0;
+        s->scene.zbuffer->clear(-1.0f);
+        s->scene.zbuffer_state = 0;
         raster_state.depth_bias = 0;
         canvas_clear(&s->frame, 0);
         state.ResumeTiming();
-        s->effect.do_frame(0.0);
+        draw_scene_frame(&s->scene, 0.0);
     }
     int faces = 0;
-    for (int i = 0; i < s->effect.object_count; ++i) faces += s->effect.objects[i]->face_count;
+    for (int i = 0; i < s->scene.object_count; ++i) faces += s->scene.objects[i]->face_count;
     state.counters["faces"] = faces;
 }
 BENCHMARK(BM_SceneFrameFels)->Unit(benchmark::kMicrosecond);

@@ -27,7 +27,7 @@
 #include "assets/scene_file.h"
 #include "display/canvas.h"
 #include "display/image.h"
-#include "effects/scene_effect.h"
+#include "render/scene_frame.h"
 #include "platform/message.h"
 #include "raster/raster_state.h"
 #include "render/framing.h"
@@ -75,9 +75,6 @@ constexpr PictureName kSprites[] = {TEX64, EMPTY, PIXEL, TEX48X20};
 
 Canvas g_frame;
 
-// Deleted through its own type once played.
-struct PlayedScene final : SceneEffect {};
-
 void give_materials(Scene* scene) {
     scene->materials = new Material[kMaterialCount];
     scene->material_count = kMaterialCount;
@@ -109,35 +106,35 @@ void give_sprites(Scene* scene) {
         if (scene->objects[i]->kind == OBJECT_DUMMY) scene->objects[i]->sprite = &g_pictures[kSprites[i % kinds]];
 }
 
-void play(SceneEffect* effect, const uint8_t* data, size_t size) {
-    give_materials(effect);
-    effect->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? SCENE_FORMAT_3DS : SCENE_FORMAT_Q3D;
-    const ReadResult read = effect->format == SCENE_FORMAT_3DS ? loadscene_3DS_memory(effect, data, size, "fuzz.3ds")
-                                                : read_scene_Q3D(effect, data, size);
+void play(Scene* scene, const uint8_t* data, size_t size) {
+    give_materials(scene);
+    scene->format = size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? SCENE_FORMAT_3DS : SCENE_FORMAT_Q3D;
+    const ReadResult read = scene->format == SCENE_FORMAT_3DS ? loadscene_3DS_memory(scene, data, size, "fuzz.3ds")
+                                                : read_scene_Q3D(scene, data, size);
     if (!read.ok) return;
-    give_sprites(effect);
-    struct camera* framing = effect->camera_count == 0 ? add_framing_camera(effect) : nullptr;
-    if (!effect->setup_checked(kMakeDepthBuffer).ok) return;
-    if (framing) frame_scene(effect, framing, 0.0f);
-    for (double p : {0.0, 0.26, 0.51, 0.76, 1.0}) effect->do_frame(p);
+    give_sprites(scene);
+    struct camera* framing = scene->camera_count == 0 ? add_framing_camera(scene) : nullptr;
+    if (!setup_scene(scene, &g_frame, kMakeDepthBuffer).ok) return;
+    if (framing) frame_scene(scene, framing, 0.0f);
+    for (double u : {0.0, 0.26, 0.51, 0.76, 1.0}) draw_scene_frame(scene, u);
 }
 
-// Everything set-up and reading made that the effect can still reach.
-void release(PlayedScene* effect) {
-    if (effect->materials) {
-        for (int i = 0; i < effect->material_count + 2; ++i) {
-            Material& m = effect->materials[i];
+// Everything set-up and reading made that the scene can still reach.
+void release(Scene* scene) {
+    if (scene->materials) {
+        for (int i = 0; i < scene->material_count + 2; ++i) {
+            Material& m = scene->materials[i];
             delete[] m.name;
             delete[] m.bucket;
             delete[] m.trasparency_table;
             delete[] m.alpha_table;
         }
-        delete[] effect->materials;
+        delete[] scene->materials;
     }
-    delete[] effect->sorted_faces;
-    delete effect->zbuffer;
-    free_scene_file_data(effect);
-    delete effect;
+    delete[] scene->sorted_faces;
+    delete scene->zbuffer;
+    free_scene_file_data(scene);
+    delete scene;
 }
 
 }  // namespace
@@ -157,12 +154,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto* effect = new PlayedScene;
-    effect->set_target(&g_frame);
-    effect->set_window(0.0, 1.0);
+    auto* scene = new Scene;
     canvas_clear(&g_frame, 0);
     raster_state.flat_colour = 0x00FFFFFF;
-    play(effect, data, size);
-    release(effect);
+    play(scene, data, size);
+    release(scene);
     return 0;
 }

@@ -5,7 +5,18 @@
 # player. Installs what it needs: Debian's emscripten and chromium, and
 # from npm libjpeg-turbo's C sources and chiptune3 (web/package.json).
 #   scripts/build-web.sh            then  ./play.sh --web
+#   scripts/build-web.sh --dataset-tool
+# builds only mg-dataset with the same toolchain and libc, as
+# web-tools/mg-dataset.js for node (the test that its files are the
+# native ones, byte for byte).
 set -euo pipefail
+dataset_tool_only=0
+case ${1:-} in
+  --dataset-tool) dataset_tool_only=1 ;;
+  "") ;;
+  -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "build-web: unknown argument '$1' (--help for usage)" >&2; exit 1 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build_dir=$(mkdir -p "${MG_BUILD_DIR:-build}" && cd "${MG_BUILD_DIR:-build}" && pwd)
@@ -43,14 +54,16 @@ fi
 
 # The data set, written by the native mg-dataset.
 dataset_tool=${MG_DATASET_TOOL:-}
-if [[ -z "$dataset_tool" ]]; then
+if (( dataset_tool_only )); then
+  :
+elif [[ -z "$dataset_tool" ]]; then
   scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build_dir" -j "$jobs" --target mg-dataset
   dataset_tool=$build_dir/mg-dataset
 fi
 data=$build_dir/data
 stamp=$data/.mg-dataset-done
-if [[ ! -f "$stamp" || "$dataset_tool" -nt "$stamp" ]]; then
+if (( !dataset_tool_only )) && [[ ! -f "$stamp" || "$dataset_tool" -nt "$stamp" ]]; then
   "$dataset_tool" "$data"
   touch "$stamp"
 fi
@@ -138,6 +151,35 @@ for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   esac
   engine_sources+=("$root/$f")
 done
+
+if (( dataset_tool_only )); then
+  # The floors the tool uses, in an archive: the linker takes what it needs.
+  tool_engine=()
+  for f in "${engine_sources[@]}"; do
+    case $f in */src/platform/*|*/src/display/*|*/src/pictures/*|*/src/math/*|*/src/raster/*|\
+               */src/scene/*|*/src/assets/*) tool_engine+=("$f") ;;
+    esac
+  done
+  compile "$obj/engine" "$obj/engine.flags" "${tool_engine[@]}"
+  mkdir -p "$obj/mg-dataset" "$build_dir/web-tools"
+  tool_sources=("$root"/tools/mg-dataset/*.cpp)
+  compile "$obj/mg-dataset" "$obj/engine.flags" "${tool_sources[@]}"
+  tool_objects=()
+  for f in "${tool_sources[@]}"; do tool_objects+=("$obj/mg-dataset/$(echo "$f" | tr / _).o"); done
+  rm -f "$obj/mg-dataset/engine.a"
+  archive=()
+  for f in "${tool_engine[@]}" "${jpeg_sources[@]}"; do
+    case $f in "$jt"/*) archive+=("$obj/jpeg/$(echo "$f" | tr / _).o") ;;
+                     *) archive+=("$obj/engine/$(echo "$f" | tr / _).o") ;;
+    esac
+  done
+  emar rcs "$obj/mg-dataset/engine.a" "${archive[@]}"
+  echo "  link mg-dataset.js"
+  em++ -O2 "${tool_objects[@]}" "$obj/mg-dataset/engine.a" -o "$build_dir/web-tools/mg-dataset.js" \
+    -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  echo "build-web: node $build_dir/web-tools/mg-dataset.js DIR"
+  exit 0
+fi
 compile "$obj/engine" "$obj/engine.flags" "${engine_sources[@]}"
 
 echo "  link morrowglint.js"

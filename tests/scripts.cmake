@@ -14,7 +14,13 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Sanitize")
     COMMAND ${CMAKE_SOURCE_DIR}/tests/web/page_test.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR}
             $<TARGET_FILE:mg-capture>)
   # The longest: it compiles the engine with emscripten first.
-  set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 COST 120)
+  set_tests_properties(web.page_golden_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1200 COST 120
+                       RESOURCE_LOCK web_build)
+  # The data set tool built for the browser writes the native bytes.
+  add_test(NAME web.dataset_same_bytes
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/web/dataset_same_bytes.sh $<TARGET_FILE:mg-dataset> ${CMAKE_BINARY_DIR})
+  set_tests_properties(web.dataset_same_bytes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 COST 60
+                       RESOURCE_LOCK web_build)
 endif()
 include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)
 

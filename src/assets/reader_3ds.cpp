@@ -320,9 +320,9 @@ bool table_full(const Buffer3DS* f, int32_t count, int64_t offset, const char* w
 void read_dummy(QZ_Object3D* dummy, const Buffer3DS* f, int64_t node) {
     dummy->name = copy_name("$$$DUMMY");
     int64_t t = find_subchunk(f, node, ID_ROT_TRACK);
-    if (t >= 0) dummy->rot_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, node, ID_POS_TRACK)) >= 0) dummy->pos_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, node, ID_SCALE_TRACK)) >= 0) dummy->scale_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&dummy->rot_track, f, t);
+    if ((t = find_subchunk(f, node, ID_POS_TRACK)) >= 0) load_3DS(&dummy->pos_track, f, t);
+    if ((t = find_subchunk(f, node, ID_SCALE_TRACK)) >= 0) load_3DS(&dummy->scale_track, f, t);
 }
 
 void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
@@ -355,7 +355,7 @@ void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
                 const int i = object_index(scene, header.name);
                 if (i >= 0) {
                     QZ_Object3D* object = scene->objects[i];
-                    object->loadkeytrack_3DS(f, node);
+                    loadkeytrack_3DS(object, f, node);
                     object->node_id = int16_t(counter);
                     object->parent_id = header.parent;
                     ++counter;
@@ -364,31 +364,31 @@ void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
             break;
         case ID_CAMERA_NODE: {
             const int i = camera_index(scene, header.name);
-            if (i >= 0) scene->cameras[i].loadkeytrack_3DS(f, node);
+            if (i >= 0) loadkeytrack_3DS(&scene->cameras[i], f, node);
             ++counter;
             break;
         }
         case ID_TARGET_NODE: {
             const int i = camera_index(scene, header.name);
-            if (i >= 0) scene->cameras[i].loadkeytargettrack_3DS(f, node);
+            if (i >= 0) loadkeytargettrack_3DS(&scene->cameras[i], f, node);
             ++counter;
             break;
         }
         case ID_OMNI_NODE: {
             const int i = omni_index(scene, header.name);
-            if (i >= 0) scene->omnis[i].loadkeytrack_3DS(f, node);
+            if (i >= 0) loadkeytrack_3DS(&scene->omnis[i], f, node);
             ++counter;
             break;
         }
         case ID_SPOT_NODE: {
             const int i = spot_index(scene, header.name);
-            if (i >= 0) scene->spots[i].loadkeytrack_3DS(f, node);
+            if (i >= 0) loadkeytrack_3DS(&scene->spots[i], f, node);
             ++counter;
             break;
         }
         case ID_SPOT_TARGET_NODE: {
             const int i = spot_index(scene, header.name);
-            if (i >= 0) scene->spots[i].loadkeytargettrack_3DS(f, node);
+            if (i >= 0) loadkeytargettrack_3DS(&scene->spots[i], f, node);
             ++counter;
             break;
         }
@@ -416,23 +416,23 @@ void walk(Scene* scene, const Buffer3DS* f) {
             object->kind = OBJECT_MESH;
             object->materials = scene->materials;
             object->material_count = scene->material_count;
-            object->loadmesh_3DS(f, o);
+            loadmesh_3DS(object, f, o);
             ++scene->object_count;
             break;
         }
         case NAMED_CAMERA:
             if (table_full(f, scene->camera_count, o, "troppe camere", kMaxCameras)) return;
-            scene->cameras[scene->camera_count].load_settings_3DS(f, o);
+            load_settings_3DS(&scene->cameras[scene->camera_count], f, o);
             ++scene->camera_count;
             break;
         case NAMED_OMNI:
             if (table_full(f, scene->omni_count, o, "troppe luci omni", kMaxOmnis)) return;
-            scene->omnis[scene->omni_count].load_settings_3DS(f, o);
+            load_settings_3DS(&scene->omnis[scene->omni_count], f, o);
             ++scene->omni_count;
             break;
         case NAMED_SPOT:
             if (table_full(f, scene->spot_count, o, "troppe luci spot", kMaxSpots)) return;
-            scene->spots[scene->spot_count].load_settings_3DS(f, o);
+            load_settings_3DS(&scene->spots[scene->spot_count], f, o);
             ++scene->spot_count;
             break;
         default: break;
@@ -582,20 +582,20 @@ ReadResult loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size,
 
 // ---------------------------------------------------------------- tracks
 
-void keytrack::load_3DS(const Buffer3DS* file, int64_t offset) {
-    read_track(file, offset, "keytrack::load_3DS", 3, &flags, &count, &keys,
+void load_3DS(keytrack* track, const Buffer3DS* file, int64_t offset) {
+    read_track(file, offset, "keytrack::load_3DS", 3, &track->flags, &track->count, &track->keys,
                [](ChunkReader* r, tcbkey* key) { key->value = r->swapped_vec3(); });
 }
 
-void scalartrack::load_3DS(const Buffer3DS* file, int64_t offset) {
-    read_track(file, offset, "scalartrack::load_3DS", 1, &flags, &count, &keys,
+void load_3DS(scalartrack* track, const Buffer3DS* file, int64_t offset) {
+    read_track(file, offset, "scalartrack::load_3DS", 1, &track->flags, &track->count, &track->keys,
                [](ChunkReader* r, scalarkey* key) { key->value = r->f32(); });
 }
 
-void rottrack::load_3DS(const Buffer3DS* file, int64_t offset) {
+void load_3DS(rottrack* track, const Buffer3DS* file, int64_t offset) {
     if (chunk_id(file, offset) != ID_ROT_TRACK) return fail(file, "rottrack::load_3DS: Tipo di chunk errato!");
     float total = 0;
-    read_track(file, offset, "rottrack::load_3DS", 4, &flags, &count, &keys, [&total](ChunkReader* r, rotkey* key) {
+    read_track(file, offset, "rottrack::load_3DS", 4, &track->flags, &track->count, &track->keys, [&total](ChunkReader* r, rotkey* key) {
         const float angle = r->f32();
         const vec3 axis = r->swapped_vec3();
         total += angle;
@@ -606,10 +606,10 @@ void rottrack::load_3DS(const Buffer3DS* file, int64_t offset) {
 
 // ---------------------------------------------------------------- objects
 
-void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
+void loadmesh_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
     {
         ChunkReader r(f, offset, "QZ_Object3D::loadmesh_3DS");
-        copy_name_into(&name, r.name());
+        copy_name_into(&object->name, r.name());
     }
     const int64_t mesh = find_subchunk(f, offset, ID_TRIANGLE_MESH);
     if (mesh < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
@@ -623,8 +623,8 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
             return fail(f, "QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppi vertici (%d, al massimo %d)!",
                         f->name, ll(vertex_list), n, kMaxMeshCount);
         if (!r.need(12 * int64_t(n))) return;
-        allocate_vertices(this, n);
-        for (int32_t i = 0; i < n; ++i) positions[i] = r.swapped_vec3();
+        allocate_vertices(object, n);
+        for (int32_t i = 0; i < n; ++i) object->positions[i] = r.swapped_vec3();
     }
 
     const int64_t face_list = find_subchunk(f, mesh, ID_FACE_LIST);
@@ -636,22 +636,22 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
             return fail(f, "QZ_Object3D::loadmesh_3DS: %s, offset %lld: troppe facce (%d, al massimo %d)!", f->name,
                         ll(face_list), n, kMaxMeshCount);
         if (!r.need(8 * int64_t(n))) return;
-        allocate_faces(this, n);
+        allocate_faces(object, n);
         for (int32_t i = 0; i < n; ++i) {
             vertex* corners[3];
             for (vertex*& corner : corners) {
                 const int32_t index = r.u16();
-                if (index >= vertex_count)
+                if (index >= object->vertex_count)
                     return fail(f,
                                 "QZ_Object3D::loadmesh_3DS: %s, offset %lld: la faccia %d usa il vertice %d, ma la "
                                 "lista ha %d vertici!",
-                                f->name, ll(face_list), i, index, vertex_count);
-                corner = &vertices[index];
+                                f->name, ll(face_list), i, index, object->vertex_count);
+                corner = &object->vertices[index];
             }
             r.skip(2);  // face flags
-            faces[i].a = corners[0];
-            faces[i].b = corners[1];
-            faces[i].c = corners[2];
+            object->faces[i].a = corners[0];
+            object->faces[i].b = corners[1];
+            object->faces[i].c = corners[2];
         }
     }
 
@@ -659,19 +659,19 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
          group = next_chunk_with_id(f, group, ID_FACE_MATERIAL)) {
         ChunkReader r(f, group, "QZ_Object3D::loadmesh_3DS");
         const char* material_name = r.name();
-        Material* material = find_material(material_name);
+        Material* material = object->find_material(material_name);
         if (!material) continue;
         const int32_t n = r.i16();
         if (n <= 0) continue;
         if (!r.need(2 * int64_t(n))) return;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t index = r.i16();
-            if (index < 0 || index >= face_count)
+            if (index < 0 || index >= object->face_count)
                 return fail(f,
                             "QZ_Object3D::loadmesh_3DS: %s, offset %lld: il gruppo del materiale %.64s usa la "
                             "faccia %d, ma la lista ha %d facce!",
-                            f->name, ll(group), material_name, index, face_count);
-            faces[index].material = material;
+                            f->name, ll(group), material_name, index, object->face_count);
+            object->faces[index].material = material;
         }
     }
 
@@ -684,45 +684,45 @@ void QZ_Object3D::loadmesh_3DS(const Buffer3DS* f, int64_t offset) {
         m.a3 = r.plain_vec3();
         m.origin = r.plain_vec3();
         if (failed(f)) return;
-        position = {m.origin.x, m.origin.z, m.origin.y};
-        into_mesh_frame(m, positions, vertex_count);
+        object->position = {m.origin.x, m.origin.z, m.origin.y};
+        into_mesh_frame(m, object->positions, object->vertex_count);
     }
 
     const int64_t mapping = find_subchunk(f, mesh, ID_MAPPING);
-    if (mapping >= 0) load3DS_mapcoord_list(f, mapping);
+    if (mapping >= 0) load3DS_mapcoord_list(object, f, mapping);
 }
 
-void QZ_Object3D::load3DS_mapcoord_list(const Buffer3DS* f, int64_t offset) {
+void load3DS_mapcoord_list(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
     ChunkReader r(f, offset, "QZ_Object3D::load3DS_mapcoord_list");
     const int32_t n = r.i16();
     if (failed(f)) return;
-    if (n != vertex_count)
+    if (n != object->vertex_count)
         return fail(f, "QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
     if (!r.need(8 * int64_t(n))) return;
     mapcoord* pairs = new mapcoord[size_t(n)];
-    delete[] mapcoords;
-    mapcoords = pairs;
+    delete[] object->mapcoords;
+    object->mapcoords = pairs;
     for (int32_t i = 0; i < n; ++i) {
         pairs[i].u = r.f32();
         pairs[i].v = -r.f32();
     }
-    mapcoord_count = n;
+    object->mapcoord_count = n;
 }
 
-void QZ_Object3D::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytrack_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
     if (chunk_id(f, offset) != ID_OBJECT_NODE) return fail(f, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
-    pivot = {0, 0, 0};
+    object->pivot = {0, 0, 0};
     const int64_t p = find_subchunk(f, offset, ID_PIVOT);
     if (p >= 0) {
         ChunkReader r(f, p, "QZ_Object3D::loadkeytrack_3DS");
-        pivot = r.swapped_vec3();
+        object->pivot = r.swapped_vec3();
         if (failed(f)) return;
-        for (int32_t i = 0; i < vertex_count; ++i) vec3_sub(&positions[i], &pivot, &positions[i]);
+        for (int32_t i = 0; i < object->vertex_count; ++i) vec3_sub(&object->positions[i], &object->pivot, &object->positions[i]);
     }
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) pos_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_ROT_TRACK)) >= 0) rot_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_SCALE_TRACK)) >= 0) scale_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&object->pos_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_ROT_TRACK)) >= 0) load_3DS(&object->rot_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_SCALE_TRACK)) >= 0) load_3DS(&object->scale_track, f, t);
 }
 
 // ---------------------------------------------------------------- cameras
@@ -744,37 +744,37 @@ float lens_to_fov(float lens) {
 
 }  // namespace
 
-void camera::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
+void load_settings_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
     if (chunk_id(f, offset) != ID_NAMED_OBJECT) return fail(f, "camera::load_settings_3DS: Tipo di chunk errato!");
     {
         ChunkReader r(f, offset, "camera::load_settings_3DS");
-        copy_name_into(&name, r.name());
+        copy_name_into(&c->name, r.name());
     }
     const int64_t cam = find_subchunk(f, offset, ID_CAMERA);
     if (cam < 0) return;
     ChunkReader r(f, cam, "camera::load_settings_3DS");
-    position = r.swapped_vec3();
-    target = r.swapped_vec3();
-    roll = r.f32();
+    c->position = r.swapped_vec3();
+    c->target = r.swapped_vec3();
+    c->roll = r.f32();
     const float lens = r.f32();
     if (failed(f)) return;
     const float fov = lens_to_fov(lens);
-    half_fov = float(double(fov) * 0.008726646259971648);
-    tan_half_fov = trig_tan(std::fabs(half_fov));
+    c->half_fov = float(double(fov) * 0.008726646259971648);
+    c->tan_half_fov = trig_tan(std::fabs(c->half_fov));
 }
 
-void camera::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
     if (chunk_id(f, offset) != ID_CAMERA_NODE) return fail(f, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) pos_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) roll_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_FOV_TRACK)) >= 0) fov_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&c->pos_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) load_3DS(&c->roll_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_FOV_TRACK)) >= 0) load_3DS(&c->fov_track, f, t);
 }
 
-void camera::loadkeytargettrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytargettrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
     if (chunk_id(f, offset) != ID_TARGET_NODE) return fail(f, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
     const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) target_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&c->target_track, f, t);
 }
 
 // ---------------------------------------------------------------- lights
@@ -792,54 +792,54 @@ void read_light_colour(const Buffer3DS* f, int64_t light, vec3* colour) {
 
 }  // namespace
 
-void omnilight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
-    sprite = nullptr;
-    sprite_width = 0;
-    sprite_height = 0;
+void load_settings_3DS(omnilight* omni, const Buffer3DS* f, int64_t offset) {
+    omni->sprite = nullptr;
+    omni->sprite_width = 0;
+    omni->sprite_height = 0;
     {
         ChunkReader r(f, offset, "loadscene_3DS");
-        copy_name_into(&name, r.name());
+        copy_name_into(&omni->name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
     if (light < 0) return fail(f, "Caricamento settaggi di luce omni errati !!!");
     ChunkReader r(f, light, "loadscene_3DS");
-    position = r.swapped_vec3();
-    read_light_colour(f, light, &colour);
+    omni->position = r.swapped_vec3();
+    read_light_colour(f, light, &omni->colour);
 }
 
-void omnilight::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytrack_3DS(omnilight* omni, const Buffer3DS* f, int64_t offset) {
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) pos_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) colour_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&omni->pos_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) load_3DS(&omni->colour_track, f, t);
 }
 
-void spotlight::load_settings_3DS(const Buffer3DS* f, int64_t offset) {
+void load_settings_3DS(spotlight* spot_light, const Buffer3DS* f, int64_t offset) {
     {
         ChunkReader r(f, offset, "loadscene_3DS");
-        copy_name_into(&name, r.name());
+        copy_name_into(&spot_light->name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
     if (light < 0) return fail(f, "Caricamento settaggi di luce spot errati !!!");
     {
         ChunkReader r(f, light, "loadscene_3DS");
-        position = r.swapped_vec3();
+        spot_light->position = r.swapped_vec3();
     }
-    read_light_colour(f, light, &colour);
+    read_light_colour(f, light, &spot_light->colour);
     const int64_t spot = find_subchunk(f, light, ID_SPOTLIGHT);
     if (spot < 0) return fail(f, "Caricamento settaggi(2) di luce spot errati !!!");
     ChunkReader r(f, spot, "loadscene_3DS");
-    target = r.swapped_vec3();
-    hotspot = r.f32();
-    falloff = r.f32();
+    spot_light->target = r.swapped_vec3();
+    spot_light->hotspot = r.f32();
+    spot_light->falloff = r.f32();
 }
 
-void spotlight::loadkeytrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytrack_3DS(spotlight* spot_light, const Buffer3DS* f, int64_t offset) {
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) pos_track.load_3DS(f, t);
-    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) colour_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&spot_light->pos_track, f, t);
+    if ((t = find_subchunk(f, offset, ID_COLOUR_TRACK)) >= 0) load_3DS(&spot_light->colour_track, f, t);
 }
 
-void spotlight::loadkeytargettrack_3DS(const Buffer3DS* f, int64_t offset) {
+void loadkeytargettrack_3DS(spotlight* spot_light, const Buffer3DS* f, int64_t offset) {
     const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
-    if (t >= 0) target_track.load_3DS(f, t);
+    if (t >= 0) load_3DS(&spot_light->target_track, f, t);
 }

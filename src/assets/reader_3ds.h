@@ -33,7 +33,14 @@
 
 #include "platform/message.h"
 
+struct QZ_Object3D;
 struct Scene;
+struct camera;
+struct keytrack;
+struct omnilight;
+struct rottrack;
+struct scalartrack;
+struct spotlight;
 
 // A 3DS file in memory: size bytes of the file (up to the end of its main
 // chunk), followed by two zero bytes at data[size] and data[size + 1].
@@ -65,3 +72,20 @@ int64_t next_chunk_with_id(const Buffer3DS* file, int64_t offset, uint16_t id);
 int64_t find_subchunk(const Buffer3DS* file, int64_t offset, uint16_t id);
 // NAMED_MESH, NAMED_CAMERA, NAMED_OMNI, NAMED_SPOT or -1.
 int named_object_kind(const Buffer3DS* file, int64_t offset);
+
+// The readers of one chunk into one record; offset is the chunk to read.
+// A failure goes to file->result and stops the reader.
+void load_3DS(keytrack* track, const Buffer3DS* file, int64_t offset);
+void load_3DS(rottrack* track, const Buffer3DS* file, int64_t offset);
+void load_3DS(scalartrack* track, const Buffer3DS* file, int64_t offset);
+void loadmesh_3DS(QZ_Object3D* object, const Buffer3DS* file, int64_t offset);
+void load3DS_mapcoord_list(QZ_Object3D* object, const Buffer3DS* file, int64_t offset);
+void loadkeytrack_3DS(QZ_Object3D* object, const Buffer3DS* file, int64_t offset);
+void load_settings_3DS(struct camera* c, const Buffer3DS* file, int64_t offset);
+void loadkeytrack_3DS(struct camera* c, const Buffer3DS* file, int64_t offset);
+void loadkeytargettrack_3DS(struct camera* c, const Buffer3DS* file, int64_t offset);
+void load_settings_3DS(omnilight* omni, const Buffer3DS* file, int64_t offset);
+void loadkeytrack_3DS(omnilight* omni, const Buffer3DS* file, int64_t offset);
+void load_settings_3DS(spotlight* spot_light, const Buffer3DS* file, int64_t offset);
+void loadkeytrack_3DS(spotlight* spot_light, const Buffer3DS* file, int64_t offset);
+void loadkeytargettrack_3DS(spotlight* spot_light, const Buffer3DS* file, int64_t offset);

@@ -39,7 +39,6 @@
 
 #include "math/vec.h"
 
-struct Buffer3DS;  // the 3DS readers fill tracks (assets/reader_3ds.cpp)
 
 // Every key kind starts with the same six fields (bias before continuity).
 struct tcbkey {
@@ -91,7 +90,6 @@ struct keytrack {
     // Computes every key's in_tangent and out_tangent.
     void prepare();
     void evaluate(float frame, vec3* out) const;
-    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 struct rottrack {
@@ -102,7 +100,6 @@ struct rottrack {
     // Composes the relative key rotations into absolute quaternions.
     void prepare();
     void evaluate(float frame, quat* out) const;
-    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 struct scalartrack {
@@ -113,7 +110,6 @@ struct scalartrack {
     // Converts the values from degrees to radians, then computes the tangents.
     void prepare();
     void evaluate(float frame, float* out) const;
-    void load_3DS(const Buffer3DS* file, int64_t offset);
 };
 
 // The eased segment parameter for ease-from a (of the segment's first key)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/trig.h"
+#include "render/object_pipeline.h"
 #include "scene/scene.h"
 
 struct camera* add_framing_camera(Scene* scene) {
@@ -23,7 +24,7 @@ bool scene_bounds(Scene* scene, float frame, vec3* centre, float* radius) {
     bool any = false;
     for (int32_t i = 0; i < scene->object_count; ++i) {
         QZ_Object3D* o = scene->objects[i];
-        o->animate(frame);
+        animate_object(o, frame);
         if (o->kind != OBJECT_MESH || !o->positions) continue;
         for (int32_t k = 0; k < o->vertex_count; ++k) {
             vec3 p;

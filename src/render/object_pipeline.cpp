@@ -550,85 +550,85 @@ void paint_clipped_bucket(face* f) {
 
 void paint_clipped_sorted(face* f) { paint_clipped(f); }
 
-void QZ_Object3D::animate(float frame) {
-    vec3 local = static_position;
-    if (pos_track.count > 0) pos_track.evaluate(frame, &local);
+void animate_object(QZ_Object3D* o, float frame) {
+    vec3 local = o->static_position;
+    if (o->pos_track.count > 0) o->pos_track.evaluate(frame, &local);
     mat4 r, s, t;
     mat4_identity(&r);
-    if (rot_track.count > 0) {
+    if (o->rot_track.count > 0) {
         quat q = {0, 0, 0, 1};
-        rot_track.evaluate(frame, &q);
+        o->rot_track.evaluate(frame, &q);
         quat_to_mat4(&q, &r);
     }
     mat4_identity(&s);
-    if (scale_track.count > 0) {
+    if (o->scale_track.count > 0) {
         vec3 k = {1, 1, 1};
-        scale_track.evaluate(frame, &k);
+        o->scale_track.evaluate(frame, &k);
         mat4_scaling(&s, k.x, k.y, k.z);
     }
     mat4_translation(&t, &local);
     mat4 sr;
     mat4_mul(&s, &r, &sr);
-    mat4_mul(&t, &sr, &world);
-    if (parent) {
-        mat4_mul_linear(&parent->world_rot, &r, &world_rot);
-        mat4_mul(&parent->world, &world, &world);
-        mat4_transform(&parent->world, &local, &position);
+    mat4_mul(&t, &sr, &o->world);
+    if (o->parent) {
+        mat4_mul_linear(&o->parent->world_rot, &r, &o->world_rot);
+        mat4_mul(&o->parent->world, &o->world, &o->world);
+        mat4_transform(&o->parent->world, &local, &o->position);
     } else {
-        world_rot = r;
-        position = local;
+        o->world_rot = r;
+        o->position = local;
     }
-    mat4_transpose(&world_rot, &inv_rot);
+    mat4_transpose(&o->world_rot, &o->inv_rot);
 }
 
-void QZ_Object3D::draw(float frame, const struct camera* c, omnilight* lights) {
-    animate(frame);
-    if (kind == OBJECT_DUMMY) {
+void draw_object(QZ_Object3D* object, float frame, const struct camera* c, omnilight* lights) {
+    animate_object(object, frame);
+    if (object->kind == OBJECT_DUMMY) {
         // An empty sprite picture (a file passed over) is no sprite.
-        if (image_has_pixels(sprite))
-            place_sprite(&position, scale_x, scale_y, sprite_width, sprite_height, screen, faces, c, nullptr);
+        if (image_has_pixels(object->sprite))
+            place_sprite(&object->position, object->scale_x, object->scale_y, object->sprite_width, object->sprite_height, object->screen, object->faces, c, nullptr);
         return;
     }
     vec3 world_centre, view_centre;
-    mat4_transform(&world, &centre, &world_centre);
+    mat4_transform(&object->world, &object->centre, &world_centre);
     mat4_transform(&c->view, &world_centre, &view_centre);
-    if (sphere_outside(&view_centre, radius, c)) return;
+    if (sphere_outside(&view_centre, object->radius, c)) return;
 
     ObjectView o;
     o.camera = c;
     vec3 rel;
-    vec3_sub(&c->position, &position, &rel);
-    mat4_rotate(&inv_rot, &rel, &o.eye);
+    vec3_sub(&c->position, &object->position, &rel);
+    mat4_rotate(&object->inv_rot, &rel, &o.eye);
     VertexView& vv = o.vertices;
-    mat4_mul_linear(&c->rotation, &world_rot, &vv.normal);
-    mat4_mul(&c->view, &world, &o.full);
+    mat4_mul_linear(&c->rotation, &object->world_rot, &vv.normal);
+    mat4_mul(&c->view, &object->world, &o.full);
     vv.projected = o.full;
     for (int col = 0; col < 4; ++col) {
         vv.projected.m[0][col] *= render_context.focal_x;
         vv.projected.m[1][col] *= render_context.focal_y;
     }
     vv.lights = lights;
-    vv.light_count = omni_count;
+    vv.light_count = object->omni_count;
     o.some_behind = false;
-    for (int32_t i = 0; i < omni_count; ++i) {
+    for (int32_t i = 0; i < object->omni_count; ++i) {
         vec3 to_light;
-        vec3_sub(&lights[i].position, &position, &to_light);
-        mat4_rotate(&inv_rot, &to_light, &lights[i].local_position);
+        vec3_sub(&lights[i].position, &object->position, &to_light);
+        mat4_rotate(&object->inv_rot, &to_light, &lights[i].local_position);
     }
-    process_group<true, true>(lit_env_faces, lit_env_count, o);
-    process_group<true, false>(lit_faces, lit_count, o);
-    process_group<false, true>(env_faces, env_count, o);
-    process_group<false, false>(faces, face_count, o);
+    process_group<true, true>(object->lit_env_faces, object->lit_env_count, o);
+    process_group<true, false>(object->lit_faces, object->lit_count, o);
+    process_group<false, true>(object->env_faces, object->env_count, o);
+    process_group<false, false>(object->faces, object->face_count, o);
 }
 
-void omnilight::update(float frame, const struct camera* c) {
-    if (pos_track.count > 0) pos_track.evaluate(frame, &position);
-    if (colour_track.count > 0) colour_track.evaluate(frame, &colour);
-    for (float* channel : {&colour.x, &colour.y, &colour.z}) {
+void update_omni(omnilight* light, float frame, const struct camera* c) {
+    if (light->pos_track.count > 0) light->pos_track.evaluate(frame, &light->position);
+    if (light->colour_track.count > 0) light->colour_track.evaluate(frame, &light->colour);
+    for (float* channel : {&light->colour.x, &light->colour.y, &light->colour.z}) {
         if (*channel < 0) *channel = 0;
         if (*channel > kLightCeiling) *channel = kLightCeiling;
     }
-    if (image_has_pixels(sprite))
-        place_sprite(&position, scale_x, scale_y, sprite_width, sprite_height, quad_screen, quad_faces, c,
-                     &view_position);
+    if (image_has_pixels(light->sprite))
+        place_sprite(&light->position, light->scale_x, light->scale_y, light->sprite_width, light->sprite_height, light->quad_screen, light->quad_faces, c,
+                     &light->view_position);
 }

@@ -1,6 +1,6 @@
 // object_pipeline.h - what happens to every object of a scene each frame.
 //
-// QZ_Object3D::draw turns the object's tracks into matrices (animate),
+// draw_object turns the object's tracks into matrices (animate_object),
 // culls the object by its bounding sphere, then takes its four face groups
 // in the order lit+env, lit, env, plain: back faces and faces outside the
 // view volume are dropped, the corners of the others are transformed,
@@ -11,9 +11,9 @@
 //
 //   render_context.stamp += 4;                 // the scene effect, per frame
 //   for (int i = 0; i < scene->omni_count; ++i)
-//       scene->omnis[i].update(frame, scene->camera);
+//       update_omni(&scene->omnis[i], frame, scene->camera);
 //   for (int i = 0; i < scene->object_count; ++i)
-//       scene->objects[i]->draw(frame, scene->camera, scene->omnis);
+//       draw_object(scene->objects[i], frame, scene->camera, scene->omnis);
 //
 // Reads the render context (near plane, focal lengths, stamp, sorted list)
 // and the raster state's projection centre; allocates nothing. A vertex
@@ -29,6 +29,7 @@
 
 #include "math/vec.h"
 
+struct QZ_Object3D;
 struct camera;
 struct face;
 struct omnilight;
@@ -38,6 +39,16 @@ struct vertex;
 constexpr float kLightCeiling = 16580608.0f;  // 253 * 65536
 constexpr float kLightBase = 1000.0f;         // every lit vertex starts here
 constexpr float kBackFaceThreshold = 0.000001f;
+
+// The object's world matrices and position at a frame, from its tracks
+// and its parent's matrices (parents are animated first).
+void animate_object(QZ_Object3D* object, float frame);
+// animate_object, then the object's faces into buckets and the sorted list
+// (or a dummy's sprite quad).
+void draw_object(QZ_Object3D* object, float frame, const struct camera* view, omnilight* lights);
+// An omni light's position, colour (kept within 0 to kLightCeiling) and
+// sprite at a frame.
+void update_omni(omnilight* light, float frame, const struct camera* view);
 
 // True when the sphere (centre in camera space) lies wholly outside the
 // view volume: in front of the near plane, past the far plane or beyond one

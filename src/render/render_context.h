@@ -7,7 +7,7 @@
 // array; the object pipeline reads them and appends to the sorted list.
 //
 //   render_context.stamp += 4;
-//   object->draw(frame, scene->camera, scene->omnis);
+//   draw_object(object, frame, scene->camera, scene->omnis);
 //
 // Scenes run one after another, so one record serves them all.
 #pragma once

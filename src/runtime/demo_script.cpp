@@ -119,11 +119,11 @@ Canvas* scene_picture(Scene* scene, const char* scene_name, const char* file) {
 }
 
 void load_shared_scene(SceneEffect* scene, const char* name, int section, Canvas* frame_buffer) {
-    load_scene(scene, name);
+    load_scene(&scene->scene, name);
     scene->set_target(frame_buffer);
     set_section_window(scene, section, 0.0, 1.0);
     scene->setup(kShareDepthBuffer);
-    scene->zbuffer = scene1.zbuffer;
+    scene->scene.zbuffer = scene1.scene.zbuffer;
 }
 
 void build_intro(Canvas* fb) {
@@ -148,13 +148,13 @@ void build_intro(Canvas* fb) {
 }
 
 void build_section1(Canvas* fb) {
-    load_scene(&scene1, "SCENA1");
+    load_scene(&scene1.scene, "SCENA1");
     scene1.set_target(fb);
     set_section_window(&scene1, 1, 0.0, 1.0);
     scene1.setup(kMakeDepthBuffer);
 
     texture_tunnel.load_texture("tun.jpg");
-    texture_tunnel.set_target(scene_picture(&scene1, "SCENA1", "efx.jpg"));
+    texture_tunnel.set_target(scene_picture(&scene1.scene, "SCENA1", "efx.jpg"));
     set_section_window(&texture_tunnel, 1, 0.15, 1.0);
     texture_tunnel.set_trail(1, 2, 3);
     texture_tunnel.set_speed(-2, -1);
@@ -231,7 +231,7 @@ void build_section4(Canvas* fb) {
     load_shared_scene(&scene4, "SCENA4", 4, fb);
 
     texture_water.load_texture("waters4.jpg");
-    Canvas* texture = scene_picture(&scene4, "SCENA4", "efxzucca.jpg");
+    Canvas* texture = scene_picture(&scene4.scene, "SCENA4", "efxzucca.jpg");
     texture_water.set_target(texture);
     set_section_window(&texture_water, 4, 0.0, 0.62);
     texture_water.init();

@@ -251,22 +251,22 @@ void set_message(const ReloadTarget& t, const std::string& text) {
 ReadResult reload_scene_in_place(int index) {
     static const Scene blank;
     SceneEffect* scene = show_scene(index);
-    ZBuffer* shared = scene->zbuffer;
+    ZBuffer* shared = scene->scene.zbuffer;
     const int32_t stamp = render_context.stamp;
     char name[16];
     scene_name(index, name);
-    free_scene_file_data(scene);
-    static_cast<Scene&>(*scene) = blank;
-    ReadResult read = load_scene_checked(scene, name);
+    free_scene_file_data(&scene->scene);
+    scene->scene = blank;
+    ReadResult read = load_scene_checked(&scene->scene, name);
     if (read.ok) read = scene->setup_checked(kShareDepthBuffer);
-    scene->zbuffer = shared;
+    scene->scene.zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
     // The pictures the 2D effects draw into; the old ones stay valid (a
     // scene's textures are never freed) should the new scene lack them.
     auto picture = [&](const char* file) -> Canvas* {
-        Image* image = find_image(scene, file);
+        Image* image = find_image(&scene->scene, file);
         Canvas* canvas = image ? image_canvas(image) : nullptr;
         if (!canvas || canvas->width < 3 || canvas->height < 3)
             read = read_failuref("%s: the scene has no picture \"%s\", which the show draws into", name, file);
@@ -289,7 +289,7 @@ ReadResult reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0),
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
-    g_snapshot.zbuffer_state[index] = scene->zbuffer_state;
+    g_snapshot.zbuffer_state[index] = scene->scene.zbuffer_state;
     return read;
 }
 
@@ -515,7 +515,7 @@ void show_snapshot_take() {
     s.random = random_state();
     s.efx = copy_canvas(texture_tunnel.target);
     s.efxzucca = copy_canvas(texture_water.target);
-    for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->zbuffer_state;
+    for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->scene.zbuffer_state;
     s.depth_bias = raster_state.depth_bias;
     s.taken = true;
 }
@@ -543,7 +543,7 @@ void show_snapshot_restore() {
     reset_random(s.random);
     restore_canvas(texture_tunnel.target, s.efx);
     restore_canvas(texture_water.target, s.efxzucca);
-    for (int i = 0; i < kSceneCount; ++i) show_scene(i)->zbuffer_state = s.zbuffer_state[i];
+    for (int i = 0; i < kSceneCount; ++i) show_scene(i)->scene.zbuffer_state = s.zbuffer_state[i];
     raster_state.depth_bias = s.depth_bias;
 }
 
@@ -612,8 +612,8 @@ int reload_targets_of(const char* file, ReloadTarget* targets, int capacity) {
         const size_t length = std::strlen(base);
         bool uses = strncasecmp(file, base, length) == 0 && file[length] == '.';
         const SceneEffect* scene = show_scene(s);
-        for (int t = 0; !uses && t < scene->texture_count; ++t)
-            uses = strcasecmp(scene->textures[t].name, file) == 0;
+        for (int t = 0; !uses && t < scene->scene.texture_count; ++t)
+            uses = strcasecmp(scene->scene.textures[t].name, file) == 0;
         if (uses) add(kReloadScene, s);
     }
     for (int i = 0; i < kLayerCount; ++i)

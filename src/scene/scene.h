@@ -2,8 +2,8 @@
 //
 // A Scene holds fixed tables of objects (meshes and dummies), cameras, omni
 // and spot lights, plus references to the material and texture lists that
-// the side files fill. The scene readers fill it once at start-up; the
-// scene effect owns it and drives it every frame.
+// the side files fill. The scene readers (assets/) fill it once at
+// start-up; render/scene_frame.h sets it up and draws its frames.
 //
 //   Scene* scene = new Scene;                // or a global: all defaults
 //   loadscene_3DS(scene, "SCENA1.3DS");      // assets/reader_3ds.h
@@ -30,8 +30,6 @@
 
 struct Image;
 struct ZBuffer;
-struct omnilight;
-struct Buffer3DS;  // a 3DS file in memory (assets/reader_3ds.h)
 
 constexpr int kMaxObjects = 1000;
 constexpr int kMaxCameras = 20;
@@ -130,15 +128,6 @@ struct QZ_Object3D {
 
     // The first material_count entries of materials by exact name; null when none.
     Material* find_material(const char* material_name) const;
-
-    // 3DS readers (assets/reader_3ds.cpp); offset is the chunk to read.
-    void loadmesh_3DS(const Buffer3DS* file, int64_t offset);
-    void load3DS_mapcoord_list(const Buffer3DS* file, int64_t offset);
-    void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
-
-    // Per-frame pipeline (render/object_pipeline.cpp).
-    void animate(float frame);
-    void draw(float frame, const struct camera* view, omnilight* lights);
 };
 
 // focal_y over focal_x: the vertical focal length is the horizontal one
@@ -166,13 +155,6 @@ struct camera {
     keytrack target_track;
     scalartrack roll_track;
     scalartrack fov_track;
-
-    void load_settings_3DS(const Buffer3DS* file, int64_t offset);
-    void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
-    void loadkeytargettrack_3DS(const Buffer3DS* file, int64_t offset);
-
-    // Tracks, rotation and focal lengths at a frame (effects/scene_effect.cpp).
-    void update(float frame);
 };
 
 struct omnilight {
@@ -195,12 +177,6 @@ struct omnilight {
     Material sprite_material;
     float scale_x = 160.0f;
     float scale_y = 160.0f;
-
-    void load_settings_3DS(const Buffer3DS* file, int64_t offset);
-    void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
-
-    // Position, colour and sprite at a frame (render/object_pipeline.cpp).
-    void update(float frame, const struct camera* view);
 };
 
 struct spotlight {
@@ -214,13 +190,9 @@ struct spotlight {
     float cos_falloff = 0;
     keytrack pos_track;
     keytrack target_track;
-
-    void load_settings_3DS(const Buffer3DS* file, int64_t offset);
-    void loadkeytrack_3DS(const Buffer3DS* file, int64_t offset);
-    void loadkeytargettrack_3DS(const Buffer3DS* file, int64_t offset);
 };
 
-// The scene record: the data part of a scene effect.
+// The scene record.
 struct Scene {
     QZ_Object3D* objects[kMaxObjects] = {};
     int32_t object_count = 0;

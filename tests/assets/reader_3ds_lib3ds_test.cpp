@@ -465,7 +465,7 @@ struct SetUp3DS {
     explicit SetUp3DS(const char* path) {
         s.materials(0);
         loadscene_3DS(s.scene(), path);
-        s.effect->format = 0;
+        s.effect->scene.format = 0;
         s.effect->setup(1);
     }
 };
@@ -487,8 +487,8 @@ TEST(RealFiles3DS, CameraRollsAsLib3dsEvaluatesIt) {
             const Lib3dsNode* target = lib3ds_file_node_by_name(peer.get(), name, LIB3DS_TARGET_NODE);
             ASSERT_TRUE(eye && target);
             choose_camera(ours.s.scene(), frame);
-            const camera& c = *ours.s.effect->camera;
-            ours.s.effect->camera->update(frame);
+            const camera& c = *ours.s.effect->scene.camera;
+            update_camera(ours.s.scene()->camera, frame);
             // The roll alone: eye and target as the engine has them (its
             // splines and lib3ds's differ slightly on a moving camera).
             const float e[3] = {c.position.x, c.position.z, c.position.y};
@@ -525,8 +525,8 @@ TEST(HandMade3DS, CameraBankTurnsByItsDegreesAsInLib3ds) {
     lib3ds_file_eval(peer.get(), 0);
     for (Lib3dsCamera* c = peer->cameras; c; c = c->next) {
         SCOPED_TRACE(c->name);
-        camera& mine = ours.s.effect->cameras[camera_index(ours.s.scene(), c->name)];
-        mine.update(0);
+        camera& mine = ours.s.effect->scene.cameras[camera_index(ours.s.scene(), c->name)];
+        update_camera(&mine, 0);
         const Lib3dsNode* n = lib3ds_file_node_by_name(peer.get(), c->name, LIB3DS_CAMERA_NODE);
         expect_view_of_lib3ds(mine, c->position, c->target, n ? n->data.camera.roll : c->roll);
     }

@@ -589,15 +589,15 @@ TEST(Reader3DSRefusals, RecordReadersCheckTheirChunks) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {[&] { object.loadmesh_3DS(&buffer, empty); }, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!"},
-        {[&] { object.loadkeytrack_3DS(&buffer, camera_node); }, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!"},
-        {[&] { rottrack().load_3DS(&buffer, pos_track); }, "rottrack::load_3DS: Tipo di chunk errato!"},
-        {[&] { camera().load_settings_3DS(&buffer, object_node); }, "camera::load_settings_3DS: Tipo di chunk errato!"},
-        {[&] { camera().loadkeytrack_3DS(&buffer, target_node); }, "camera::loadkeytrack_3DS: Tipo di chunk errato!"},
-        {[&] { camera().loadkeytargettrack_3DS(&buffer, camera_node); }, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!"},
-        {[&] { omni.load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce omni errati !!!"},
-        {[&] { spot.load_settings_3DS(&buffer, empty); }, "Caricamento settaggi di luce spot errati !!!"},
-        {[&] { spot.load_settings_3DS(&buffer, only_light); }, "Caricamento settaggi(2) di luce spot errati !!!"},
+        {[&] { loadmesh_3DS(&object, &buffer, empty); }, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!"},
+        {[&] { loadkeytrack_3DS(&object, &buffer, camera_node); }, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!"},
+        {[&] { rottrack t; load_3DS(&t, &buffer, pos_track); }, "rottrack::load_3DS: Tipo di chunk errato!"},
+        {[&] { camera c; load_settings_3DS(&c, &buffer, object_node); }, "camera::load_settings_3DS: Tipo di chunk errato!"},
+        {[&] { camera c; loadkeytrack_3DS(&c, &buffer, target_node); }, "camera::loadkeytrack_3DS: Tipo di chunk errato!"},
+        {[&] { camera c; loadkeytargettrack_3DS(&c, &buffer, camera_node); }, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!"},
+        {[&] { load_settings_3DS(&omni, &buffer, empty); }, "Caricamento settaggi di luce omni errati !!!"},
+        {[&] { load_settings_3DS(&spot, &buffer, empty); }, "Caricamento settaggi di luce spot errati !!!"},
+        {[&] { load_settings_3DS(&spot, &buffer, only_light); }, "Caricamento settaggi(2) di luce spot errati !!!"},
     };
     for (const Case& c : cases) {
         result = ReadResult{};
@@ -608,7 +608,7 @@ TEST(Reader3DSRefusals, RecordReadersCheckTheirChunks) {
     // A camera object without its camera chunk keeps only its name.
     result = ReadResult{};
     camera cam;
-    cam.load_settings_3DS(&buffer, empty);
+    load_settings_3DS(&cam, &buffer, empty);
     EXPECT_STREQ(cam.name, "Empty");
     EXPECT_EQ(cam.half_fov, 0.0f);
     delete[] cam.name;

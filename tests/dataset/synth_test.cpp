@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "det_math.h"
 #include "synth.h"
 
 namespace {
@@ -44,15 +43,6 @@ TEST(DatasetSynth, LoopsJoinAndOneShotsEndInSilence) {
 TEST(DatasetSynth, MakesTheSameSamplesEveryTime) {
     const std::vector<XmInstrument> a = make_instruments(), b = make_instruments();
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i].sample.data == b[i].sample.data) << a[i].name;
-}
-
-TEST(DatasetSynth, SineAndExponentialAreAccurate) {
-    for (float x = -50; x <= 50; x += 0.173f) {
-        EXPECT_NEAR(sin_t(x), std::sin(x), 2e-5) << x;
-        EXPECT_NEAR(cos_t(x), std::cos(x), 2e-5) << x;
-    }
-    for (float x = -30; x <= 30; x += 0.37f) EXPECT_NEAR(exp_t(x) / std::exp(x), 1.0, 1e-5) << x;
-    EXPECT_EQ(exp_t(-100), 0.f);
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ TEST(SceneEffect, FrameFromTimelinePosition) {
     for (const Case& k : cases) {
         TestScene s;
         lit_cube(&s);
-        s.effect->frame_count = k.frame_count;
+        s.effect->scene.frame_count = k.frame_count;
         s.effect->set_window(0.2, 0.6);
         straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 100, 0, 100);
         s.effect->setup(1);
         s.effect->do_frame(k.p);
-        EXPECT_NEAR(s.effect->camera->position.x, k.expected_x, 1e-3f) << k.frame_count << " at " << k.p;
+        EXPECT_NEAR(s.effect->scene.camera->position.x, k.expected_x, 1e-3f) << k.frame_count << " at " << k.p;
     }
 }
 
@@ -74,47 +74,47 @@ TEST(SceneEffect, DepthBufferClearsAtTheQuarterPoints) {
     lit_cube(&s);
     s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
     s.effect->setup(1);
-    ZBuffer* z = s.effect->zbuffer;
-    EXPECT_EQ(s.effect->zbuffer_state, -1);
+    ZBuffer* z = s.effect->scene.zbuffer;
+    EXPECT_EQ(s.effect->scene.zbuffer_state, -1);
     EXPECT_TRUE(all_words_are(z, -1.0f));
 
     s.effect->do_frame(0.0);  // first frame: cleared, then painted
-    EXPECT_EQ(s.effect->zbuffer_state, 0);
+    EXPECT_EQ(s.effect->scene.zbuffer_state, 0);
     EXPECT_FALSE(all_words_are(z, -1.0f));
     EXPECT_EQ(raster_state.depth_bias, 0.5f);  // 1 / near
     s.effect->do_frame(0.25);
-    EXPECT_EQ(s.effect->zbuffer_state, 0);
+    EXPECT_EQ(s.effect->scene.zbuffer_state, 0);
     EXPECT_EQ(raster_state.depth_bias, 1.0f);
     s.effect->do_frame(0.2500001);  // just past the quarter: cleared after painting
-    EXPECT_EQ(s.effect->zbuffer_state, 1);
+    EXPECT_EQ(s.effect->scene.zbuffer_state, 1);
     EXPECT_EQ(raster_state.depth_bias, 0.0f);
     EXPECT_TRUE(all_words_are(z, -1.0f));
     s.effect->do_frame(0.9);  // past a half and three quarters at once
-    EXPECT_EQ(s.effect->zbuffer_state, 3);
+    EXPECT_EQ(s.effect->scene.zbuffer_state, 3);
     EXPECT_TRUE(all_words_are(z, -1.0f));
     s.effect->do_frame(1.0);
-    EXPECT_EQ(s.effect->zbuffer_state, 3);
+    EXPECT_EQ(s.effect->scene.zbuffer_state, 3);
     EXPECT_EQ(raster_state.depth_bias, 0.5f);
 }
 
 TEST(SceneEffect, CamerasSortedByLastKeyAndCutAtIt) {
     TestScene s;
     lit_cube(&s);
-    s.effect->frame_count = 101;
+    s.effect->scene.frame_count = 101;
     straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 30, 1, 1);
     straight_track(&s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn)->pos_track, 60, 2, 2);
     s.camera({3, 0, -10}, {0, 0, 0}, kQuarterTurn);  // static
     s.effect->setup(1);
-    EXPECT_EQ(s.effect->cameras[0].end_frame, -1);
-    EXPECT_EQ(s.effect->cameras[1].end_frame, 30);
-    EXPECT_EQ(s.effect->cameras[2].end_frame, 60);
+    EXPECT_EQ(s.effect->scene.cameras[0].end_frame, -1);
+    EXPECT_EQ(s.effect->scene.cameras[1].end_frame, 30);
+    EXPECT_EQ(s.effect->scene.cameras[2].end_frame, 60);
     struct Case {
         float frame;
         int camera;
     };
     for (const Case& k : {Case{0, 1}, Case{29.9f, 1}, Case{30, 2}, Case{59.9f, 2}, Case{60, 2}, Case{100, 2}}) {
-        choose_camera(s.effect.get(), k.frame);
-        EXPECT_EQ(s.effect->camera, &s.effect->cameras[k.camera]) << k.frame;
+        choose_camera(s.scene(), k.frame);
+        EXPECT_EQ(s.effect->scene.camera, &s.effect->scene.cameras[k.camera]) << k.frame;
     }
     EXPECT_EQ(render_context.near, 2.0f);
     EXPECT_EQ(render_context.inv_near, 0.5f);
@@ -123,13 +123,13 @@ TEST(SceneEffect, CamerasSortedByLastKeyAndCutAtIt) {
 TEST(SceneEffect, OnlyCameraWithoutAnimationServesEveryFrame) {
     TestScene s;
     lit_cube(&s);
-    s.effect->frame_count = 50;
+    s.effect->scene.frame_count = 50;
     s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
     s.effect->setup(1);
-    EXPECT_EQ(s.effect->cameras[0].end_frame, -1);
+    EXPECT_EQ(s.effect->scene.cameras[0].end_frame, -1);
     for (float frame : {0.0f, 10.0f, 49.0f}) {
-        choose_camera(s.effect.get(), frame);
-        EXPECT_EQ(s.effect->camera, &s.effect->cameras[0]);
+        choose_camera(s.scene(), frame);
+        EXPECT_EQ(s.effect->scene.camera, &s.effect->scene.cameras[0]);
     }
 }
 
@@ -139,14 +139,14 @@ TEST(SceneEffect, FocalLengthsAndRotation) {
     prepare_camera(c, &s.target);
     EXPECT_EQ(c->half_width, 160.0f);
     EXPECT_EQ(c->half_height, 120.0f);
-    c->update(0);
+    update_camera(c, 0);
     EXPECT_FLOAT_EQ(c->focal_x, 160.0f);
     EXPECT_FLOAT_EQ(c->focal_y, 145.6f);
     for (int r = 0; r < 3; ++r)
         for (int col = 0; col < 3; ++col) EXPECT_NEAR(c->rotation.m[r][col], r == col ? 1.0f : 0.0f, 1e-6f);
 
     c->target = {10, 0, 0};  // yaw -90 degrees: world +x is camera +z
-    c->update(0);
+    update_camera(c, 0);
     vec3 x = {1, 0, 0}, out;
     mat4_rotate(&c->rotation, &x, &out);
     EXPECT_NEAR(out.x, 0.0f, 1e-6f);
@@ -156,7 +156,7 @@ TEST(SceneEffect, FocalLengthsAndRotation) {
     // The eye moved: view = rotation * translation(-eye).
     c->position = {0, 5, 0};
     c->target = {0, 5, 10};
-    c->update(0);
+    update_camera(c, 0);
     vec3 p = {1, 5, 3};
     mat4_transform(&c->view, &p, &out);
     EXPECT_NEAR(out.x, 1.0f, 1e-6f);
@@ -196,7 +196,7 @@ TEST(SceneEffect, CameraRollOfEachFormat) {
         SCOPED_TRACE(k.format);
         TestScene s;
         lit_cube(&s);
-        s.effect->format = k.format;
+        s.effect->scene.format = k.format;
         struct camera* c = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
         c->roll = 30;
         struct camera* keyed = s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
@@ -206,10 +206,10 @@ TEST(SceneEffect, CameraRollOfEachFormat) {
         keyed->roll_track.keys[0].value = 10.0f;
         s.effect->setup(1);
         // Sorted by end_frame: the static camera first.
-        EXPECT_FLOAT_EQ(s.effect->cameras[0].roll, k.roll);
-        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll_track.keys[0].value, k.key);
-        s.effect->cameras[1].update(5);
-        EXPECT_FLOAT_EQ(s.effect->cameras[1].roll, k.key);
+        EXPECT_FLOAT_EQ(s.effect->scene.cameras[0].roll, k.roll);
+        EXPECT_FLOAT_EQ(s.effect->scene.cameras[1].roll_track.keys[0].value, k.key);
+        update_camera(&s.scene()->cameras[1], 5);
+        EXPECT_FLOAT_EQ(s.effect->scene.cameras[1].roll, k.key);
     }
 }
 
@@ -252,8 +252,8 @@ void record_first_corner(screen_vertex* a, screen_vertex*, screen_vertex*) { g_o
 TEST(SceneEffect, SortedListIsPaintedNearestFirst) {
     TestScene s;
     s.materials(2);
-    s.effect->materials[0].triangle_routine = record_first_corner;
-    s.effect->materials[1].triangle_routine = record_first_corner;
+    s.effect->scene.materials[0].triangle_routine = record_first_corner;
+    s.effect->scene.materials[1].triangle_routine = record_first_corner;
     QZ_Object3D* o = s.mesh("Tris", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}},
                             {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {3, 1, 2}});
     mapcoord zero;
@@ -263,14 +263,14 @@ TEST(SceneEffect, SortedListIsPaintedNearestFirst) {
         face& f = o->faces[j];
         f.uva = f.uvb = f.uvc = &zero;
         f.depth = depths[j];
-        f.material = &s.effect->materials[j % 2];
+        f.material = &s.effect->scene.materials[j % 2];
         list[j] = &f;
     }
-    s.effect->sorted_faces = list;
+    s.effect->scene.sorted_faces = list;
     render_context.sorted_end = list + 4;
     g_order.clear();
-    paint_sorted(s.effect.get());
-    s.effect->sorted_faces = nullptr;
+    paint_sorted(s.scene());
+    s.effect->scene.sorted_faces = nullptr;
     ASSERT_EQ(g_order.size(), 4u);
     EXPECT_EQ(g_order[0], o->vertices[1].screen);  // depth 1
     EXPECT_EQ(g_order[1], o->vertices[3].screen);  // depth 2
@@ -281,24 +281,24 @@ TEST(SceneEffect, SortedListIsPaintedNearestFirst) {
 TEST(SceneEffect, TransparentMaterialHasNoBucketAndGoesToTheSortedList) {
     TestScene s;
     s.materials(2);
-    s.effect->materials[0].trasparency = 128;
+    s.effect->scene.materials[0].trasparency = 128;
     std::vector<vec3> positions;
     std::vector<std::array<int, 3>> corners;
     cube({0, 0, 0}, 2, &positions, &corners);
     // Transparent: the sides at z = -2 (facing the camera), z = +2, x = -2.
-    std::vector<Material*> materials(12, &s.effect->materials[1]);
-    for (int j = 0; j < 6; ++j) materials[size_t(j)] = &s.effect->materials[0];
+    std::vector<Material*> materials(12, &s.effect->scene.materials[1]);
+    for (int j = 0; j < 6; ++j) materials[size_t(j)] = &s.effect->scene.materials[0];
     s.mesh("Cube", positions, corners, materials);
     s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
     s.effect->setup(1);
-    EXPECT_EQ(s.effect->materials[0].bucket, nullptr);
-    EXPECT_NE(s.effect->materials[1].bucket, nullptr);
-    EXPECT_EQ(s.effect->materials[1].bucket_size, 6);
+    EXPECT_EQ(s.effect->scene.materials[0].bucket, nullptr);
+    EXPECT_NE(s.effect->scene.materials[1].bucket, nullptr);
+    EXPECT_EQ(s.effect->scene.materials[1].bucket_size, 6);
     s.effect->do_frame(0.0);
-    const int sorted = int(render_context.sorted_end - s.effect->sorted_faces);
+    const int sorted = int(render_context.sorted_end - s.effect->scene.sorted_faces);
     EXPECT_EQ(sorted, 2);
-    for (int i = 0; i < sorted; ++i) EXPECT_EQ(s.effect->sorted_faces[i]->material, &s.effect->materials[0]);
-    for (int i = 1; i < sorted; ++i) EXPECT_LE(s.effect->sorted_faces[i - 1]->depth, s.effect->sorted_faces[i]->depth);
+    for (int i = 0; i < sorted; ++i) EXPECT_EQ(s.effect->scene.sorted_faces[i]->material, &s.effect->scene.materials[0]);
+    for (int i = 1; i < sorted; ++i) EXPECT_LE(s.effect->scene.sorted_faces[i - 1]->depth, s.effect->scene.sorted_faces[i]->depth);
 }
 
 TEST(SceneEffect, LitCubeIsPaintedTheSameEveryTime) {
@@ -330,7 +330,7 @@ TEST(SceneEffect, LightPreparation) {
     omni->pos_track.keys[0].frame = 3;  // not at frame 0: stays a track
     omni->pos_track.keys[0].value = {4, 5, 6};
     omni->sprite = s.picture("flare.jpg", 16, 8, 0x202020);
-    spotlight* spot = &s.effect->spots[s.effect->spot_count++];
+    spotlight* spot = &s.effect->scene.spots[s.effect->scene.spot_count++];
     spot->falloff = 60;
     spot->hotspot = 30;
     prepare_lights(s.scene());
@@ -352,20 +352,20 @@ TEST(SceneEffect, LightPreparation) {
 TEST(SceneEffect, SortedListCountsDefaultMaterialsToo) {
     TestScene s;
     s.materials(2);
-    s.effect->materials[1].trasparency = 40;
+    s.effect->scene.materials[1].trasparency = 40;
     QZ_Object3D* o = s.mesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}},
-                            {&s.effect->materials[1], nullptr, &s.effect->materials[0]});
+                            {&s.effect->scene.materials[1], nullptr, &s.effect->scene.materials[0]});
     EXPECT_EQ(transparent_faces(o), 1);
-    o->default_material = &s.effect->materials[1];
+    o->default_material = &s.effect->scene.materials[1];
     EXPECT_EQ(transparent_faces(o), 2);
 }
 
 TEST(SceneEffect, Q3DSceneWithChildAndDummySprite) {
     TestScene s;
     lit_cube(&s);
-    s.effect->format = 1;
-    s.effect->frame_count = 10;
-    QZ_Object3D* cube = s.effect->objects[0];
+    s.effect->scene.format = 1;
+    s.effect->scene.frame_count = 10;
+    QZ_Object3D* cube = s.effect->scene.objects[0];
     std::vector<vec3> positions;
     std::vector<std::array<int, 3>> corners;
     ::cube({0, 0, 0}, 0.5f, &positions, &corners);
@@ -381,8 +381,8 @@ TEST(SceneEffect, Q3DSceneWithChildAndDummySprite) {
     s.effect->do_frame(0.0);
     EXPECT_FLOAT_EQ(child->position.y, 3.0f);
     // The sprite's two faces are the sorted list.
-    ASSERT_EQ(render_context.sorted_end - s.effect->sorted_faces, 2);
-    EXPECT_EQ(s.effect->sorted_faces[0]->material, &dummy->sprite_material);
+    ASSERT_EQ(render_context.sorted_end - s.effect->scene.sorted_faces, 2);
+    EXPECT_EQ(s.effect->scene.sorted_faces[0]->material, &dummy->sprite_material);
     EXPECT_GT(painted_pixels(&s.target), 1000);
 }
 

@@ -1,4 +1,5 @@
 #include "math/trig.h"
+#include "math/exp_log.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,51 @@ TEST(Trig, FloatOverloadsRoundTheDoubleResultOnce) {
         EXPECT_EQ(trig_sin(x), static_cast<float>(trig_sin(static_cast<double>(x))));
         EXPECT_NEAR(trig_cos(x), std::cos(x), 1.2e-7f);
     }
+}
+
+TEST(ExpLog, AgreesWithTheCLibraryToOneUlp) {
+    for_each_argument(-740.0, 709.0, [](double x) {
+        ASSERT_LE(ulps_apart(det_exp(x), std::exp(x)), 1) << "exp " << x;
+    });
+    for_each_argument(-20.0, 20.0, [](double x) {
+        ASSERT_LE(ulps_apart(det_exp(x), std::exp(x)), 1) << "exp " << x;
+        const double a = std::ldexp(1.0 + std::fabs(x) / 20, static_cast<int>(x * 50));  // 2^-1000 .. 2^1000
+        ASSERT_LE(ulps_apart(det_log(a), std::log(a)), 1) << "log " << a;
+    });
+    for_each_argument(1e-3, 4.0, [](double x) {
+        ASSERT_LE(ulps_apart(det_log(x), std::log(x)), 1) << "log " << x;
+        ASSERT_LE(ulps_apart(det_pow(x, 0.3), std::pow(x, 0.3)), 2) << "pow " << x;
+    });
+}
+
+TEST(ExpLog, EdgesAndSpecialValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* what; double got, expected; };
+    const Case cases[] = {
+        {"exp 0", det_exp(0.0), 1.0},
+        {"exp 1", det_exp(1.0), 2.718281828459045},
+        {"exp tiny", det_exp(1e-300), 1.0},
+        {"exp overflow", det_exp(710.0), inf},
+        {"exp underflow", det_exp(-746.0), 0.0},
+        {"exp -inf", det_exp(-inf), 0.0},
+        {"log 1", det_log(1.0), 0.0},
+        {"log 0", det_log(0.0), -inf},
+        {"log inf", det_log(inf), inf},
+        {"log subnormal", det_log(4.9406564584124654e-324), -744.4400719213812},
+        {"pow 2^10", det_pow(2.0, 10.0), 1024.0},
+        {"pow 3^-2", det_pow(3.0, -2.0), 1.0 / 9.0},
+        {"pow (-2)^3", det_pow(-2.0, 3.0), -8.0},
+        {"pow (-2)^100", det_pow(-2.0, 100.0), 1267650600228229401496703205376.0},
+        {"pow 0^0", det_pow(0.0, 0.0), 1.0},
+        {"pow 0^0.5", det_pow(0.0, 0.5), 0.0},
+        {"pow 0^-1", det_pow(0.0, -1.0), inf},
+        {"pow 4^0.5", det_pow(4.0, 0.5), 2.0},
+    };
+    for (const Case& c : cases) EXPECT_LE(ulps_apart(c.got, c.expected), 1) << c.what << ": " << c.got;
+    EXPECT_TRUE(std::isnan(det_log(-1.0)));
+    EXPECT_TRUE(std::isnan(det_exp(std::nan(""))));
+    EXPECT_TRUE(std::isnan(det_pow(-2.0, 0.5)));
+    EXPECT_EQ(det_exp(0.5f), static_cast<float>(det_exp(0.5)));
 }
 
 }  // namespace

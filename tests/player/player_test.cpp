@@ -173,7 +173,7 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     };
     draw();
     const uint64_t before = frame_hash();
-    const int objects = show_scene(4)->object_count;
+    const int objects = show_scene(4)->scene.object_count;
     const std::string good = read_file(file("SCENA5.3DS"));
     struct Damage {
         const char* name;
@@ -190,7 +190,7 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
         std::string message;
         EXPECT_FALSE(reload_target(scene5, &message)) << d.name;
         EXPECT_NE(message.find(d.message_part), std::string::npos) << d.name << ": " << message;
-        EXPECT_EQ(show_scene(4)->object_count, objects) << d.name;
+        EXPECT_EQ(show_scene(4)->scene.object_count, objects) << d.name;
         draw();
         EXPECT_EQ(frame_hash(), before) << d.name << ": the old scene plays on";
     }

@@ -34,7 +34,7 @@ QZ_Object3D* random_mesh(TestScene* s, std::mt19937* rng, int n_vertices, int n_
         const int a = corner(*rng);
         corners.push_back({a, j % 7 == 3 ? a : corner(*rng), corner(*rng)});
         const int k = kind(*rng);
-        materials.push_back(k < 0 ? nullptr : &s->effect->materials[k]);
+        materials.push_back(k < 0 ? nullptr : &s->effect->scene.materials[k]);
     }
     QZ_Object3D* o = s->mesh("Random", positions, corners, materials);
     for (int j = 0; j < n_faces; ++j) o->faces[j].depth = float(j);
@@ -99,17 +99,17 @@ TEST(MeshPrepare, LargestMeshPreparesWholly) {
         const int x = k % (side - 1), y = k / (side - 1);
         const int p = y * side + x;
         corners.push_back({p, p + side, p + 1});
-        materials.push_back(&s.effect->materials[k % 3]);
+        materials.push_back(&s.effect->scene.materials[k % 3]);
         if (int(corners.size()) < 32767) {
             corners.push_back({p + 1, p + side, p + side + 1});
-            materials.push_back(&s.effect->materials[(k / 5) % 3]);
+            materials.push_back(&s.effect->scene.materials[(k / 5) % 3]);
         }
     }
     QZ_Object3D* o = s.mesh("Grid", positions, corners, materials);
     prepare_3DS(o);
     EXPECT_EQ(o->face_count, 32767);
     int counted = 0;
-    for (int i = 0; i < 3; ++i) counted += s.effect->materials[i].bucket_size;
+    for (int i = 0; i < 3; ++i) counted += s.effect->scene.materials[i].bucket_size;
     EXPECT_EQ(counted, 32767);
     // Grouped: materials from the last in the list to the first.
     for (int j = 1; j < o->face_count; ++j) ASSERT_GE(o->faces[j - 1].material, o->faces[j].material);
@@ -187,17 +187,17 @@ TEST(MeshPrepare, FacesWithoutMaterialGetDefaultThenFlatOrRgb) {
         TestScene s;
         s.materials(2);
         QZ_Object3D* o = s.mesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}},
-                                {nullptr, &s.effect->materials[1]});
+                                {nullptr, &s.effect->scene.materials[1]});
         o->omni_count = c.omni_count;
         o->spot_count = c.spot_count;
-        if (c.default_material) o->default_material = &s.effect->materials[0];
+        if (c.default_material) o->default_material = &s.effect->scene.materials[0];
         prepare_faces(o);
         bool found = false;
         for (int j = 0; j < 2; ++j)
             if (std::strcmp(o->faces[j].material->name, c.expected) == 0) found = true;
         EXPECT_TRUE(found) << c.expected;
-        EXPECT_EQ(s.effect->materials[1].bucket_size, 1);
-        Material* chosen = c.default_material ? &s.effect->materials[0] : (c.omni_count > 0 ? s.rgb() : s.flat());
+        EXPECT_EQ(s.effect->scene.materials[1].bucket_size, 1);
+        Material* chosen = c.default_material ? &s.effect->scene.materials[0] : (c.omni_count > 0 ? s.rgb() : s.flat());
         EXPECT_EQ(chosen->bucket_size, 1) << c.expected;
     }
 }
@@ -222,7 +222,7 @@ struct MappedMesh {
         for (size_t i = 0; i < pairs.size(); ++i) positions.push_back({float(i), float(i * i), 1});
         for (size_t k = 0; k < widths.size(); ++k) {
             corners.push_back({0, 1, 2});
-            Material* m = &s.effect->materials[k];
+            Material* m = &s.effect->scene.materials[k];
             if (widths[k] > 0) {
                 m->texture = s.picture("t.jpg", widths[k], 32, 0);
                 m->texture_index = int(k);
@@ -300,8 +300,8 @@ TEST(MeshPrepare, SplitByPaintFlagsKeepsOrder) {
     s.materials(5);
     const uint32_t flags[5] = {PAINT_LIT | PAINT_ENVMAP | PAINT_TEXTURE, PAINT_ENVMAP, PAINT_LIT,
                                PAINT_TEXTURE, PAINT_LIT | PAINT_TEXTURE};
-    for (int i = 0; i < 5; ++i) s.effect->materials[i].paint_flags = flags[i];
-    Material* m = s.effect->materials;
+    for (int i = 0; i < 5; ++i) s.effect->scene.materials[i].paint_flags = flags[i];
+    Material* m = s.effect->scene.materials;
     QZ_Object3D* o = s.mesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
                             {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}},
                             {&m[3], &m[0], &m[4], &m[1], &m[2], &m[0], s.flat()});

@@ -34,7 +34,7 @@ struct camera* forward_camera(TestScene* s) {
     struct camera* c = s->camera({0, 0, 0}, {0, 0, 10}, kQuarterTurn);
     c->far = 100.0f;
     prepare_camera(c, &s->target);
-    c->update(0);
+    update_camera(c, 0);
     return c;
 }
 
@@ -112,7 +112,7 @@ TEST(ObjectPipeline, LightColoursAreClampedEachFrame) {
     light.colour_track.keys[1].frame = 10;
     light.colour_track.keys[1].value = {-5, 100, 3.0e7f};
     light.colour_track.prepare();
-    light.update(0, c);
+    update_omni(&light, 0, c);
     EXPECT_EQ(light.colour.x, 0.0f);
     EXPECT_EQ(light.colour.y, 100.0f);
     EXPECT_EQ(light.colour.z, kLightCeiling);
@@ -156,10 +156,10 @@ TEST(ObjectPipeline, NearPlaneClipping) {
         EXPECT_EQ(g_painted[1].pc, g_painted[0].pa);
         // The cut from a = (0, 1, 1) to b = (-1, -1, 10) at z = 2: t = 1/9.
         const float t = 1.0f / 9.0f;
-        const float focal = k.s.effect->camera->focal_x;
+        const float focal = k.s.effect->scene.camera->focal_x;
         EXPECT_EQ(g_painted[0].a.w, 0.5f);
         EXPECT_FLOAT_EQ(g_painted[0].a.x, 160.0f + 0.5f * focal * (0 + t * (-1 - 0)));
-        EXPECT_FLOAT_EQ(g_painted[0].a.y, 120.0f - 0.5f * k.s.effect->camera->focal_y * (1 + t * (-1 - 1)));
+        EXPECT_FLOAT_EQ(g_painted[0].a.y, 120.0f - 0.5f * k.s.effect->scene.camera->focal_y * (1 + t * (-1 - 1)));
         EXPECT_EQ(raster_state.flat_colour, 0xFFFFFFFFu);  // a clipped bucket face turns it white
     }
     {
@@ -286,8 +286,8 @@ TEST(ObjectPipeline, ChildWithoutPositionKeysDoesNotDrift) {
     child.parent = &parent;
     child.parent_id = 0;
     for (int frame = 0; frame < 5; ++frame) {
-        parent.animate(float(frame));
-        child.animate(float(frame));
+        animate_object(&parent, float(frame));
+        animate_object(&child, float(frame));
         EXPECT_EQ(child.position.x, 11.0f) << frame;
         EXPECT_EQ(child.position.y, 2.0f);
         EXPECT_EQ(child.world.m[0][3], 11.0f);
@@ -305,8 +305,8 @@ TEST(ObjectPipeline, ChildFollowsItsParentsRotation) {
     child.static_position = {0, 0, 5};
     child.parent = &parent;
     child.parent_id = 0;
-    parent.animate(0);
-    child.animate(0);
+    animate_object(&parent, 0);
+    animate_object(&child, 0);
     EXPECT_NEAR(child.position.x, 5.0f, 1e-5f);
     EXPECT_NEAR(child.position.z, 0.0f, 1e-5f);
     EXPECT_NEAR(child.world_rot.m[0][2], 1.0f, 1e-6f);

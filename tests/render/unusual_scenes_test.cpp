@@ -101,8 +101,8 @@ TEST(UnusualScenes, MapsPassedOverPaintAsIfAbsent) {
                        "material \"TEX\" { texture = \"wall.png\"; }\n"
                        "material \"ENV\" { envmap = \"sky.jpeg\"; }\n"
                        "material \"BOTH\" { texture = \"wall.png\"; envmap = \"sky.jpeg\"; trasparency = \"128\"; }\n");
-        Material* m = s.effect->materials;
-        ASSERT_EQ(s.effect->material_count, 3);
+        Material* m = s.effect->scene.materials;
+        ASSERT_EQ(s.effect->scene.material_count, 3);
         // Places and indices as the file gives them.
         EXPECT_EQ(m[0].texture_index, 0);
         EXPECT_EQ(m[1].envmap_index, 1);
@@ -134,7 +134,7 @@ TEST(UnusualScenes, EmptySpritesAreNotDrawn) {
     // pictures are empty, so neither places a quad.
     TestScene s;
     s.materials(0);
-    s.effect->format = 1;
+    s.effect->scene.format = 1;
     Image empty_light, empty_dummy;
     omnilight* light = s.omni({2, 0, 0}, {1e7f, 1e7f, 1e7f});
     light->sprite = &empty_light;
@@ -142,7 +142,7 @@ TEST(UnusualScenes, EmptySpritesAreNotDrawn) {
     s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
     s.effect->setup(1);
     s.effect->do_frame(0.0);
-    EXPECT_EQ(render_context.sorted_end, s.effect->sorted_faces);
+    EXPECT_EQ(render_context.sorted_end, s.effect->scene.sorted_faces);
     EXPECT_EQ(painted_pixels(&s.target), 0);
 }
 

@@ -120,8 +120,8 @@ TEST_F(BuiltShow, EveryWindowToTheDigitsOfTheScript) {
 TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
     Canvas* fb = g_display.frame_buffer;
     Canvas* logo = image_canvas(&logo_wave.picture);
-    Canvas* efx = image_canvas(find_image(&scene1, "efx.jpg"));
-    Canvas* efxzucca = image_canvas(find_image(&scene4, "efxzucca.jpg"));
+    Canvas* efx = image_canvas(find_image(&scene1.scene, "efx.jpg"));
+    Canvas* efxzucca = image_canvas(find_image(&scene4.scene, "efxzucca.jpg"));
     ASSERT_NE(logo, nullptr);
     ASSERT_NE(efx, nullptr);
     ASSERT_NE(efxzucca, nullptr);
@@ -139,9 +139,9 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
     for (const FlashEffect& f : flashes) EXPECT_EQ(f.target, fb);
     for (int i = 0; i < kSceneCount; ++i) {
         EXPECT_EQ(show_scene(i)->target, fb) << i;
-        EXPECT_EQ(show_scene(i)->zbuffer, scene1.zbuffer) << i;
+        EXPECT_EQ(show_scene(i)->scene.zbuffer, scene1.scene.zbuffer) << i;
     }
-    ASSERT_NE(scene1.zbuffer, nullptr);
+    ASSERT_NE(scene1.scene.zbuffer, nullptr);
 
     // Picture layers: mode and keys.
     struct LayerCase {
@@ -179,7 +179,7 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
         EXPECT_EQ(c.layer->keys[1].y, c.y1);
     }
     EXPECT_STREQ(texture_blend.picture.name, "efxzucca.jpg");
-    EXPECT_NE(texture_blend.picture.data, find_image(&scene4, "efxzucca.jpg")->data);  // its own copy
+    EXPECT_NE(texture_blend.picture.data, find_image(&scene4.scene, "efxzucca.jpg")->data);  // its own copy
     for (const WarmholeEffect* t : {&texture_tunnel, &tunnel}) {
         EXPECT_EQ(t->trail_r, 1);
         EXPECT_EQ(t->trail_g, 2);

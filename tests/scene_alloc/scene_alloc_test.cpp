@@ -62,7 +62,7 @@ namespace {
 TEST(SceneFrames, AllocateNothing) {
     TestScene s;
     s.materials(4);
-    Material* m = s.effect->materials;
+    Material* m = s.effect->scene.materials;
     Image* wood = s.picture("wood.jpg", 64, 64, 0x806040);
     Image* sky = s.picture("sky.jpg", 32, 32, 0x2040A0);
     m[0].texture = wood;  // textured
@@ -89,7 +89,7 @@ TEST(SceneFrames, AllocateNothing) {
 
     omnilight* light = s.omni({0, 10, -10}, {1.0e7f, 1.0e7f, 1.0e7f});
     light->sprite = s.picture("glow.jpg", 16, 16, 0x404040);
-    s.effect->frame_count = 100;
+    s.effect->scene.frame_count = 100;
     // The camera flies through the row of cubes, so faces cross the near plane.
     struct camera* c = s.camera({0, 1, -20}, {0, 0, 0}, 0.7f);
     c->pos_track.count = 2;

@@ -12,42 +12,42 @@ TestScene::TestScene(int width, int height) {
     canvas_allocate(&target, width, height);
     canvas_clear(&target, 0);
     effect->set_target(&target);
-    effect->frame_count = 1;
+    effect->scene.frame_count = 1;
 }
 
 TestScene::~TestScene() {
     SceneEffect* e = effect.get();
-    if (e->materials) {
-        for (int i = 0; i < e->material_count + 2; ++i) material_release(&e->materials[i]);
-        delete[] e->materials;
+    if (e->scene.materials) {
+        for (int i = 0; i < e->scene.material_count + 2; ++i) material_release(&e->scene.materials[i]);
+        delete[] e->scene.materials;
     }
-    delete[] e->textures;  // a materials file's list, when a test reads one
-    delete[] e->sorted_faces;
-    delete e->zbuffer;
-    free_scene_file_data(e);
+    delete[] e->scene.textures;  // a materials file's list, when a test reads one
+    delete[] e->scene.sorted_faces;
+    delete e->scene.zbuffer;
+    free_scene_file_data(&e->scene);
     for (auto& p : pictures) image_release(p.get());
     canvas_release(&target);
 }
 
 Material* TestScene::materials(int count) {
-    effect->materials = new Material[size_t(count) + 2];
-    effect->material_count = count;
+    effect->scene.materials = new Material[size_t(count) + 2];
+    effect->scene.material_count = count;
     for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "M%d", i);
-        material_set_name(&effect->materials[i], name);
+        material_set_name(&effect->scene.materials[i], name);
     }
-    Material* flat_material = &effect->materials[count];
+    Material* flat_material = &effect->scene.materials[count];
     material_set_name(flat_material, "FLAT");
     flat_material->paint_flags = PAINT_FLAT;
     flat_material->triangle_routine = tri_flat;
     flat_material->span_routine = span_flat;
-    Material* rgb_material = &effect->materials[count + 1];
+    Material* rgb_material = &effect->scene.materials[count + 1];
     material_set_name(rgb_material, "RGB");
     rgb_material->paint_flags = PAINT_LIT;
     rgb_material->triangle_routine = tri_rgb;
     rgb_material->span_routine = span_rgb;
-    return effect->materials;
+    return effect->scene.materials;
 }
 
 QZ_Object3D* TestScene::mesh(const char* name, const std::vector<vec3>& positions,
@@ -56,8 +56,8 @@ QZ_Object3D* TestScene::mesh(const char* name, const std::vector<vec3>& position
     QZ_Object3D* o = new QZ_Object3D;
     o->name = copy_name(name);
     o->kind = OBJECT_MESH;
-    o->materials = effect->materials;
-    o->material_count = effect->material_count;
+    o->materials = effect->scene.materials;
+    o->material_count = effect->scene.material_count;
     allocate_vertices(o, int32_t(positions.size()));
     for (size_t i = 0; i < positions.size(); ++i) o->positions[i] = positions[i];
     allocate_faces(o, int32_t(corners.size()));
@@ -67,7 +67,7 @@ QZ_Object3D* TestScene::mesh(const char* name, const std::vector<vec3>& position
         o->faces[j].c = &o->vertices[corners[j][2]];
         if (j < face_materials.size()) o->faces[j].material = face_materials[j];
     }
-    effect->objects[effect->object_count++] = o;
+    effect->scene.objects[effect->scene.object_count++] = o;
     return o;
 }
 
@@ -83,12 +83,12 @@ QZ_Object3D* TestScene::dummy(const char* name, Image* sprite) {
     o->faces = new face[2];
     o->face_count = 2;
     o->sprite = sprite;
-    effect->objects[effect->object_count++] = o;
+    effect->scene.objects[effect->scene.object_count++] = o;
     return o;
 }
 
 struct camera* TestScene::camera(vec3 eye, vec3 target_point, float half_fov) {
-    struct camera* c = &effect->cameras[effect->camera_count++];
+    struct camera* c = &effect->scene.cameras[effect->scene.camera_count++];
     c->name = copy_name("Camera");
     c->position = eye;
     c->target = target_point;
@@ -98,7 +98,7 @@ struct camera* TestScene::camera(vec3 eye, vec3 target_point, float half_fov) {
 }
 
 omnilight* TestScene::omni(vec3 position, vec3 colour) {
-    omnilight* l = &effect->omnis[effect->omni_count++];
+    omnilight* l = &effect->scene.omnis[effect->scene.omni_count++];
     l->name = copy_name("Omni");
     l->position = position;
     l->colour = colour;

@@ -28,11 +28,11 @@ struct TestScene {
     explicit TestScene(int width = 320, int height = 240);
     ~TestScene();
 
-    Scene* scene() { return effect.get(); }
+    Scene* scene() { return &effect->scene; }
     // count file materials M0 .. M<count-1>, then "FLAT" and "RGB".
     Material* materials(int count);
-    Material* flat() { return &effect->materials[effect->material_count]; }
-    Material* rgb() { return &effect->materials[effect->material_count + 1]; }
+    Material* flat() { return &effect->scene.materials[effect->scene.material_count]; }
+    Material* rgb() { return &effect->scene.materials[effect->scene.material_count + 1]; }
     // A mesh of the scene; face i gets face_materials[i] (may be null, or
     // the list may be shorter).
     QZ_Object3D* mesh(const char* name, const std::vector<vec3>& positions,

@@ -25,7 +25,7 @@
 #include "assets/scene_file.h"
 #include "display/canvas.h"
 #include "display/image.h"
-#include "effects/scene_effect.h"
+#include "render/scene_frame.h"
 #include "pictures/jpeg.h"
 #include "raster/routine_names.h"
 #include "render/zbuffer.h"
@@ -77,10 +77,10 @@ protected:
         home_ = here;
         ASSERT_EQ(::chdir(dir_.c_str()), 0);
         for (int k = 0; k < kScenes; ++k) {
-            auto effect = std::make_unique<SceneEffect>();
+            auto scene = std::make_unique<Scene>();
             const std::string name = "SCENA" + std::to_string(k + 1);
-            load_scene(effect.get(), name.c_str());
-            scenes_.push_back(std::move(effect));
+            load_scene(scene.get(), name.c_str());
+            scenes_.push_back(std::move(scene));
         }
     }
     static void TearDownTestSuite() {
@@ -97,12 +97,12 @@ protected:
     }
 
     static std::string dir_, home_;
-    static std::vector<std::unique_ptr<SceneEffect>> scenes_;
+    static std::vector<std::unique_ptr<Scene>> scenes_;
 };
 
 std::string DatasetScenes::dir_;
 std::string DatasetScenes::home_;
-std::vector<std::unique_ptr<SceneEffect>> DatasetScenes::scenes_;
+std::vector<std::unique_ptr<Scene>> DatasetScenes::scenes_;
 
 int face_count(const Scene* s) {
     int n = 0;
@@ -167,7 +167,7 @@ TEST_F(DatasetScenes, Lib3dsReadsThe3dsScenesAsWeDo) {
     for (int k = 0; k < kScenes; ++k) {
         const std::string name = "SCENA" + std::to_string(k + 1);
         SCOPED_TRACE(name);
-        auto ours = std::make_unique<SceneEffect>();
+        auto ours = std::make_unique<Scene>();
         load_scene(ours.get(), name.c_str());
         if (ours->format != 0) {
             free_scene(ours.get());
@@ -249,12 +249,10 @@ TEST_F(DatasetScenes, RenderedAtFirstMiddleAndLastFrameAndCoverTheEngine) {
     TestScene frame_holder;  // a 320x240 target
     Canvas* target = &frame_holder.target;
     for (int k = 0; k < kScenes; ++k) {
-        SceneEffect* s = scenes_[size_t(k)].get();
+        Scene* s = scenes_[size_t(k)].get();
         const int scene = k + 1;
         SCOPED_TRACE("SCENA" + std::to_string(scene));
-        s->set_target(target);
-        s->set_window(0.0, 1.0);
-        s->setup(1);
+        ASSERT_TRUE(setup_scene(s, target, kMakeDepthBuffer).ok);
 
         const int lights = s->omni_count + s->spot_count;
         for (int i = 0; i < s->material_count + 2; ++i) {
@@ -304,7 +302,7 @@ TEST_F(DatasetScenes, RenderedAtFirstMiddleAndLastFrameAndCoverTheEngine) {
         // First, middle and last frame: each shows something of the scene.
         for (const double u : {0.0, 0.5, 1.0}) {
             canvas_clear(target, 0);
-            s->do_frame(u);
+            draw_scene_frame(s, u);
             const int painted = painted_pixels(target);
             EXPECT_GT(painted, target->size / 50) << "at " << u;
         }

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "det_math.h"
+#include "maths.h"
 #include "display/canvas.h"
 
 struct Rgb {

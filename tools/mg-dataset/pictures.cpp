@@ -61,7 +61,7 @@ void paint_logo(Art* a) {
     paint(a, [&](int x, int y) {
         const float d1 = std::sqrt((x - 70.f) * (x - 70.f) + (y - 60.f) * (y - 60.f));
         const float d2 = std::sqrt((x - 250.f) * (x - 250.f) + (y - 190.f) * (y - 190.f));
-        const float w = sin_t(d1 * 0.21f) + sin_t(d2 * 0.17f);
+        const float w = trig_sin(d1 * 0.21f) + trig_sin(d2 * 0.17f);
         const float n = fbm(x / 40.f, y / 40.f, 3, 0, 17);
         const float t = 0.5f + 0.25f * w;
         Rgb c = mix(Rgb{20, 10, 60}, Rgb{20, 90, 140}, t);
@@ -101,17 +101,17 @@ void paint_feature_planet(Art* a) {
             }
             const float dz = std::sqrt(1 - d2);
             const float light = clamp01(-0.5f * dx - 0.6f * dy + 0.62f * dz);
-            const float bands = 0.5f + 0.5f * sin_t(dy * 9 + 2 * fbm(x / 9.f, y / 9.f, 3, 0, 23));
+            const float bands = 0.5f + 0.5f * trig_sin(dy * 9 + 2 * fbm(x / 9.f, y / 9.f, 3, 0, 23));
             const Rgb surface = mix(Rgb{200, 120, 60}, Rgb{250, 210, 150}, bands);
             a->at(x, y) = surface * (0.08f + 0.92f * light);
         }
     Mask ring(a->width, a->height);
     for (int i = 0; i < 400; ++i) {
         const float t = 2 * kPi * i / 400;
-        const float x = cx + 50 * cos_t(t), y = cy + 12 * sin_t(t) - 6 * cos_t(t);
+        const float x = cx + 50 * trig_cos(t), y = cy + 12 * trig_sin(t) - 6 * trig_cos(t);
         // The back half of the ring hides behind the planet.
         const float dx = (x - cx) / r, dy = (y - cy) / r;
-        if (sin_t(t) < 0 && dx * dx + dy * dy < 1) continue;
+        if (trig_sin(t) < 0 && dx * dx + dy * dy < 1) continue;
         ring.cover(static_cast<int>(x), static_cast<int>(y), 1);
     }
     glow(a, ring, kGold * 0.8f, 2);
@@ -127,7 +127,7 @@ void paint_feature_planet(Art* a) {
 void paint_feature_text(Art* a) {
     paint(a, [&](int x, int y) {
         const float v = static_cast<float>(y) / a->height;
-        const float sweep = 0.5f + 0.5f * sin_t(x * 0.05f + v * 3);
+        const float sweep = 0.5f + 0.5f * trig_sin(x * 0.05f + v * 3);
         return mix(Rgb{30, 8, 40}, Rgb{10, 30, 70}, v) + Rgb{30, 10, 40} * sweep;
     });
     Mask text(a->width, a->height);
@@ -269,7 +269,7 @@ void paint_water_overlay(Art* a) {
     // over the water, so mid tones keep the water visible through it.
     paint(a, [&](int x, int y) {
         const float v = static_cast<float>(y) / a->height;
-        const float shaft = 0.5f + 0.5f * sin_t((x + y * 0.45f) * 0.05f) * sin_t((x - y * 0.2f) * 0.021f + 1);
+        const float shaft = 0.5f + 0.5f * trig_sin((x + y * 0.45f) * 0.05f) * trig_sin((x - y * 0.2f) * 0.021f + 1);
         Rgb c = mix(Rgb{60, 150, 190}, Rgb{10, 40, 90}, v);
         return c + Rgb{90, 120, 110} * (shaft * shaft * (1 - v));
     });
@@ -304,7 +304,7 @@ void paint_strip_waves(Art* a, Rgb colour, float wavelength, uint32_t seed) {
         const float phase = r.unit() * 6, amp = a->height * (0.15f + 0.1f * line);
         float px = 0, py = a->height / 2.f;
         for (int x = 0; x <= a->width; x += 2) {
-            const float y = a->height / 2.f + amp * sin_t(x * 2 * kPi / wavelength + phase + line);
+            const float y = a->height / 2.f + amp * trig_sin(x * 2 * kPi / wavelength + phase + line);
             if (x > 0) mask_line(&m, px, py, static_cast<float>(x), y, 1);
             px = static_cast<float>(x), py = y;
         }
@@ -338,12 +338,12 @@ void paint_strip_vertical_name(Art* a) {
     // Below the word (the part that slides in first), a slow wave.
     float px = 32, py = 240;
     for (int y = 240; y < a->height; y += 2) {
-        const float x = 32 + 18 * sin_t(y * 0.045f);
+        const float x = 32 + 18 * trig_sin(y * 0.045f);
         mask_line(&rule, px, py, x, static_cast<float>(y), 1);
         px = x, py = static_cast<float>(y);
     }
     glow(a, rule, kCyan, 3, 1.0f);
-    for (int y = 300; y < a->height; y += 60) add_glint(a, 32 + 18 * sin_t(y * 0.045f), static_cast<float>(y), 8, kWhite * 0.6f);
+    for (int y = 300; y < a->height; y += 60) add_glint(a, 32 + 18 * trig_sin(y * 0.045f), static_cast<float>(y), 8, kWhite * 0.6f);
 }
 
 void paint_strip_drops(Art* a) {

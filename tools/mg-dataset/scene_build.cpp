@@ -86,7 +86,7 @@ void scale(Mesh* mesh, vec3 by) {
 
 mat4 rotation(vec3 axis, float angle) {
     vec3_normalize(&axis);
-    const float c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+    const float c = trig_cos(angle), s = trig_sin(angle), t = 1 - c;
     const float x = axis.x, y = axis.y, z = axis.z;
     mat4 m;
     mat4_identity(&m);
@@ -108,7 +108,7 @@ Mesh lathe(const std::vector<std::array<float, 2>>& profile, int segments, float
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j <= segments; ++j) {
             const float a = 2 * kPiF * float(j) / float(segments);
-            add_vertex(&m, {profile[size_t(i)][0] * std::cos(a), profile[size_t(i)][1], profile[size_t(i)][0] * std::sin(a)},
+            add_vertex(&m, {profile[size_t(i)][0] * trig_cos(a), profile[size_t(i)][1], profile[size_t(i)][0] * trig_sin(a)},
                        u_repeat * float(j) / float(segments), float(i) / float(rows - 1));
         }
     const int stride = segments + 1;
@@ -129,7 +129,7 @@ Mesh sphere(float radius, int rings, int segments, int material) {
     std::vector<std::array<float, 2>> profile;
     for (int i = 0; i <= rings; ++i) {
         const float a = -kPiF / 2 + kPiF * float(i) / float(rings);
-        profile.push_back({i == 0 || i == rings ? 0.0f : radius * std::cos(a), radius * std::sin(a)});
+        profile.push_back({i == 0 || i == rings ? 0.0f : radius * trig_cos(a), radius * trig_sin(a)});
     }
     return lathe(profile, segments, 1, material);
 }
@@ -140,8 +140,8 @@ Mesh torus(float R, float r, int segments, int sides, int material) {
         for (int j = 0; j <= segments; ++j) {
             const float a = 2 * kPiF * float(j) / float(segments);
             const float b = 2 * kPiF * float(i) / float(sides);
-            const float rr = R + r * std::cos(b);
-            add_vertex(&m, {rr * std::cos(a), r * std::sin(b), rr * std::sin(a)}, 2 * float(j) / float(segments),
+            const float rr = R + r * trig_cos(b);
+            add_vertex(&m, {rr * trig_cos(a), r * trig_sin(b), rr * trig_sin(a)}, 2 * float(j) / float(segments),
                        float(i) / float(sides));
         }
     const int stride = segments + 1;
@@ -198,7 +198,7 @@ Mesh prism(const std::vector<std::array<float, 2>>& outline, float depth, int si
         const auto& a = outline[size_t(i)];
         const auto& b = outline[size_t((i + 1) % n)];
         const float u0 = perimeter / (2 * kPiF * extent);
-        perimeter += std::hypot(b[0] - a[0], b[1] - a[1]);
+        perimeter += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]));
         const float u1 = perimeter / (2 * kPiF * extent);
         const int p0 = add_vertex(&m, {a[0], a[1], -depth / 2}, u0, 0);
         const int p1 = add_vertex(&m, {b[0], b[1], -depth / 2}, u1, 0);
@@ -217,7 +217,7 @@ std::vector<std::array<float, 2>> gear_outline(float r, float h, int teeth) {
             const float a = 2 * kPiF * (float(t) + float(k) * 0.25f) / float(teeth);
             const float radius = (k == 1 || k == 2) ? r + h : r;
             const float shift = (k == 1 ? 0.06f : k == 2 ? -0.06f : 0.0f) * 2 * kPiF / float(teeth);
-            out.push_back({radius * std::cos(a + shift), radius * std::sin(a + shift)});
+            out.push_back({radius * trig_cos(a + shift), radius * trig_sin(a + shift)});
         }
     return out;
 }
@@ -398,7 +398,7 @@ struct camera* SceneBuild::camera(const char* name, float fov_degrees, vec3 posi
     struct camera& c = scene_.cameras[scene_.camera_count++];
     c.name = copy_name(name);
     c.half_fov = fov_degrees * 0.008726646259971648f;
-    c.tan_half_fov = std::tan(c.half_fov);
+    c.tan_half_fov = trig_tan(c.half_fov);
     c.position = position;
     c.target = target;
     return &c;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "maths.h"
 #include "math/vec.h"
 #include "scene/material.h"
 #include "scene/scene.h"

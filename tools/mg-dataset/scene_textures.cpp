@@ -26,7 +26,7 @@ void paint_efx(Art* a) {
     paint(a, [&](int x, int y) {
         const float dx = float(x) - 128, dy = float(y) - 128;
         const float d = std::sqrt(dx * dx + dy * dy) + 1;
-        const float ring = 0.5f + 0.5f * sin_t(900.0f / d);
+        const float ring = 0.5f + 0.5f * trig_sin(900.0f / d);
         const float n = fbm(float(x) / 32, float(y) / 32, 4, 8, 11);
         return Rgb{40 + 150 * ring * n, 60 + 120 * ring, 120 + 130 * n};
     });
@@ -35,7 +35,7 @@ void paint_efx(Art* a) {
 // Scene 4: pumpkin skin, ribs running from the stem down.
 void paint_pumpkin(Art* a) {
     paint(a, [&](int x, int y) {
-        const float rib = std::fabs(sin_t(float(x) / 256 * 2 * kPi * 8));
+        const float rib = std::fabs(trig_sin(float(x) / 256 * 2 * kPi * 8));
         const float n = fbm(float(x) / 24, float(y) / 24, 4, 0, 21);
         const float shade = 0.55f + 0.45f * rib;
         return Rgb{(200 + 55 * n) * shade, (90 + 50 * n) * shade, 10 + 20 * n};
@@ -61,7 +61,7 @@ void paint_chrome(Art* a) {
 void paint_gold(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 12, float(y) / 12, 4, 0, 41);
-        const float band = 0.5f + 0.5f * sin_t(float(y) / 9 + n * 4);
+        const float band = 0.5f + 0.5f * trig_sin(float(y) / 9 + n * 4);
         return Rgb{140 + 115 * band, 90 + 100 * band, 20 + 50 * band * n};
     });
 }
@@ -70,7 +70,7 @@ void paint_gold(Art* a) {
 void paint_glass(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 20, float(y) / 20, 4, 0, 51);
-        const float streak = std::pow(std::fabs(sin_t((float(x) + float(y) * 0.6f) / 14)), 6.0f);
+        const float streak = det_pow(std::fabs(trig_sin((float(x) + float(y) * 0.6f) / 14)), 6.0f);
         return Rgb{40 + 60 * n + 200 * streak, 110 + 90 * n + 140 * streak, 170 + 85 * n};
     });
 }
@@ -101,7 +101,7 @@ void paint_hazard(Art* a) {
 void paint_stem(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 6, float(y) / 20, 3, 0, 81);
-        const float groove = 0.6f + 0.4f * std::fabs(sin_t(float(x) / 64 * 2 * kPi * 3));
+        const float groove = 0.6f + 0.4f * std::fabs(trig_sin(float(x) / 64 * 2 * kPi * 3));
         return Rgb{(90 + 60 * n) * groove, (110 + 50 * n) * groove, (40 + 20 * n) * groove};
     });
 }
@@ -110,7 +110,7 @@ void paint_stem(Art* a) {
 void paint_marble(Art* a) {
     paint(a, [&](int x, int y) {
         const float n = fbm(float(x) / 32, float(y) / 32, 5, 4, 91);
-        const float vein = std::pow(std::fabs(sin_t((float(x) / 20 + n * 6))), 0.3f);
+        const float vein = det_pow(std::fabs(trig_sin((float(x) / 20 + n * 6))), 0.3f);
         return Rgb{220 * vein + 20, 200 * vein + 25, 210 * vein + 40};
     });
 }

@@ -22,7 +22,7 @@ std::vector<VKey> orbit(vec3 centre, float radius, float height, float from_deg,
         const float t = float(i) / float(steps);
         const float a = radians(from_deg + (to_deg - from_deg) * t);
         keys.push_back({f0 + (f1 - f0) * i / steps,
-                        {centre.x + radius * std::sin(a), centre.y + height, centre.z - radius * std::cos(a)}});
+                        {centre.x + radius * trig_sin(a), centre.y + height, centre.z - radius * trig_cos(a)}});
     }
     return keys;
 }
@@ -57,7 +57,7 @@ void scene1(Output* out) {
         turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
     set_track(&ring->rot_track, turn);
     Mesh ball = sphere(26, 28, 40, core);
-    displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * std::sin(p.x * 0.4f) * std::sin(p.y * 0.4f) * std::sin(p.z * 0.4f); });
+    displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * trig_sin(p.x * 0.4f) * trig_sin(p.y * 0.4f) * trig_sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
     set_track(&ball_object->pos_track, {{0, {0, 0, 0}}});
     set_track(&ball_object->rot_track, spin({0.3f, 1, 0.2f}, radians(-540), 0, 1099));
@@ -88,7 +88,7 @@ void scene2(Output* out) {
     Mesh gear = prism(gear_outline(18, 5, 14), 8, gold, gold);
     Mesh ring = torus(20, 5, 32, 12, chrome);
     Mesh ball = sphere(14, 12, 20, chrome);
-    displace(&ball, {0, 0, 0}, [](vec3 p) { return 3 * std::fabs(std::sin(p.y * 0.5f)); });
+    displace(&ball, {0, 0, 0}, [](vec3 p) { return 3 * std::fabs(trig_sin(p.y * 0.5f)); });
     Mesh shard = prism({{0, 12}, {4, 0}, {0, -12}, {-4, 0}}, 2, -1, -1);
     const Piece pieces[] = {
         {"Ring1", ring, {-40, 20, 700}, {-90, 40, -20}, {1, 0.3f, 0}},
@@ -180,7 +180,7 @@ void scene3(Output* out) {
         char name[16];
         std::snprintf(name, sizeof name, "Shard%d", i);
         QZ_Object3D* o = b.object(name, crystal(5, 12, 4, i % 2 ? glass : ice),
-                                  {120 * std::cos(a), -30 + 12 * float(i % 3), 120 * std::sin(a)}, "Shards");
+                                  {120 * trig_cos(a), -30 + 12 * float(i % 3), 120 * trig_sin(a)}, "Shards");
         set_track(&o->rot_track, spin({1, 0.5f, 0}, radians(i % 2 ? 300.0f : -300.0f), 0, 579));
     }
     b.omni("Sky", {0.9f, 0.95f, 1.0f}, {-100, 300, -200});
@@ -197,15 +197,15 @@ Mesh pumpkin_body(int material) {
     const int rings = 32;
     for (int i = 0; i <= rings; ++i) {
         const float a = -kPiF / 2 + kPiF * float(i) / float(rings);
-        const float r = i == 0 || i == rings ? 0.0f : 50 * std::cos(a);
+        const float r = i == 0 || i == rings ? 0.0f : 50 * trig_cos(a);
         // Flattened, with a dip at the top where the stem sits.
-        const float y = 36 * std::sin(a) - (i > rings - 5 ? 8.0f * float(i - rings + 5) / 5 : 0.0f);
+        const float y = 36 * trig_sin(a) - (i > rings - 5 ? 8.0f * float(i - rings + 5) / 5 : 0.0f);
         profile.push_back({r, y});
     }
     Mesh m = lathe(profile, 72, 1, material);
     displace(&m, {0, 0, 0}, [](vec3 p) {
-        const float a = std::atan2(p.z, p.x);
-        return -5 * std::pow(std::fabs(std::cos(4 * a)), 3.0f) * std::sqrt(p.x * p.x + p.z * p.z) / 50;
+        const float a = trig_atan2(p.z, p.x);
+        return -5 * det_pow(std::fabs(trig_cos(4 * a)), 3.0f) * std::sqrt(p.x * p.x + p.z * p.z) / 50;
     });
     return m;
 }
@@ -380,7 +380,7 @@ void scene6(Output* out) {
         char name[16];
         std::snprintf(name, sizeof name, "Spark%02d", i);
         QZ_Object3D* d = b.dummy(name, {}, "Swirl");
-        const vec3 at = {r * std::cos(a), -70 + 140 * t, r * std::sin(a)};
+        const vec3 at = {r * trig_cos(a), -70 + 140 * t, r * trig_sin(a)};
         set_track(&d->pos_track, {{0, {at.x * 0.3f, at.y * 0.3f, at.z * 0.3f}, 0, 0, 0, 0, 1},
                                   {50 + i, at, 0, 0, 0, 1, 0}});
         b.dummy_sprite(name, strand ? "star.jpg" : "glowblue.jpg", strand ? 110.0f : 90.0f);
@@ -423,10 +423,10 @@ void scene7(Output* out) {
         char name[16];
         std::snprintf(name, sizeof name, "Crystal%d", i);
         Mesh cr = lathe({{0, -20}, {9, -3}, {9, 5}, {0, 22}}, 6, 1, glass);
-        QZ_Object3D* o = b.object(name, cr, {90 * std::cos(a), 20, 90 * std::sin(a)});
-        set_track(&o->pos_track, {{0, {90 * std::cos(a), 10, 90 * std::sin(a)}, 0.5f},
-                                  {300, {90 * std::cos(a), 35, 90 * std::sin(a)}, 0.5f, 0.5f, -0.3f},
-                                  {599, {90 * std::cos(a), 10, 90 * std::sin(a)}, 0.5f}});
+        QZ_Object3D* o = b.object(name, cr, {90 * trig_cos(a), 20, 90 * trig_sin(a)});
+        set_track(&o->pos_track, {{0, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f},
+                                  {300, {90 * trig_cos(a), 35, 90 * trig_sin(a)}, 0.5f, 0.5f, -0.3f},
+                                  {599, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f}});
         set_track(&o->rot_track, spin({0, 1, 0.3f}, radians(360), 0, 599));
     }
 
@@ -440,7 +440,7 @@ void scene7(Output* out) {
         const float a = float(i) / 24 * 4 * kPiF;
         char name[16];
         std::snprintf(name, sizeof name, "Glow%02d", i);
-        b.dummy(name, {60 * std::cos(a), -60 + 5 * float(i), 60 * std::sin(a)}, "Helix");
+        b.dummy(name, {60 * trig_cos(a), -60 + 5 * float(i), 60 * trig_sin(a)}, "Helix");
         b.dummy_sprite(name, i % 3 ? "glowblue.jpg" : "star.jpg", 80);
     }
     b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});

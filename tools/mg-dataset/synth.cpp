@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "det_math.h"
+#include "maths.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ XmInstrument instrument(const char* name, const std::vector<float>& frames, bool
 struct SineTable {
     float v[kPeriod];
     SineTable() {
-        for (int i = 0; i < kPeriod; ++i) v[i] = sin_t(2 * kPi * i / kPeriod);
+        for (int i = 0; i < kPeriod; ++i) v[i] = trig_sin(2 * kPi * i / kPeriod);
     }
 };
 const SineTable& sine_table() {
@@ -79,11 +79,11 @@ XmInstrument kick() {
     float phase = 0;
     for (size_t i = 0; i < f.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
-        const float freq = 44 + 120 * exp_t(-t / 0.035f) + 40 * exp_t(-t / 0.006f);
+        const float freq = 44 + 120 * det_exp(-t / 0.035f) + 40 * det_exp(-t / 0.006f);
         phase += 2 * kPi * freq / kRate;
         if (phase > 2 * kPi) phase -= 2 * kPi;
-        const float body = sin_t(phase) * exp_t(-t / 0.22f);
-        const float click = noise.next() * exp_t(-t / 0.0015f) * 0.5f;
+        const float body = trig_sin(phase) * det_exp(-t / 0.22f);
+        const float click = noise.next() * det_exp(-t / 0.0015f) * 0.5f;
         f[i] = soft_clip(1.8f * body + click);
     }
     fade_tail(&f, 600);
@@ -97,12 +97,12 @@ XmInstrument snare() {
     float low = 0, previous = 0;
     for (size_t i = 0; i < f.size(); ++i) {
         const float t = static_cast<float>(i) / kRate;
-        const float tone = (sin_t(2 * kPi * 185 * t) * 0.6f + sin_t(2 * kPi * 330 * t) * 0.3f) * exp_t(-t / 0.045f);
+        const float tone = (trig_sin(2 * kPi * 185 * t) * 0.6f + trig_sin(2 * kPi * 330 * t) * 0.3f) * det_exp(-t / 0.045f);
         const float n = noise.next();
         low += (n - low) * 0.35f;  // soften the top a little
         const float high = low - previous * 0.6f;
         previous = low;
-        f[i] = soft_clip(1.2f * tone + high * exp_t(-t / 0.09f) * 1.1f);
+        f[i] = soft_clip(1.2f * tone + high * det_exp(-t / 0.09f) * 1.1f);
     }
     fade_tail(&f, 500);
     normalise(&f, 0.9f);
@@ -120,7 +120,7 @@ std::vector<float> hat_frames(float seconds, float decay, uint32_t seed) {
         const float high = n - previous;
         previous = n;
         held = high * 0.7f + held * -0.3f;  // tilt towards the top octave
-        f[i] = held * exp_t(-t / decay);
+        f[i] = held * det_exp(-t / decay);
     }
     fade_tail(&f, 300);
     normalise(&f, 0.8f);
@@ -142,8 +142,8 @@ XmInstrument crash() {
         const float n = noise.next();
         const float high = n - previous * 0.8f;
         previous = n;
-        const float shimmer = 0.8f + 0.2f * sin_t(2 * kPi * 7 * t);
-        f[i] = high * shimmer * (exp_t(-t / 0.45f) * 0.85f + 0.15f * exp_t(-t / 0.03f));
+        const float shimmer = 0.8f + 0.2f * trig_sin(2 * kPi * 7 * t);
+        f[i] = high * shimmer * (det_exp(-t / 0.45f) * 0.85f + 0.15f * det_exp(-t / 0.03f));
     }
     fade_tail(&f, 2000);
     normalise(&f, 0.7f);
@@ -172,7 +172,7 @@ std::vector<float> swept_saw(int periods, int harmonics, Cutoff cutoff) {
 }
 
 XmInstrument bass() {
-    std::vector<float> f = swept_saw(120, 48, [](float t) { return 2.5f + 16 * exp_t(-t / 0.07f); });
+    std::vector<float> f = swept_saw(120, 48, [](float t) { return 2.5f + 16 * det_exp(-t / 0.07f); });
     // A stronger fundamental keeps the body once the sweep has closed.
     const SineTable& sine = sine_table();
     for (size_t i = 0; i < f.size(); ++i) f[i] = soft_clip(1.3f * (f[i] + 0.35f * sine.v[i % kPeriod]));
@@ -192,7 +192,7 @@ XmInstrument pad() {
     constexpr int kLength = 16384;
     constexpr int kCycles[3] = {127, 128, 129};
     std::vector<float> table(kLength);
-    for (int i = 0; i < kLength; ++i) table[i] = sin_t(2 * kPi * i / kLength);
+    for (int i = 0; i < kLength; ++i) table[i] = trig_sin(2 * kPi * i / kLength);
     std::vector<float> f(kLength, 0.f);
     for (int osc = 0; osc < 3; ++osc)
         for (int k = 1; k <= 20; ++k) {
@@ -244,7 +244,7 @@ XmInstrument pluck() {
         float v = 0;
         for (int k = 1; k <= 12; ++k) {
             const float weight = (k == 1 ? 1.f : (k == 2 ? 0.6f : (k == 3 ? 0.45f : 0.8f / k)));
-            v += sine.v[(k * i) % kPeriod] * weight * exp_t(-t * (3 + 5.f * k));
+            v += sine.v[(k * i) % kPeriod] * weight * det_exp(-t * (3 + 5.f * k));
         }
         f[i] = v;
     }
@@ -265,7 +265,7 @@ XmInstrument riser() {
         const float t = static_cast<float>(i) / n_frames;  // 0..1
         const float opening = 0.03f + 0.6f * t * t;        // one-pole coefficient: brighter towards the end
         low += (noise.next() - low) * opening;
-        f[i] = low * t * t * (0.6f + 0.4f * sin_t(2 * kPi * 3 * t * t));
+        f[i] = low * t * t * (0.6f + 0.4f * trig_sin(2 * kPi * 3 * t * t));
     }
     fade_tail(&f, 300);
     normalise(&f, 0.7f);

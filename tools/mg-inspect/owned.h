@@ -16,24 +16,24 @@
 
 #include "display/canvas.h"
 #include "display/image.h"
-#include "effects/scene_effect.h"
+#include "scene/scene.h"
 #include "render/zbuffer.h"
 
 class OwnedScene {
 public:
     OwnedScene() = default;
     ~OwnedScene() {
-        free_scene(effect_.get());
-        delete effect_->zbuffer;
+        free_scene(scene_.get());
+        delete scene_->zbuffer;
     }
     OwnedScene(const OwnedScene&) = delete;
     OwnedScene& operator=(const OwnedScene&) = delete;
 
-    SceneEffect* get() const { return effect_.get(); }
-    SceneEffect* operator->() const { return effect_.get(); }
+    Scene* get() const { return scene_.get(); }
+    Scene* operator->() const { return scene_.get(); }
 
 private:
-    std::unique_ptr<SceneEffect> effect_ = std::make_unique<SceneEffect>();
+    std::unique_ptr<Scene> scene_ = std::make_unique<Scene>();
 };
 
 struct OwnedImage {
