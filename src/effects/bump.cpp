@@ -21,19 +21,13 @@ inline uint32_t multiply(uint32_t c, uint32_t l) {
     return out;
 }
 
-void load_picture(Image* image, const char* file_name, const char* what) {
+ReadResult load_picture(Image* image, const char* file_name, const char* what) {
     bool read = false;
-    const ReadResult r = load_side_picture(image, file_name, &read);
-    char text[160];
-    if (r.missing) {
-        std::snprintf(text, sizeof text, "bump error: %s picture not found: %s", what, file_name);
-        message_and_exit(text);
-    }
-    exit_on_failure(r);
-    if (!read) {
-        std::snprintf(text, sizeof text, "bump error: %s picture is not a JPG or PCX file: %s", what, file_name);
-        message_and_exit(text);
-    }
+    ReadResult r = load_side_picture(image, file_name, &read);
+    if (r.missing) return read_failuref("bump error: %s picture not found: %s", what, file_name);
+    if (!r.ok) return r;
+    if (!read) return read_failuref("bump error: %s picture is not a JPG or PCX file: %s", what, file_name);
+    return r;
 }
 
 int brightness(const Image& picture, int x, int y) {
@@ -117,8 +111,14 @@ void build_light_map(uint32_t* map, uint32_t light_colour, int ambient) {
         }
 }
 
-void BumpEffect::load_height(const char* file_name) { load_picture(&height, file_name, "height"); }
-void BumpEffect::load_colour(const char* file_name) { load_picture(&colour, file_name, "colour"); }
+ReadResult BumpEffect::load_height_checked(const char* file_name) {
+    return load_picture(&height, file_name, "height");
+}
+ReadResult BumpEffect::load_colour_checked(const char* file_name) {
+    return load_picture(&colour, file_name, "colour");
+}
+void BumpEffect::load_height(const char* file_name) { exit_on_failure(load_height_checked(file_name)); }
+void BumpEffect::load_colour(const char* file_name) { exit_on_failure(load_colour_checked(file_name)); }
 
 void BumpEffect::init() {
     if (!image_has_pixels(&height)) message_and_exit("bump error: no height picture");

@@ -24,6 +24,7 @@
 
 #include "display/image.h"
 #include "math/bezier.h"
+#include "platform/message.h"
 #include "timeline/demo_effect.h"
 
 constexpr int kBumpLightSize = 256;  // the light map's side
@@ -44,7 +45,10 @@ public:
     uint32_t* light_map = nullptr; // kBumpLightSize^2, owned
     int light_x = 0, light_y = 0;  // where the last frame put the light
 
-    // "bump error: height picture not found" and the like when a loader fails.
+    // "bump error: height picture not found: FILE" and the like when a
+    // loader fails: returned by the checked forms, the show's end otherwise.
+    ReadResult load_height_checked(const char* file_name);
+    ReadResult load_colour_checked(const char* file_name);
     void load_height(const char* file_name);
     void load_colour(const char* file_name);
 

@@ -1,7 +1,6 @@
 #include "effects/sine_grid.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "assets/side_files.h"
 #include "math/trig.h"
@@ -18,21 +17,19 @@ bool power_of_two_side(int n) { return n >= 8 && n <= 1024 && (n & (n - 1)) == 0
 
 }  // namespace
 
-void SineGridEffect::load_texture(const char* file_name) {
+ReadResult SineGridEffect::load_texture_checked(const char* file_name) {
     bool read = false;
-    const ReadResult r = load_side_picture(&texture, file_name, &read);
-    char text[160];
-    if (r.missing) {
-        std::snprintf(text, sizeof text, "grid error: texture not found: %s", file_name);
-        message_and_exit(text);
-    }
-    exit_on_failure(r);
+    ReadResult r = load_side_picture(&texture, file_name, &read);
+    if (r.missing) return read_failuref("grid error: texture not found: %s", file_name);
+    if (!r.ok) return r;
     if (!read || !power_of_two_side(texture.width) || !power_of_two_side(texture.height)) {
-        std::snprintf(text, sizeof text, "grid error: %s is not a JPG or PCX picture with sides of 8, 16, ... 1024",
-                      file_name);
-        message_and_exit(text);
+        image_release(&texture);
+        return read_failuref("grid error: %s is not a JPG or PCX picture with sides of 8, 16, ... 1024", file_name);
     }
+    return r;
 }
+
+void SineGridEffect::load_texture(const char* file_name) { exit_on_failure(load_texture_checked(file_name)); }
 
 void SineGridEffect::init() {
     if (!image_has_pixels(&texture)) message_and_exit("grid error: no texture");

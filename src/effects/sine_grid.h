@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "display/image.h"
+#include "platform/message.h"
 #include "raster/paint.h"
 #include "raster/screen_vertex.h"
 #include "timeline/demo_effect.h"
@@ -47,7 +48,9 @@ public:
     int32_t* indices = nullptr;        // 6 per cell, owned
     MaterialPaint material;
 
-    // "grid error: texture not found" and the like; sides must be powers of two.
+    // "grid error: texture not found: FILE" and the like; sides must be
+    // powers of two. The checked form returns the failure.
+    ReadResult load_texture_checked(const char* file_name);
     void load_texture(const char* file_name);
     void init() override;
     void do_frame(double p) override;

@@ -111,3 +111,13 @@ TEST(BumpEffect, ASlopeIsBrighterWhereItFacesTheLight) {
     }
     canvas_release(&frame);
 }
+
+TEST(BumpEffect, PicturesThatCannotBeReadAreNamed) {
+    static BumpEffect bump;
+    const ReadResult missing = bump.load_height_checked("no-such-height.jpg");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_STREQ(missing.message, "bump error: height picture not found: no-such-height.jpg");
+    const ReadResult other = bump.load_colour_checked(MG_FIXTURES_DIR "/3ds/fels.3ds");
+    EXPECT_FALSE(other.ok);
+    EXPECT_NE(std::string(other.message).find("colour picture is not a JPG or PCX file"), std::string::npos);
+}

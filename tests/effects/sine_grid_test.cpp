@@ -67,3 +67,14 @@ TEST(SineGrid, CornersMoveBySumsOfSinesAndTheEdgesStayCovered) {
     for (int i = 0; i < frame.size; ++i) ASSERT_EQ(frame.pixels[i] & 0xFF, 1u) << i;
     canvas_release(&frame);
 }
+
+TEST(SineGrid, TexturesThatCannotBeUsedAreNamed) {
+    static SineGridEffect grid;
+    const ReadResult missing = grid.load_texture_checked("no-such-texture.jpg");
+    EXPECT_STREQ(missing.message, "grid error: texture not found: no-such-texture.jpg");
+    // 400 x 300: not powers of two.
+    const ReadResult odd = grid.load_texture_checked(MG_FIXTURES_DIR "/jpeg/IMAGE1.jpg");
+    EXPECT_FALSE(odd.ok);
+    EXPECT_NE(std::string(odd.message).find("IMAGE1.jpg is not a JPG or PCX picture with sides"), std::string::npos);
+    EXPECT_FALSE(image_has_pixels(&grid.texture));
+}
