@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "display/canvas.h"
@@ -72,8 +74,11 @@ TEST(SineGrid, TexturesThatCannotBeUsedAreNamed) {
     static SineGridEffect grid;
     const ReadResult missing = grid.load_texture_checked("no-such-texture.jpg");
     EXPECT_STREQ(missing.message, "grid error: texture not found: no-such-texture.jpg");
-    // 400 x 300: not powers of two.
-    const ReadResult odd = grid.load_texture_checked(MG_FIXTURES_DIR "/jpeg/IMAGE1.jpg");
+    // 400 x 300: not powers of two (read from its folder: picture names hold 35 characters).
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(MG_FIXTURES_DIR "/jpeg");
+    const ReadResult odd = grid.load_texture_checked("IMAGE1.jpg");
+    std::filesystem::current_path(here);
     EXPECT_FALSE(odd.ok);
     EXPECT_NE(std::string(odd.message).find("IMAGE1.jpg is not a JPG or PCX picture with sides"), std::string::npos);
     EXPECT_FALSE(image_has_pixels(&grid.texture));
