@@ -137,17 +137,26 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # The engine on the web platform layer: the SDL files of src/platform/ are
 # replaced by src/platform/web/. The player runs there a pass per display
 # frame; its native loop and test tap (player_main.cpp) stay native.
+# toml++ (header only, Debian's) through a folder of its own: the system's
+# whole include folder would clash with emscripten's headers.
+toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/toml.h' 2>/dev/null | head -1)
+[[ -n "$toml_header" ]] || { echo "build-web: toml++ is missing (scripts/install-deps.sh)" >&2; exit 1; }
+mkdir -p "$obj/toml-include"
+ln -sfn "$(dirname "$toml_header")" "$obj/toml-include/toml++"
 write_if_changed "$obj/engine.flags" <<FLAGS
 $em_cflags
--std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
+-std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt -isystem $obj/toml-include
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
-engine_sources=()
+# The default show file, carried inside the program.
+scripts/embed-text.sh kDefaultShowFile shows/default.toml "$obj/default_show_file.cpp"
+engine_sources=("$obj/default_show_file.cpp")
 for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   case $f in
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
     src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
-    src/platform/file_watch.cpp|src/platform/child_process.cpp|src/runtime/player_main.cpp) continue ;;
+    src/platform/file_watch.cpp|src/platform/child_process.cpp|src/platform/module_timing.cpp|\
+    src/runtime/player_main.cpp) continue ;;
   esac
   engine_sources+=("$root/$f")
 done

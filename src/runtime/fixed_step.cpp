@@ -1,5 +1,7 @@
 #include "runtime/fixed_step.h"
 
+#include "runtime/show.h"
+
 #include <cmath>
 
 #include "runtime/demo_script.h"
@@ -19,7 +21,7 @@ int64_t fixed_step_frames_before(double seconds, int fps) {
 }
 
 void fixed_step_begin(FixedStepShow* show) {
-    g_timer.set_length(kShowSeconds);
+    g_timer.set_length(show_to_play().seconds);
     g_timer.elapsed_ms = 0.0;
     g_timer.start_tick = 0.0;
     g_position = 0.0;

@@ -28,8 +28,9 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "runtime/demo_script.h"
-#include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
+#include "runtime/show.h"
+#include "runtime/show_files.h"
 #include "sheet.h"
 #include "timeline/timeline.h"
 
@@ -58,9 +59,12 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --data DIR       the data set (default: the working directory)\n"
+    "  --show FILE      the show file to play (default: the default show); its\n"
+    "                   files are those of the data set\n"
     "  --fps N          frames per second, 1 to 1000 (default 60)\n"
     "  --start S        first second of the show to write (default 0)\n"
-    "  --end S          second where writing stops, at most 243 (default 243)\n"
+    "  --end S          second where writing stops, at most the show's length\n"
+    "                   (default: the show's end)\n"
     "  --scale K        enlarge PNG and video frames K times, nearest neighbour\n"
     "                   (1 to 16, default 1)\n"
     "  --sheet-count N  cells of the contact sheet (1 to 400, default 48)\n"
@@ -77,7 +81,8 @@ struct Options {
     std::string data_dir = ".";
     int fps = 60;
     double start = 0.0;
-    double end = kShowSeconds;
+    double end = -1.0;  // the show's end
+    std::string show_file;
     int scale = 1;
     int sheet_count = 48;
     std::string png_dir, wav_path, video_path, sheet_path;
@@ -128,9 +133,11 @@ Options parse(int argc, char** argv) {
         } else if (a == "--fps") {
             o.fps = whole_argument(argc, argv, &i, "--fps", 1, 1000);
         } else if (a == "--start") {
-            o.start = number_argument(argc, argv, &i, "--start", 0.0, kShowSeconds);
+            o.start = number_argument(argc, argv, &i, "--start", 0.0, 1e6);
         } else if (a == "--end") {
-            o.end = number_argument(argc, argv, &i, "--end", 0.0, kShowSeconds);
+            o.end = number_argument(argc, argv, &i, "--end", 0.0, 1e6);
+        } else if (a == "--show") {
+            o.show_file = text_argument(argc, argv, &i, "--show");
         } else if (a == "--scale") {
             o.scale = whole_argument(argc, argv, &i, "--scale", 1, 16);
         } else if (a == "--sheet-count") {
@@ -154,7 +161,7 @@ Options parse(int argc, char** argv) {
     if (o.png_dir.empty() && o.wav_path.empty() && o.video_path.empty() && o.sheet_path.empty() && !o.bench)
         usage_error("nothing to write: give --png, --wav, --video, --sheet or --bench");
     if (o.json && !o.bench) usage_error("--json goes with --bench");
-    if (!(o.start < o.end)) usage_error("--start must lie before --end");
+    if (o.end >= 0 && !(o.start < o.end)) usage_error("--start must lie before --end");
     return o;
 }
 
@@ -226,7 +233,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
         std::printf("{\"frames\": %lld, \"fps\": %d, \"mean_frame_us\": %.2f, \"copy_us\": %.3f, "
                     "\"loading_s\": %.4f, \"sections\": [",
                     static_cast<long long>(frames), o.fps, mean, copy_us, loading_s);
-        for (int s = 0; s < kSectionCount; ++s) {
+        for (int s = 0; s < g_timeline.section_count; ++s) {
             const SectionFigures& f = sections[s];
             std::printf("%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",
                         s ? ", " : "", s, static_cast<long long>(f.frames), f.frames ? f.total_us / f.frames : 0.0,
@@ -238,7 +245,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
     std::printf("frames %lld at %d fps, mean frame %.1f us, copy floor %.2f us (%.1fx), loading %.3f s\n",
                 static_cast<long long>(frames), o.fps, mean, copy_us, copy_us > 0 ? mean / copy_us : 0.0,
                 loading_s);
-    for (int s = 0; s < kSectionCount; ++s) {
+    for (int s = 0; s < g_timeline.section_count; ++s) {
         const SectionFigures& f = sections[s];
         const double m = f.frames ? f.total_us / f.frames : 0.0;
         std::printf("section %d: %6lld frames, mean %8.1f us (%5.1fx), max %8.1f us\n", s,
@@ -266,7 +273,7 @@ bool write_soundtrack(const std::string& path, int64_t first, int64_t last, int 
     std::string error;
     if (!wav_open(&wav, path, kFrequency, &error)) fail(error);
     WavSinkContext context{&wav};
-    if (!music_render_file(kModuleFile, kFrequency, first_sample, last_sample - first_sample, wav_sink,
+    if (!music_render_file(show_to_play().module, kFrequency, first_sample, last_sample - first_sample, wav_sink,
                            &context, &error)) {
         wav_close(&wav, &error);
         std::remove(path.c_str());
@@ -296,8 +303,26 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(o.png_dir, ec);
         if (ec) fail("cannot make the directory " + o.png_dir + " (" + ec.message() + ")");
     }
+    // The show file is named from here, its files are the data set's.
+    std::string show_text;
+    if (!o.show_file.empty()) {
+        const ReadResult read = read_show_bytes(o.show_file.c_str(), &show_text);
+        if (!read.ok) fail(read.message);
+    }
     if (::chdir(o.data_dir.c_str()) != 0)
         fail("cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")");
+    if (!o.show_file.empty()) {
+        const ReadResult read = play_show_text(show_text, o.show_file.c_str());
+        if (!read.ok) fail(read.message);
+    }
+    const double show_seconds = show_to_play().seconds;
+    if (o.end < 0) o.end = show_seconds;
+    if (o.end > show_seconds || o.start >= o.end) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--start %g and --end %g must lie in the show's %g seconds, start before end",
+                      o.start, o.end, show_seconds);
+        usage_error(text);
+    }
 
     FixedStepShow show{o.fps};
     const int64_t first = fixed_step_frames_before(o.start, o.fps);
@@ -324,7 +349,7 @@ int main(int argc, char** argv) {
     Canvas* frame = g_display.frame_buffer;
     build_show(frame);
     build_dispatch_list(&g_timeline);
-    if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
+    if (o.bench && !o.json) effect_times_install(&g_timeline);
     const double loading_s = now_seconds() - load_start;
 
     std::string error;
@@ -348,7 +373,7 @@ int main(int argc, char** argv) {
 
     Progress progress;
     progress.total = last - first;
-    SectionFigures sections[kSectionCount];
+    SectionFigures sections[kMaxShowSections];
     double total_us = 0.0;
     while (show.next_frame < last) {
         const int64_t n = show.next_frame;
