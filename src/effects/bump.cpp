@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <iterator>
+
 #include "assets/side_files.h"
+#include "timeline/show_table.h"
 #include "math/trig.h"
 #include "platform/message.h"
 
@@ -120,8 +123,10 @@ ReadResult BumpEffect::load_colour_checked(const char* file_name) {
 void BumpEffect::load_height(const char* file_name) { exit_on_failure(load_height_checked(file_name)); }
 void BumpEffect::load_colour(const char* file_name) { exit_on_failure(load_colour_checked(file_name)); }
 
-void BumpEffect::init() {
-    if (!image_has_pixels(&height)) message_and_exit("bump error: no height picture");
+void BumpEffect::init() { exit_on_failure(init_checked()); }
+
+ReadResult BumpEffect::init_checked() {
+    if (!image_has_pixels(&height)) return read_failure("bump error: no height picture");
     const int w = target->width, h = target->height;
     const size_t size = size_t(w) * size_t(h);
     delete[] normal_x;
@@ -155,6 +160,7 @@ void BumpEffect::init() {
         image_release(&colour);
         image_attach_pixels(&colour, name, w, h, IMAGE_CANVAS32, tiled);
     }
+    return ReadResult{};
 }
 
 void BumpEffect::place_light(double p, int* x, int* y) const {
@@ -185,3 +191,92 @@ void BumpEffect::do_frame(double p) {
                  tint ? tint + size_t(y) * w : nullptr, light_map, w, 128 - light_x, 128 + y - light_y);
     }
 }
+
+namespace {
+
+BumpEffect g_bumps[2];
+int g_bump_count = 0;
+
+BumpEffect* as_bump(DemoEffect* e) { return static_cast<BumpEffect*>(e); }
+const BumpEffect* as_bump(const DemoEffect* e) { return static_cast<const BumpEffect*>(e); }
+
+uint32_t rgb_of(const ParamValue& v) {
+    return uint32_t(v.numbers[0]) << 16 | uint32_t(v.numbers[1]) << 8 | uint32_t(v.numbers[2]);
+}
+
+const ParamDecl kBumpParams[] = {
+    {"depth", PARAM_INT, 1, 1, 1, -64, 64, {2}, 1, false, "the normal is the height difference of the neighbours times this",
+     [](DemoEffect* e, const ParamValue& v) { as_bump(e)->depth = int(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_bump(e)->depth)}; }},
+    {"light", PARAM_INT, 3, 1, 1, 0, 255, {255, 240, 208}, 3, false, "the light's red, green, blue",
+     [](DemoEffect* e, const ParamValue& v) { as_bump(e)->light_colour = rgb_of(v); },
+     [](const DemoEffect* e, ParamValue* v) {
+         const uint32_t c = as_bump(e)->light_colour;
+         *v = ParamValue{double(c >> 16 & 255), double(c >> 8 & 255), double(c & 255)};
+     }},
+    {"ambient", PARAM_INT, 1, 1, 1, 0, 255, {24}, 1, false, "the light map's level at its rim and beyond",
+     [](DemoEffect* e, const ParamValue& v) { as_bump(e)->light_ambient = int(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_bump(e)->light_ambient)}; }},
+    {"orbit", PARAM_NUMBER, 4, 1, 1, -4, 4, {0.5, 0.5, 0.35, 0.3}, 4, true,
+     "the light's orbit: centre x, y and radii x, y as shares of the target's size",
+     [](DemoEffect* e, const ParamValue& v) {
+         BumpEffect* b = as_bump(e);
+         b->orbit_x = float(v.numbers[0]), b->orbit_y = float(v.numbers[1]);
+         b->radius_x = float(v.numbers[2]), b->radius_y = float(v.numbers[3]);
+     },
+     [](const DemoEffect* e, ParamValue* v) {
+         const BumpEffect* b = as_bump(e);
+         *v = ParamValue{b->orbit_x, b->orbit_y, b->radius_x, b->radius_y};
+     }},
+    {"turns", PARAM_NUMBER, 1, 1, 1, -1000, 1000, {1}, 1, true, "the light's turns on its orbit over the window",
+     [](DemoEffect* e, const ParamValue& v) { as_bump(e)->turns = float(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{as_bump(e)->turns}; }},
+    {"path", PARAM_NUMBER, 2, 0, kBezierMaxCurves + 1, -4096, 4096, {}, 0, false,
+     "points (x, y in pixels) of a smooth path the light follows at constant speed over the window, in place "
+     "of the orbit; one point holds the light still",
+     [](DemoEffect* e, const ParamValue& v) {
+         BumpEffect* b = as_bump(e);
+         const int n = v.count / 2;
+         vec3 points[kBezierMaxCurves + 1];
+         for (int i = 0; i < n; ++i) points[i] = vec3{float(v.numbers[2 * i]), float(v.numbers[2 * i + 1]), 0};
+         if (n == 1) points[1] = points[0];
+         b->path = n > 0 && bezier_path_through(&b->own_path, points, n == 1 ? 2 : n) ? &b->own_path : nullptr;
+     },
+     [](const DemoEffect* e, ParamValue* v) {
+         const BumpEffect* b = as_bump(e);
+         *v = ParamValue{};
+         if (!b->path) return;
+         for (int i = 0; i <= b->path->curve_count && v->count + 2 <= kParamNumberCapacity; ++i) {
+             v->numbers[v->count++] = b->path->points[3 * i].x;
+             v->numbers[v->count++] = b->path->points[3 * i].y;
+         }
+     }},
+};
+
+ReadResult load_bump(DemoEffect* e, const ShowEntry& entry) {
+    BumpEffect* b = as_bump(e);
+    image_release(&b->height);
+    image_release(&b->colour);
+    ReadResult r = b->load_height_checked(entry.files[0]);
+    if (r.ok && entry.files[1][0]) r = b->load_colour_checked(entry.files[1]);
+    return r;
+}
+
+}  // namespace
+
+const EffectKind kBumpKind = {
+    .name = "bump",
+    .meaning = "a height picture lit by a light that moves over it, optionally coloured by a second picture",
+    .capacity = static_cast<int>(std::size(g_bumps)),
+    .make = [] { return kind_pool_make(g_bumps, &g_bump_count); },
+    .params = kBumpParams,
+    .param_count = static_cast<int>(std::size(kBumpParams)),
+    .min_files = 1,
+    .max_files = 2,
+    .files_meaning = "the height picture (its brightness), then optionally the colour picture; both tiled",
+    .load = load_bump,
+    .failed_load_unfit = true,
+    .start = [](DemoEffect* e) { return as_bump(e)->init_checked(); },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+};

@@ -26,6 +26,7 @@
 #include "math/bezier.h"
 #include "platform/message.h"
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 constexpr int kBumpLightSize = 256;  // the light map's side
 
@@ -39,6 +40,7 @@ public:
     // Orbit: centre and radii as shares of the target's size, turns over the window.
     float orbit_x = 0.5f, orbit_y = 0.5f, radius_x = 0.35f, radius_y = 0.3f, turns = 1.0f;
     const BezierPath* path = nullptr;  // set: the light follows it (x, y in pixels) at constant speed
+    BezierPath own_path;               // the path the kind's "path" parameter makes
 
     int16_t* normal_x = nullptr;   // per target pixel, owned
     int16_t* normal_y = nullptr;
@@ -53,6 +55,8 @@ public:
     void load_colour(const char* file_name);
 
     void init() override;
+    // init's refusal ("bump error: no height picture") returned.
+    ReadResult init_checked();
     void do_frame(double p) override;
     // The light's place at p: the path's point, or the orbit's.
     void place_light(double p, int* x, int* y) const;
@@ -70,6 +74,10 @@ void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const ui
 #endif
 void bump_row(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour, const uint32_t* map,
               int count, int base_u, int base_v);
+
+// Kind "bump": one or two files (height, colour); parameters depth,
+// light, ambient, orbit, turns and path; no state between frames.
+extern const EffectKind kBumpKind;
 
 // The light map: light_colour scaled by a level that falls from 255 at the
 // centre to ambient at distance 128 and beyond.

@@ -25,6 +25,7 @@
 #include "raster/paint.h"
 #include "raster/screen_vertex.h"
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 constexpr int kSineWaves = 3;  // per axis
 constexpr int kSineGridMaxCells = 256;  // per axis
@@ -53,7 +54,13 @@ public:
     ReadResult load_texture_checked(const char* file_name);
     void load_texture(const char* file_name);
     void init() override;
+    // init's refusals (no texture, cells outside 1 to 256) returned.
+    ReadResult init_checked();
     void do_frame(double p) override;
     // The corners for p (do_frame draws them).
     void place_corners(double p);
 };
+
+// Kind "sinegrid": one file (the texture, which it hands out as its
+// picture); parameters cells, repeat, across and down; no state between frames.
+extern const EffectKind kSineGridKind;
