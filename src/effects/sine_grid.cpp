@@ -105,6 +105,7 @@ void SineGridEffect::do_frame(double p) {
     draw_bind(target, nullptr);
     draw_material(&material);
     draw_mesh(corners, (cells_x + 1) * (cells_y + 1), indices, 2 * cells_x * cells_y);
+    draw_done();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 //   draw_quad(a, b, c, d);                // a b c d around the quad
 //   draw_strip(vertices, count);          // triangles (i, i+1, i+2)
 //   draw_mesh(vertices, vertex_count, indices, triangle_count);
+//   draw_done();                          // the target bound before draw_bind again
 //
 // The vertices are projected already (pixel x and y, w = 1 / z, mapping
 // and light values as the triangle routines read them). Without a depth
@@ -30,6 +31,11 @@ struct MaterialPaint;
 // Binds canvas and depth (null: none). A depth view must have the
 // canvas's size, else the program ends with the message of bind_target.
 void draw_bind(Canvas* canvas, const DepthView* depth);
+
+// Binds back the target (and depth bias) that was bound before the first
+// draw_bind since the last draw_done, so that a scene that bound its
+// target at set-up paints there again; its next use_material is not skipped.
+void draw_done();
 
 // Makes material current; its routines must be set (select_paint).
 void draw_material(const MaterialPaint* material);

@@ -155,4 +155,5 @@ void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const 
         }
         draw_quad(q[0], q[1], q[2], q[3]);
     }
+    draw_done();
 }

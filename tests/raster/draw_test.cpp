@@ -115,3 +115,22 @@ TEST(DrawWrappers, TexturedMaterialPaintsItsTexels) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(target.pixel(x, y), uint32_t(y * 8 + x) * 0x010101u) << x << "," << y;
 }
+
+TEST(DrawWrappers, DoneBindsBackTheTargetFoundBound) {
+    TestTarget scene_target(16, 12), other(8, 8);
+    scene_target.bind();
+    raster_state.depth_bias = 5.0f;  // a scene's frames raise it
+    const Material m = flat_material();
+    draw_bind(&other.canvas, nullptr);
+    draw_bind(&other.canvas, nullptr);  // again: still the scene's target to go back to
+    draw_material(&m);
+    flat_rect(0x444444, 0, 0, 8, 8, 1.0f);
+    draw_done();
+    EXPECT_EQ(raster_state.write_pixels, scene_target.pixels());
+    EXPECT_EQ(raster_state.depth, scene_target.depth());
+    EXPECT_EQ(raster_state.width, 16);
+    EXPECT_EQ(raster_state.depth_bias, 5.0f);
+    EXPECT_EQ(raster_state.current_material, nullptr);
+    draw_done();  // nothing held: nothing changes
+    EXPECT_EQ(raster_state.write_pixels, scene_target.pixels());
+}
