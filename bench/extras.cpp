@@ -8,6 +8,7 @@
 #include <random>
 
 #include "display/canvas.h"
+#include "frame_copy.h"
 #include "display/image.h"
 #include "effects/bump.h"
 #include "effects/sine_grid.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-Canvas make_frame() {
-    Canvas f;
-    canvas_allocate(&f, kWidth, kHeight);
-    canvas_clear(&f, 0x80);
-    return f;
-}
 
 uint8_t* random_pixels(int count, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -48,21 +43,6 @@ uint8_t* height_pixels() {
     return data;
 }
 
-double copy_ns_per_frame() {
-    static const double ns = [] {
-        static Canvas from = make_frame(), to = make_frame();
-        constexpr int kRounds = 2000;
-        for (int i = 0; i < 100; ++i) std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
-            benchmark::ClobberMemory();
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::nano>(t1 - t0).count() / kRounds;
-    }();
-    return ns;
-}
 
 // Runs frame() in the timing loop and reports its time over the copy's.
 template <typename Frame>

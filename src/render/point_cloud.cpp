@@ -35,6 +35,17 @@ vec3 in_ball(Generator& g) {
     }
 }
 
+// The point's pixel place and 1 / z through c; false outside c's near and far planes.
+bool project(const mat4& full, const struct camera* c, const vec3& point, float* sx, float* sy, float* iz) {
+    vec3 v;
+    mat4_transform(&full, &point, &v);
+    if (!(v.z > c->near) || !(v.z < c->far)) return false;
+    *iz = 1.0f / v.z;
+    *sx = v.x * *iz * c->focal_x + c->half_width;
+    *sy = c->half_height - v.y * *iz * c->focal_y;
+    return true;
+}
+
 }  // namespace
 
 void cloud_in_box(vec3* out, int count, uint32_t seed, vec3 half) {
@@ -106,12 +117,8 @@ void draw_cloud_pixels(const vec3* points, int count, const mat4& world, const s
     const int w = target->width, h = target->height;
     const bool tested = depth && depth->words && depth->width == w && depth->height == h;
     for (int i = 0; i < count; ++i) {
-        vec3 v;
-        mat4_transform(&full, &points[i], &v);
-        if (!(v.z > c->near) || !(v.z < c->far)) continue;
-        const float iz = 1.0f / v.z;
-        const float sx = v.x * iz * c->focal_x + c->half_width;
-        const float sy = c->half_height - v.y * iz * c->focal_y;
+        float sx, sy, iz;
+        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
         if (!(sx >= 0) || !(sy >= 0) || !(sx < float(w)) || !(sy < float(h))) continue;
         const int x = int(sx), y = int(sy);
         const int at = target->rows[y] + x;
@@ -134,12 +141,8 @@ void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const 
     const Image* tex = material->texture;
     const float tu = tex ? float(tex->width) * 65536.0f - 1 : 0, tv = tex ? float(tex->height) * 65536.0f - 1 : 0;
     for (int i = 0; i < count; ++i) {
-        vec3 v;
-        mat4_transform(&full, &points[i], &v);
-        if (!(v.z > c->near) || !(v.z < c->far)) continue;
-        const float iz = 1.0f / v.z;
-        const float sx = v.x * iz * c->focal_x + c->half_width;
-        const float sy = c->half_height - v.y * iz * c->focal_y;
+        float sx, sy, iz;
+        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
         const float r = 0.5f * size * iz * c->focal_x;
         if (sx + r < 0 || sy + r < 0 || sx - r > float(target->width) || sy - r > float(target->height)) continue;
         screen_vertex q[4] = {};
