@@ -38,9 +38,12 @@ struct LoadedScene {
     Scene scene;
     std::vector<Material> stand_ins;
     ~LoadedScene() {
-        scene.materials = nullptr;  // the stand-ins are ours
-        scene.material_count = 0;
+        if (!stand_ins.empty()) {
+            scene.materials = nullptr;  // the stand-ins are ours
+            scene.material_count = 0;
+        }
         free_scene(&scene);
+        for (Material& m : stand_ins) material_release(&m);
     }
 };
 
