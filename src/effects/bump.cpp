@@ -65,9 +65,13 @@ void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const ui
         const __m128i index = _mm_or_si128(_mm_slli_epi16(v, 8), u);
         alignas(16) uint16_t at[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        if (!colour) {
+            for (int k = 0; k < 8; ++k) out[x + k] = map[at[k]];
+            continue;
+        }
         __m128i lo = _mm_setr_epi32(int(map[at[0]]), int(map[at[1]]), int(map[at[2]]), int(map[at[3]]));
         __m128i hi = _mm_setr_epi32(int(map[at[4]]), int(map[at[5]]), int(map[at[6]]), int(map[at[7]]));
-        if (colour) {
+        {
             // Bytes to words, multiplied, the high byte of each kept.
             const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x));
             const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x + 4));
