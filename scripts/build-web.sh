@@ -163,10 +163,12 @@ done
 
 if (( dataset_tool_only )); then
   # The floors the tool uses, in an archive: the linker takes what it needs.
+  # Of the higher ones, only the show's table (its times set the music's).
   tool_engine=()
   for f in "${engine_sources[@]}"; do
     case $f in */src/platform/*|*/src/display/*|*/src/pictures/*|*/src/math/*|*/src/raster/*|\
-               */src/scene/*|*/src/assets/*) tool_engine+=("$f") ;;
+               */src/scene/*|*/src/assets/*|*/src/timeline/show_table.cpp|*/src/runtime/default_show.cpp)
+      tool_engine+=("$f") ;;
     esac
   done
   compile "$obj/engine" "$obj/engine.flags" "${tool_engine[@]}"
@@ -204,6 +206,8 @@ cp web/index.html web/page.js "$out/"
 # ?dev reloads what changes in the data set: the files are served beside
 # the page too, and named in data-files.txt.
 ln -sfn ../data "$out/data"
+# ?show=NAME plays shows/NAME.toml, served beside the page.
+ln -sfn "$root/shows" "$out/shows"
 (cd "$data" && ls -1) > "$out/data-files.txt"
 cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
 cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"

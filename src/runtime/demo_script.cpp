@@ -13,6 +13,34 @@
 
 PictureEffect loading_picture;
 
+namespace {
+
+// A picture that cannot be opened leaves the screen black.
+void load_loading_picture(const ShowTable& show) {
+    const ReadResult read = load_jpeg(&loading_picture.picture, show.loading_picture, IMAGE_CANVAS32);
+    if (read.missing)
+        report_left_out(show.loading_picture);
+    else
+        exit_on_failure(read);
+}
+
+}  // namespace
+
+void show_start_frame(Canvas* frame_buffer) {
+    canvas_clear(frame_buffer, 0);
+    loading_picture.blit_copy(0, 0, frame_buffer);
+}
+
+void setup_offline_show() {
+    display_init_offscreen(g_settings.buffer_width, g_settings.buffer_height);
+    Canvas* frame_buffer = g_display.frame_buffer;
+    const ShowTable& show = show_to_play();
+    load_loading_picture(show);
+    build_show(frame_buffer, show);
+    build_dispatch_list(&g_timeline);
+    show_start_frame(frame_buffer);
+}
+
 void setup_demo() {
     const ShowTable& show = show_to_play();
     display_init(main_window(), g_settings.screen_width, g_settings.screen_height,
@@ -26,16 +54,10 @@ void setup_demo() {
     music_set_buffer_length(0.6f);
     music_start();
 
-    // The loading screen stays up until the first frame. A picture that
-    // cannot be opened leaves the screen black.
+    // The loading screen stays up until the first frame, which draws over it.
     Canvas* frame_buffer = g_display.frame_buffer;
-    canvas_clear(frame_buffer, 0);
-    const ReadResult read = load_jpeg(&loading_picture.picture, show.loading_picture, IMAGE_CANVAS32);
-    if (read.missing)
-        report_left_out(show.loading_picture);
-    else
-        exit_on_failure(read);
-    loading_picture.blit_copy(0, 0, frame_buffer);
+    load_loading_picture(show);
+    show_start_frame(frame_buffer);
     display_present(g_settings.screen_width, g_settings.screen_height);
 
     build_show(frame_buffer, show);

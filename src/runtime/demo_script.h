@@ -4,9 +4,9 @@
 //
 //   setup_demo();                 // the live show (the shell calls it)
 //
-//   display_init_offscreen(320, 240);     // an offline run: no screen,
-//   build_show(g_display.frame_buffer);   // no sound; the caller drives
-//   build_dispatch_list(&g_timeline);     // the clock (runtime/fixed_step.h)
+//   setup_offline_show();         // an offline run: no screen, no sound;
+//                                 // the caller drives the clock
+//                                 // (runtime/fixed_step.h)
 //
 // The table (runtime/default_show.cpp) names the module, the loading
 // picture, the sections and every instance with its files, parameters,
@@ -21,6 +21,18 @@ constexpr double kShowSeconds = 243.0;
 
 // The picture shown while the rest loads; never dispatched.
 extern PictureEffect loading_picture;
+
+// The frame buffer as the show's first frame finds it: black with the
+// loading picture copied in. The intro never clears it, so the wave blends
+// over the loading picture; every run from the start begins here
+// (fixed_step_begin calls it), live or offline.
+void show_start_frame(Canvas* frame_buffer);
+
+// The show without screen or sound, built as the live set-up builds it: a
+// frame buffer of the settings' size, the loading picture read (a damaged
+// one ends the program as it does live), build_show, the dispatch list and
+// the start frame.
+void setup_offline_show();
 
 // The demo script: builds the show at start-up (the shell calls it).
 void setup_demo();

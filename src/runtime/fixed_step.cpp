@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "display/display.h"
 #include "runtime/demo_script.h"
 #include "timeline/timeline.h"
 
@@ -21,6 +22,7 @@ int64_t fixed_step_frames_before(double seconds, int fps) {
 }
 
 void fixed_step_begin(FixedStepShow* show) {
+    if (g_display.frame_buffer) show_start_frame(g_display.frame_buffer);
     g_timer.set_length(show_to_play().seconds);
     g_timer.elapsed_ms = 0.0;
     g_timer.start_tick = 0.0;

@@ -32,7 +32,8 @@ double fixed_step_elapsed_ms(int64_t frame, int fps);
 // The number of frames that start before `seconds` (n / fps < seconds).
 int64_t fixed_step_frames_before(double seconds, int fps);
 
-// Timer length 243 s, no frames, p = 0, next_frame 0.
+// Timer length 243 s, no frames, p = 0, next_frame 0, and the frame
+// buffer (when there is one) as the live show starts it: show_start_frame.
 void fixed_step_begin(FixedStepShow* show);
 // Draws frame next_frame and advances the timer, p and next_frame.
 void fixed_step_render(FixedStepShow* show);

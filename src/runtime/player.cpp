@@ -18,6 +18,7 @@
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/shell.h"
+#include "runtime/show.h"
 #include "runtime/show_files.h"
 #include "runtime/show_snapshots.h"
 #include "runtime/sync_log.h"
@@ -35,6 +36,8 @@ double player_show_ms() { return g_show.table.seconds * 1000.0; }
 
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     g_timer.elapsed_ms = ms;
     g_position = timeline_position(ms, g_timer.total_seconds);
@@ -117,12 +120,24 @@ void player_begin(const PlayerOptions& o) {
     // A show file is named from where the player started; its files are
     // those of the data directory.
     std::string show_text;
-    if (!o.show_file.empty()) exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
+    std::string show_path = o.show_file;
+    if (!o.show_file.empty()) {
+        exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
+        // Watched from the data directory: named from where the player began.
+        char here[4096];
+        if (o.show_file[0] != '/' && getcwd(here, sizeof here)) show_path = std::string(here) + "/" + o.show_file;
+    }
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         const std::string text = "cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")";
         message_and_exit(text.c_str());
     }
     if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
+    if (o.start > show_to_play().seconds) {
+        char text[120];
+        std::snprintf(text, sizeof text, "morrowglint: --start %g lies past the end of the show (%g s)", o.start,
+                      show_to_play().seconds);
+        message_and_exit(text);
+    }
     create_main_window();
     setup_demo();
     const bool catch_up = o.start > 0.0;
@@ -133,14 +148,13 @@ void player_begin(const PlayerOptions& o) {
     if (o.dev) {
         player_snapshots_begin();
         g_player.watching = file_watch_open(&g_player.watch, ".");
+        if (!o.show_file.empty()) show_watch_begin(show_path);
     }
 
     double from_ms = 0.0;
     if (catch_up) {
-        // The live loading screen is not part of the show's frames. The
-        // first live frame is the fixed-step frame that starts at or after
-        // the start, as mg-capture draws it.
-        canvas_clear(g_display.frame_buffer, 0);
+        // The first live frame is the fixed-step frame that starts at or
+        // after the start, as mg-capture draws it.
         const double t0 = player_now_seconds();
         from_ms = fixed_step_elapsed_ms(fixed_step_frames_before(o.start, kPlayerFps), kPlayerFps);
         const int64_t frames = reach_before(from_ms);
@@ -164,6 +178,7 @@ bool player_step() {
         if (m.kind != MSG_PAINT && m.kind != MSG_SIZE) window_proc(m);
     }
     collect_changes();
+    show_watch_step();
     process_changes();
     if (g_player.paused) {
         compose_overlay(g_player.shown_ms);

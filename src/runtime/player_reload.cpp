@@ -16,23 +16,6 @@ constexpr double kReloadQuietSeconds = 0.1;  // an editor's writes come in burst
 constexpr int kChildSeconds = 10;             // a reader that hangs is given up
 constexpr int kCheckPoints = 32;              // frames across the window drawn in the check
 
-void set_message(int instance, const std::string& text) {
-    int slot = 0;
-    while (slot < g_player.message_count && g_player.messages[slot].instance != instance) ++slot;
-    if (text.empty()) {
-        if (slot == g_player.message_count) return;
-        std::copy(g_player.messages + slot + 1, g_player.messages + g_player.message_count, g_player.messages + slot);
-        --g_player.message_count;
-        return;
-    }
-    if (slot == g_player.message_count) {
-        if (slot == kPlayerMaxMessages) slot = kPlayerMaxMessages - 1;  // the newest replaces the last
-        else ++g_player.message_count;
-    }
-    g_player.messages[slot].instance = instance;
-    std::snprintf(g_player.messages[slot].text, kPlayerMessageChars, "%s", text.c_str());
-}
-
 // The reload and frames drawn with it, in a child process: whatever the
 // file holds can only end the child. The instance is also drawn at points
 // across its window, so a file that breaks a later frame is caught too.
@@ -52,6 +35,23 @@ bool check_in_child(void* context) {
 }
 
 }  // namespace
+
+void player_set_message(int instance, const std::string& text) {
+    int slot = 0;
+    while (slot < g_player.message_count && g_player.messages[slot].instance != instance) ++slot;
+    if (text.empty()) {
+        if (slot == g_player.message_count) return;
+        std::copy(g_player.messages + slot + 1, g_player.messages + g_player.message_count, g_player.messages + slot);
+        --g_player.message_count;
+        return;
+    }
+    if (slot == g_player.message_count) {
+        if (slot == kPlayerMaxMessages) slot = kPlayerMaxMessages - 1;  // the newest replaces the last
+        else ++g_player.message_count;
+    }
+    g_player.messages[slot].instance = instance;
+    std::snprintf(g_player.messages[slot].text, kPlayerMessageChars, "%s", text.c_str());
+}
 
 int reload_targets_of(const char* file, int* instances, int capacity) {
     return show_readers_of(g_show, file, instances, capacity);
@@ -97,12 +97,12 @@ void process_changes() {
             const std::string label = show_label(g_show, index);
             const double t0 = player_now_seconds();
             if (reload_target(index, &message)) {
-                set_message(index, "");
+                player_set_message(index, "");
                 changed = true;
                 std::fprintf(stderr, "morrowglint: %s loaded again (%.0f ms)\n", label.c_str(),
                              (player_now_seconds() - t0) * 1000.0);
             } else {
-                set_message(index, label + ": " + message);
+                player_set_message(index, label + ": " + message);
                 std::fprintf(stderr, "morrowglint: %s kept: %s\n", label.c_str(), message.c_str());
             }
         }

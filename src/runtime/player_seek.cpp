@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "display/display.h"
 #include "platform/music.h"
+#include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
 #include "runtime/show.h"
@@ -34,15 +34,9 @@ void set_clock(double ms) {
 }  // namespace
 
 void player_snapshots_begin() {
-    // The frames of the offline clock start from a black frame buffer.
-    Canvas* frame = g_display.frame_buffer;
-    std::vector<uint32_t> kept;
-    if (frame && frame->pixels) {
-        kept.assign(frame->pixels, frame->pixels + frame->size);
-        canvas_clear(frame, 0);
-    }
+    // The state before the first frame: the start frame in the buffer.
+    if (g_display.frame_buffer) show_start_frame(g_display.frame_buffer);
     snapshots_begin(&g_snapshots, g_show, &g_timeline);
-    if (!kept.empty()) std::copy(kept.begin(), kept.end(), frame->pixels);
     g_player.state_ms = -1.0;
 }
 
@@ -89,8 +83,9 @@ void seek_to(double ms) {
     const double t0 = player_now_seconds();
     const int64_t frames = reach_before(ms);
     if (frames > 0)
-        std::fprintf(stderr, "morrowglint: %.2f s reached (%lld frames drawn in %.2f s)\n", ms * 0.001,
-                     static_cast<long long>(frames), player_now_seconds() - t0);
+        std::fprintf(stderr, "morrowglint: %.2f s reached (%lld frames drawn in %.2f s; %d snapshots, %.1f MB)\n",
+                     ms * 0.001, static_cast<long long>(frames), player_now_seconds() - t0, g_snapshots.count,
+                     double(snapshots_bytes(g_snapshots)) / (1 << 20));
     g_player.shown_ms = ms;
     if (was_paused) {
         // The frame there, shown paused; the module (held) moves there too,

@@ -5,6 +5,8 @@
 // program's loop with its test tap (player_main.cpp).
 #pragma once
 
+#include <string>
+
 #include "display/canvas.h"
 #include "platform/file_watch.h"
 #include "runtime/player.h"
@@ -62,6 +64,14 @@ double start_live(double ms);
 // Reload (player_reload.cpp): the changed files of the data directory.
 void collect_changes();
 void process_changes();
+// The overlay's message for an instance (kShowFileMessage: the show file);
+// an empty text takes it away.
+constexpr int kShowFileMessage = -2;
+void player_set_message(int instance, const std::string& text);
+// --dev with --show: the show file is watched, read again when saved and
+// taken by the playing show (show_apply), or its fault shown.
+void show_watch_begin(const std::string& show_path);
+void show_watch_step();
 
 // The overlay (player_overlay.cpp) for the frame at ms.
 void compose_overlay(double ms);

@@ -29,8 +29,12 @@ ReadResult check_entry(const ShowTable& table, const ShowEntry& e, const EffectK
         return entry_failure(e, text);
     }
     if (e.file_count < kind->min_files || e.file_count > kind->max_files) {
-        std::snprintf(text, sizeof text, "a %s reads %d to %d files (%s), not %d", kind->name, kind->min_files,
-                      kind->max_files, kind->files_meaning, e.file_count);
+        if (kind->min_files == kind->max_files)
+            std::snprintf(text, sizeof text, "a %s reads %d file%s (%s), not %d", kind->name, kind->min_files,
+                          kind->min_files == 1 ? "" : "s", kind->files_meaning, e.file_count);
+        else
+            std::snprintf(text, sizeof text, "a %s reads %d to %d files (%s), not %d", kind->name, kind->min_files,
+                          kind->max_files, kind->files_meaning, e.file_count);
         return entry_failure(e, text);
     }
     for (int p = 0; p < e.param_count; ++p) {
@@ -243,4 +247,68 @@ void report_left_out(const char* file) {
 const char* show_label(const Show& show, int index) {
     const ShowEntry& e = *show.instances[index].entry;
     return e.file_count > 0 ? e.files[0] : e.name;
+}
+
+namespace {
+
+bool same_instance(const ShowEntry& a, const ShowEntry& b) {
+    if (std::strcmp(a.name, b.name) != 0 || std::strcmp(a.kind, b.kind) != 0 || a.file_count != b.file_count)
+        return false;
+    for (int k = 0; k < a.file_count; ++k)
+        if (std::strcmp(a.files[k], b.files[k]) != 0) return false;
+    return a.target.kind == b.target.kind && std::strcmp(a.target.instance, b.target.instance) == 0 &&
+           std::strcmp(a.target.picture, b.target.picture) == 0;
+}
+
+ParamValue value_in(const ShowEntry& e, const ParamDecl& decl) {
+    for (int q = 0; q < e.param_count; ++q)
+        if (std::strcmp(e.params[q].name, decl.name) == 0) return e.params[q].value;
+    return param_default(decl);
+}
+
+bool same_value(const ParamValue& a, const ParamValue& b) {
+    if (a.count != b.count) return false;
+    for (int n = 0; n < a.count; ++n)
+        if (a.numbers[n] != b.numbers[n]) return false;
+    return true;
+}
+
+}  // namespace
+
+ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline) {
+    ShowTable& now = show->table;
+    if (next.entry_count != now.entry_count || next.seconds != now.seconds || std::strcmp(next.module, now.module) != 0)
+        return read_failure("the show's instances, length or module changed: start the player again to play it");
+    for (int i = 0; i < now.entry_count; ++i) {
+        const ShowEntry& a = now.entries[i];
+        const ShowEntry& b = next.entries[i];
+        if (!same_instance(a, b))
+            return read_failuref("%s: its name, kind, files or target changed: start the player again to play it",
+                                 a.name);
+        const EffectKind& kind = *show->instances[i].kind;
+        if (!find_operation(kind, b.operation)) return entry_failure(b, "no such operation");
+        for (int p = 0; p < kind.param_count; ++p) {
+            const ParamDecl& decl = kind.params[p];
+            if (!decl.live && !same_value(value_in(a, decl), value_in(b, decl)))
+                return read_failuref("%s: %s cannot change while the show plays: start the player again", a.name,
+                                     decl.name);
+        }
+    }
+    now.section_count = next.section_count;
+    for (int s = 0; s < next.section_count; ++s) now.sections[s] = next.sections[s];
+    for (int i = 0; i < now.entry_count; ++i) {
+        ShowEntry& e = now.entries[i];
+        const ShowEntry& b = next.entries[i];
+        e.window = b.window;
+        e.param_count = b.param_count;
+        for (int p = 0; p < b.param_count; ++p) e.params[p] = b.params[p];
+        std::memcpy(e.operation, b.operation, sizeof e.operation);
+        ShowInstance& in = show->instances[i];
+        double start = 0.0, end = 0.0;
+        show_window(now, e.window, &start, &end);
+        in.effect->set_window(start, end);
+        apply_params(in);
+    }
+    if (timeline) build_dispatch_list(timeline);
+    return ReadResult{};
 }

@@ -77,6 +77,15 @@ int show_readers_of(const Show& show, const char* file, int* indices, int capaci
 // the instance is left out of the dispatch until a load succeeds.
 ReadResult show_reload(Show* show, int index, Timeline* timeline);
 
+// Takes a new table for the playing show (a show file saved under --dev):
+// each instance keeps its effect and gets the new window, parameters and
+// operation; then the dispatch list and the sections again. Refused,
+// nothing changed: a table with other instances (added, removed, renamed,
+// another kind, other files or another target), another length or module,
+// or a parameter that may not change while the show plays given another
+// value; the message says which.
+ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline);
+
 // The line that names a picture a kind with optional files could not
 // open: "demo: cannot open the picture "FILE"; its layer is left out".
 void report_left_out(const char* file);

@@ -22,9 +22,10 @@ DispatchOperation find_operation(const EffectKind& kind, const char* name) {
 ReadResult check_param(const ParamDecl& d, const ParamValue& v) {
     const int groups = d.group > 0 ? v.count / d.group : 0;
     if (d.group <= 0 || v.count % d.group != 0 || groups < d.min_groups || groups > d.max_groups) {
-        if (d.group == 1 && d.min_groups == d.max_groups)
-            return read_failuref("%s: %d number%s wanted, %d given", d.name, d.min_groups,
-                                 d.min_groups == 1 ? "" : "s", v.count);
+        if (d.min_groups == d.max_groups) {
+            const int wanted = d.group * d.min_groups;
+            return read_failuref("%s: %d number%s wanted, %d given", d.name, wanted, wanted == 1 ? "" : "s", v.count);
+        }
         return read_failuref("%s: %d to %d groups of %d numbers wanted, %d numbers given", d.name,
                              d.min_groups, d.max_groups, d.group, v.count);
     }

@@ -13,12 +13,68 @@
 #include <utility>
 #include <vector>
 
-#include "platform/data_file.h"
 #include "platform/module_timing.h"
 
 namespace {
 
-constexpr const char* kClearNames[] = {"none", "section", "to_next"};
+// The place of the first byte above 127 outside strings and comments, or
+// after the line break that a multi-line string's backslash ends: TOML
+// allows none there, and the parser's test for Unicode white space there
+// has a fault of its own for many such characters. {0, 0} when none.
+toml::source_position first_unquoted_non_ascii(const std::string& text) {
+    enum State { PLAIN, COMMENT, BASIC, LITERAL, LONG_BASIC, LONG_LITERAL } state = PLAIN;
+    bool trimming = false;  // after a line-ending backslash of a long basic string
+    toml::source_index line = 1, column = 0;
+    const size_t n = text.size();
+    auto at = [&](size_t i, const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+            if (state == COMMENT || state == BASIC || state == LITERAL) state = PLAIN;
+            continue;
+        }
+        if (trimming) {
+            if (c == ' ' || c == '\t' || c == '\r') continue;
+            trimming = false;
+            if (c >= 0x80) return {line, column};
+        }
+        switch (state) {
+        case PLAIN:
+            if (c >= 0x80) return {line, column};
+            if (c == '#') state = COMMENT;
+            else if (at(i, "\"\"\"")) state = LONG_BASIC, i += 2, column += 2;
+            else if (at(i, "'''")) state = LONG_LITERAL, i += 2, column += 2;
+            else if (c == '"') state = BASIC;
+            else if (c == '\'') state = LITERAL;
+            break;
+        case COMMENT: break;
+        case BASIC:
+            if (c == '\\' && i + 1 < n && text[i + 1] != '\n') ++i, ++column;
+            else if (c == '"') state = PLAIN;
+            break;
+        case LITERAL:
+            if (c == '\'') state = PLAIN;
+            break;
+        case LONG_BASIC:
+            if (c == '\\') {
+                size_t j = i + 1;
+                while (j < n && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r')) ++j;
+                if (j < n && text[j] == '\n') trimming = true;
+                else if (i + 1 < n && text[i + 1] != '\n') ++i, ++column;
+            } else if (at(i, "\"\"\"")) {
+                state = PLAIN, i += 2, column += 2;
+            }
+            break;
+        case LONG_LITERAL:
+            if (at(i, "'''")) state = PLAIN, i += 2, column += 2;
+            break;
+        }
+    }
+    return {0, 0};
+}
 
 // Stops at the first fault: every check after it returns at once.
 struct Reader {
@@ -237,7 +293,7 @@ struct Reader {
                 const auto* v = c->as_string();
                 int found = -1;
                 for (int k = 0; v && k < 3; ++k)
-                    if (v->get() == kClearNames[k]) found = k;
+                    if (v->get() == kClearRuleNames[k]) found = k;
                 if (found < 0) {
                     fail(c->source(), key + ".clear", "expected \"none\", \"section\" or \"to_next\"");
                     return;
@@ -508,6 +564,13 @@ struct Reader {
     }
 
     void read(const std::string& text) {
+        const toml::source_position plain = first_unquoted_non_ascii(text);
+        if (plain.line > 0) {
+            toml::source_region at;
+            at.begin = plain;
+            fail(at, "(file)", "expected plain ASCII characters outside quotes and comments");
+            return;
+        }
         toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(file));
         if (!parsed) {
             const toml::parse_error& e = parsed.error();

@@ -102,5 +102,8 @@ ReadResult read_show_bytes(const char* path, std::string* text);
 // kind's load) at a place of the file.
 ReadResult show_failure_at(const char* file_name, ShowPlace place, const char* text);
 
+// The names of the clear rules in a show file, by ClearRule.
+constexpr const char* kClearRuleNames[] = {"none", "section", "to_next"};
+
 // The kind of that name, or null.
 const EffectKind* show_kind(const ShowKinds& kinds, const char* name);

@@ -51,6 +51,8 @@ damage() {
 # file | damage | what the outcome may be: "refused" (exit 1, the file
 # named) or "may load (why)": exit 0, or exit 1 with any message.
 cases=(
+  "LOADING.JPG|truncated-head|refused"
+  "LOADING.JPG|zero-filled|refused"
   "FEAT1.JPG|truncated-half|refused"
   "FEAT1.JPG|truncated-head|refused"
   "FEAT1.JPG|zero-filled|refused"

@@ -6,13 +6,15 @@
 #   tests/docs/run-doc-commands.sh BUILD_DIR [PAGE.md...]
 #
 # Each page runs in a scratch directory of its own that holds links named
-# build (to BUILD_DIR), scripts and docs, so `build/mg-capture ...` and
+# build (to BUILD_DIR), scripts, docs and shows, so `build/mg-capture ...` and
 # `scripts/...` work as written; its blocks run one after another in it
 # (a later block may use what an earlier one wrote). The pages run side by
 # side. Headless: dummy video
 # and sound drivers, no message boxes. A block right after the line
 #   <!-- not run by the docs test: REASON -->
-# is left out and named in the output with its reason. Every source file
+# is left out and named in the output with its reason. A page whose
+# examples leave anything at the top besides data/ and out/ fails (they
+# are typed in the repository). Every source file
 # a page names in backquotes (`src/assets/side_files.cpp`, `raster/span.h`)
 # must exist.
 set -uo pipefail
@@ -47,6 +49,7 @@ run_page() {
     ln -s "$build" "$work/build"
     ln -s "$root/scripts" "$work/scripts"
     ln -s "$root/docs" "$work/docs"
+    ln -s "$root/shows" "$work/shows"
     in_block=0
     skip_reason=""
     pending=""
@@ -95,6 +98,16 @@ run_page() {
         fi
         [[ -n "$line" ]] && pending=""
     done < "$page"
+    # The examples write into data/ and out/ only (git ignores both): a
+    # user who types them leaves nothing else in the repository.
+    for entry in "$work"/* "$work"/.[!.]*; do
+        [[ -e "$entry" ]] || continue
+        case $(basename "$entry") in
+            build|scripts|docs|data|out|.block.sh|.block.out) ;;
+            *) echo "$name: the examples leave $(basename "$entry") at the top of the repository (write it under out/)"
+               failures=$((failures + 1)) ;;
+        esac
+    done
     rm -rf "$work"
     echo "counts $blocks $skipped $failures"
 }

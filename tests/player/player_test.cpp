@@ -83,9 +83,7 @@ protected:
         data = new TempDirectory;
         if (std::system((tool + " " + data->path() + " >/dev/null 2>&1").c_str()) != 0) return;
         in = new InDirectory(data->path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
         player_snapshots_begin();
         built = true;
     }

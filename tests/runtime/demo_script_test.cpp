@@ -40,9 +40,7 @@ protected:
         data_ = new TempDirectory;
         ASSERT_TRUE(write_show_data(data_->path()));
         InDirectory in(data_->path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
     }
     static void TearDownTestSuite() {
         g_timeline.count = 0;
@@ -347,6 +345,44 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
     }
 }
 
+// A table that names what the show does not have fails before anything
+// loads, naming the entry. The faults go into the first entry.
+TEST(DemoScriptFailures, TableFaultsNameTheirEntry) {
+    fresh_children();
+    const struct {
+        void (*spoil)(ShowEntry*);
+        const char* text;
+    } cases[] = {
+        {[](ShowEntry* e) { show_copy_name(e->kind, "qwave3d"); },
+         "^show: logo_wave: no kind of effect is called \"qwave3d\"\n$"},
+        {[](ShowEntry* e) { e->file_count = 0; },
+         "^show: logo_wave: a qwave2d reads 1 file \\(the picture, the size of the target\\), not 0\n$"},
+        {[](ShowEntry* e) { e->params[e->param_count++] = ShowParam{"speed", {1, 1}}; },
+         "^show: logo_wave: a qwave2d has no parameter \"speed\"\n$"},
+        {[](ShowEntry* e) { show_copy_name(e->operation, "blit_blend"); },
+         "^show: logo_wave: a qwave2d has no operation \"blit_blend\"\n$"},
+        {[](ShowEntry* e) { e->window.section = 9; }, "^show: logo_wave: the show has no section 9\n$"},
+        {[](ShowEntry* e) { e->target = target_picture("logo_wave"); },
+         "^show: logo_wave: its target \"logo_wave\" is no other instance"},
+        {[](ShowEntry* e) {
+             show_copy_name(e->kind, "picture");
+             e->params[e->param_count++] = ShowParam{"mode", {200}};
+         },
+         "^show: logo_wave: mode: 200 is outside 0 to 127\n$"},
+    };
+    for (const auto& c : cases) {
+        static ShowTable table;
+        table = default_show_table();
+        c.spoil(&table.entries[0]);
+        EXPECT_EXIT(
+            {
+                display_init_offscreen(320, 240);
+                build_show(g_display.frame_buffer, table);
+            },
+            ::testing::ExitedWithCode(1), c.text);
+    }
+}
+
 TEST(DemoScriptFailures, AMissingLayerPictureIsLeftOutWithOneLine) {
     fresh_children();
     TempDirectory dir;
@@ -433,7 +469,10 @@ TEST(StandInData, WrittenWhereAsked) {
 }
 
 // A frame drawn by the fixed-step clock equals the live loop's frame whose
-// tick counter read the same time (50 fps: 20 ms a frame, a whole number).
+// tick counter read the same time (50 fps: 20 ms a frame, a whole number):
+// the live show from its own set-up (the loading picture in the frame
+// buffer, which the intro's first frames blend over), the offline one from
+// setup_offline_show.
 namespace {
 
 uint64_t frame_hash(const Canvas* c) {
@@ -443,21 +482,24 @@ uint64_t frame_hash(const Canvas* c) {
 }
 
 [[noreturn]] void frames_into(const std::string& dir, const std::string& out, bool live) {
-    build_in(dir);
-    build_dispatch_list(&g_timeline);
     std::string hashes;
-    const int64_t frames[] = {1, 500, 600, 2000};  // intro, scene 1 with its tunnel texture, ...
+    // The intro's first frames and one a second in, scene 1 with its tunnel texture, ...
+    const int64_t frames[] = {1, 2, 3, 50, 500, 600, 2000};
+    constexpr int kFrames = sizeof frames / sizeof frames[0];
     if (live) {
+        live_setup_in(dir);
         static FixedStepClock clock;
         clock.step_ms = 20;
         set_tick_source(fixed_step_ticks, &clock);
         g_timer.set_length(kShowSeconds);
         g_timer.start();
-        for (int64_t n = 0, k = 0; k < 4; ++n) {
+        for (int64_t n = 0, k = 0; k < kFrames; ++n) {
             render_frame();
             if (n + 1 == frames[k]) hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ", ++k;
         }
     } else {
+        if (chdir(dir.c_str()) != 0) std::_Exit(3);
+        setup_offline_show();
         FixedStepShow show{50};
         fixed_step_begin(&show);
         for (int64_t f : frames) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "effects/kinds.h"
+#include "runtime/kinds_reference.h"
 #include "runtime/show.h"
 
 namespace {
@@ -71,4 +73,17 @@ TEST(DefaultShowFile, TheProgramsCarryTheFileOfTheRepository) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), std::string(kDefaultShowFile));
+}
+
+// The reference page is the kinds' declarations: a kind or a parameter
+// added, changed or taken away without the page fails here.
+TEST(KindsReference, ThePageIsMadeFromTheKindsDeclarations) {
+    std::ifstream in(std::string(MG_SOURCE_DIR) + "/docs/effect-kinds.md", std::ios::binary);
+    ASSERT_TRUE(in) << "docs/effect-kinds.md is missing: build/mg-inspect --kinds > docs/effect-kinds.md";
+    std::stringstream page;
+    page << in.rdbuf();
+    EXPECT_EQ(page.str(), kinds_reference_markdown())
+        << "docs/effect-kinds.md differs from the kinds: build/mg-inspect --kinds > docs/effect-kinds.md";
+    for (int k = 0; k < kEffectKindCount; ++k)
+        EXPECT_NE(page.str().find("\n## " + std::string(kEffectKinds[k]->name) + "\n"), std::string::npos);
 }

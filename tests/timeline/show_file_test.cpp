@@ -192,6 +192,9 @@ TEST_F(ShowFile, FaultsSayWhatAndWhere) {
         {"operation = \"blit_blend\"", "operation = \"blit\"", 28, "instance[1].operation", "do_frame, blit_blend"},
         {"name = \"badge\"", "name = \"a-name-longer-than-the-table-holds\"", 23, "instance[1].name", "at most 31 characters"},
         {"seconds = 20.0", "seconds = -1", 3, "seconds", "above 0 seconds"},
+        {"seconds = 20.0", "seconds = 20.0 \xc2\xa1", 3, "(file)", "plain ASCII characters outside quotes"},
+        {"end = 20.0", "end = 20.0\nclear = \"\"\"a \\\n  \xc3\xa9\"\"\"", 16, "(file)", "plain ASCII"},
+        {"# a small show\nmodule = \"song.mod\"", "# a sm\xc3\xa9ll show\nmodule = \"s\xc3\xb2ng.xm\"", 2, "module", "s\xc3\xb2ng.xm: cannot read"},
     };
     for (const Case& c : cases) {
         std::string text = kShow;

@@ -82,11 +82,23 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
     EXPECT_EQ(r.status, 0) << r.out;
     expect_lines(r, {
                         "\"kind\":\"scene\",\"type\":\"q3d\",\"bytes\":",
-                        "\"objects\":[{\"name\":\"Box\"", "\"face_materials\":\"no material (2)\"",
+                        "\"objects\":[{\"name\":\"Box\"",
+                        "\"face_materials\":[{\"material\":null,\"faces\":2}]",
+                        "\"position\":[1,3,2],\"pivot\":[0,0,0]",
+                        "\"omnis\":[{\"name\":\"Sun\",\"position\":[0,5,0],\"colour\":[1,1,1]",
                         "\"kind\":\"side file\",\"type\":\"qzm\"",
-                        "\"blocks\":[\"material \\\"STEEL\\\" { texture = \\\"wall.pcx\\\"; "
-                        "trasparency = \\\"blend50\\\" }\"]",
-                        "\"materials\":[{\"name\":\"STEEL\"", "\"texture\":\"\\\"wall.pcx\\\" 33x17 format 2\"",
+                        // Blocks are objects of their keys; a value that is a number is a number.
+                        "\"blocks\":[{\"block\":\"material\",\"name\":\"STEEL\",\"values\":"
+                        "{\"texture\":\"wall.pcx\",\"trasparency\":\"blend50\"}}]",
+                        "\"blocks\":[{\"block\":\"light\",\"name\":\"Sun\",\"values\":"
+                        "{\"scale_x\":2,\"texture\":\"wall.pcx\"}}]",
+                        "\"materials\":[{\"name\":\"STEEL\"",
+                        "\"mapsmixtype\":{\"value\":256,\"word\":\"BLEND50\"}",
+                        "\"trasparency\":256,", "\"trasparency_table\":false", "\"triangle_routine\":null",
+                        "\"parent\":null,\"parent_name\":null,\"default_material\":null", "\"scale\":[160,160]",
+                        "\"texture\":{\"name\":\"wall.pcx\",\"loaded\":true,\"width\":33,\"height\":17,"
+                        "\"format\":2}",
+                        "\"envmap\":null",
                         "\"type\":\"qzl\",\"text_length\":",
                         "\"block_count\":1}",
                     });

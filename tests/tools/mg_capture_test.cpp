@@ -3,6 +3,7 @@
 // span, bench figures, the contact sheet and the video.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -67,7 +68,10 @@ TEST(CaptureCommandLine, HelpAndBadCommandLines) {
     for (const char* arguments : bad) {
         const ToolRun r = run_tool(capture_path(), arguments);
         EXPECT_EQ(r.status, 2) << arguments;
-        EXPECT_NE(r.out.find("usage: mg-capture"), std::string::npos) << arguments;
+        // One line: what is wrong and where the options are, not the usage.
+        EXPECT_EQ(r.out.find("usage:"), std::string::npos) << arguments;
+        EXPECT_NE(r.out.find("(mg-capture --help lists the options)\n"), std::string::npos) << arguments;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     }
 }
 

@@ -2,10 +2,11 @@
 // and writes what a viewer would see, frame-exactly, however long a frame
 // takes to render.
 //
-// The show is built as the live player builds it (build_show), then drawn
-// from its start with fixed_step_render (runtime/fixed_step.h): frames
-// before --start are drawn and dropped, so every written frame equals the
-// live show's frame with the same clock. Outputs hang off the frame loop:
+// The show is built as the live player builds it (setup_offline_show: the
+// loading picture in the frame buffer too), then drawn from its start with
+// fixed_step_render (runtime/fixed_step.h): frames before --start are drawn
+// and dropped, so every written frame equals the live show's frame with the
+// same clock. Outputs hang off the frame loop:
 // numbered PNG files, the ffmpeg program (through a pipe), a contact
 // sheet, bench figures; the sound is decoded offline for the same span.
 #include <sys/stat.h>
@@ -90,8 +91,9 @@ struct Options {
     bool json = false;
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-capture: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-capture: %s (mg-capture --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
@@ -104,7 +106,7 @@ double number_argument(int argc, char** argv, int* i, const char* name, double l
     if (!*text || *end || !(v >= low && v <= high)) {
         char range[64];
         std::snprintf(range, sizeof range, " needs a number from %g to %g", low, high);
-        usage_error(name + std::string(range));
+        usage_error(name + std::string(range) + (*text ? std::string(", not ") + text : std::string()));
     }
     ++*i;
     return v;
@@ -112,7 +114,7 @@ double number_argument(int argc, char** argv, int* i, const char* name, double l
 
 int whole_argument(int argc, char** argv, int* i, const char* name, int low, int high) {
     const double v = number_argument(argc, argv, i, name, low, high);
-    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number");
+    if (v != static_cast<int>(v)) usage_error(std::string(name) + " needs a whole number, not " + argv[*i]);
     return static_cast<int>(v);
 }
 
@@ -345,10 +347,8 @@ int main(int argc, char** argv) {
     }
 
     const double load_start = now_seconds();
-    display_init_offscreen(320, 240);
+    setup_offline_show();
     Canvas* frame = g_display.frame_buffer;
-    build_show(frame);
-    build_dispatch_list(&g_timeline);
     if (o.bench && !o.json) effect_times_install(&g_timeline);
     const double loading_s = now_seconds() - load_start;
 

@@ -18,7 +18,9 @@
 #include "platform/message.h"
 #include "render.h"
 #include "report.h"
+#include "runtime/kinds_reference.h"
 #include "scene_files.h"
+#include "show_report.h"
 #include "simplify.h"
 
 namespace {
@@ -26,6 +28,8 @@ namespace {
 const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
     "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
+    "       mg-inspect [--json] [--png OUT] SHOW.toml\n"
+    "       mg-inspect --kinds\n"
     "       mg-inspect --simplify FACES IN OUT\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
@@ -49,6 +53,13 @@ const char kUsage[] =
     "the show loads it (materials file, the built-ins FLAT and RGB, the 3DS or\n"
     "else the Q3D file, the lights and dummies files) and reported whole.\n"
     "\n"
+    "Show files (.toml): the timeline, read as the player reads the file: the\n"
+    "length, the module, the sections (seconds, clear rule) and every instance\n"
+    "in layer order with its kind, files, target, operation, window in seconds\n"
+    "and, when the module is found in the working directory (run it in the data\n"
+    "set), in bars and rows (bar:row), and its parameters. With --png OUT the\n"
+    "timeline picture: one row per instance over the sections.\n"
+    "\n"
     "Rendering: with --png the SCENE (a .3ds or .q3d file, or a base name\n"
     "loaded as the show loads it) is set up as the show sets it up and frame N\n"
     "(default 0, from 0 to the frame count - 1) is drawn through the scene's\n"
@@ -59,7 +70,10 @@ const char kUsage[] =
     "\n"
     "  --json      one JSON object per file on a line of its own; the objects,\n"
     "              cameras, omnis, spots, materials, textures and blocks are\n"
-    "              lists of records (\"objects\": [{\"name\": ...}, ...])\n"
+    "              lists of records (\"objects\": [{\"name\": ...}, ...]);\n"
+    "              numbers are numbers, vectors and colours [x, y, z], pictures\n"
+    "              and settings objects, what is absent null (every key:\n"
+    "              docs/inspector.md)\n"
     "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
     "              takes exactly one FILE\n"
     "  --png OUT   render SCENE into OUT (see Rendering)\n"
@@ -74,6 +88,9 @@ const char kUsage[] =
     "              from the original (mean, max) over the bounding-box diagonal\n"
     "  --light     with --png: add a white omni light at the camera's eye, so\n"
     "              faces without a material of their own are lit (built-in RGB)\n"
+    "  --kinds     print the reference of every kind of effect and its\n"
+    "              parameters (docs/effect-kinds.md), made from the kinds'\n"
+    "              declarations\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -92,8 +109,9 @@ struct Options {
     std::string simplify_budget;  // set: --simplify with files[0] IN, files[1] OUT
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-inspect: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-inspect: %s (mg-inspect --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
@@ -108,6 +126,9 @@ Options parse(int argc, char** argv) {
             only_files = true;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--kinds") {
+            std::fputs(kinds_reference_markdown().c_str(), stdout);
             std::exit(0);
         } else if (a == "--json") {
             o.style = OutputStyle::json;
@@ -214,10 +235,14 @@ int main(int argc, char** argv) {
         Report report;
         std::string error;
         bool ok = false;
-        if (!options.png_path.empty())
+        if (is_show_file(path) && !options.png_path.empty())
+            ok = render_show_png(path, options.png_path, &report, &error);
+        else if (is_show_file(path))
+            ok = inspect_show_file(path, &report, &error);
+        else if (!options.png_path.empty())
             ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
         else if (!kind)
-            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, .toml, a base name)";
         else
             ok = kind->inspect(path, options, &report, &error);
         if (ok) {
