@@ -103,7 +103,7 @@ run_page() {
     for entry in "$work"/* "$work"/.[!.]*; do
         [[ -e "$entry" ]] || continue
         case $(basename "$entry") in
-            build|scripts|docs|data|out|.block.sh|.block.out) ;;
+            build|scripts|docs|shows|data|out|.block.sh|.block.out) ;;
             *) echo "$name: the examples leave $(basename "$entry") at the top of the repository (write it under out/)"
                failures=$((failures + 1)) ;;
         esac
