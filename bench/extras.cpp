@@ -106,11 +106,11 @@ void BM_BumpRows(benchmark::State& state) {
             const size_t row = size_t(y) * kWidth;
 #if defined(__SSE2__)
             if (Fast)
-                bump_row_sse2(frame.pixels + row, bump.normal_x + row, bump.normal_y + row, tint + row, bump.light_map,
+                bump_row_sse2(frame.pixels + row, bump.normal_x + row, bump.normal_y + row, tint + row, bump.light,
                               kWidth, 128 - 160, 128 + y - 120);
             else
 #endif
-                bump_row_plain(frame.pixels + row, bump.normal_x + row, bump.normal_y + row, tint + row, bump.light_map,
+                bump_row_plain(frame.pixels + row, bump.normal_x + row, bump.normal_y + row, tint + row, bump.light,
                                kWidth, 128 - 160, 128 + y - 120);
         }
     });

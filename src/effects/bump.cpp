@@ -41,81 +41,104 @@ int brightness(const Image& picture, int x, int y) {
 
 }  // namespace
 
+int bump_level(const BumpLight& light, int u, int v) {
+    const int du = u - 128, dv = v - 128;
+    const int d2 = du * du + dv * dv;  // up to 32768
+    // (1 - d^2 / 128^2)^2 in 8 bits, never below the floor.
+    const int k = d2 >= 16384 ? 0 : (16384 - d2) >> 6;  // 0 .. 256
+    const int level = (k * k) >> 8;
+    return level > 255 ? 255 : (level < light.floor ? light.floor : level);
+}
+
 void bump_row_plain(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
-                    const uint32_t* map, int count, int base_u, int base_v) {
+                    const BumpLight& light, int count, int base_u, int base_v) {
     for (int x = 0; x < count; ++x) {
-        const uint32_t light = map[hold(base_v - ny[x]) * kBumpLightSize + hold(base_u + x - nx[x])];
-        out[x] = colour ? multiply(colour[x], light) : light;
+        const uint32_t lit = light.by_level[bump_level(light, hold(base_u + x - nx[x]), hold(base_v - ny[x]))];
+        out[x] = colour ? multiply(colour[x], lit) : lit;
     }
 }
 
 #if defined(__SSE2__)
-void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
-                   const uint32_t* map, int count, int base_u, int base_v) {
-    const __m128i steps = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+namespace {
+
+template <bool Tinted>
+void bump_row_lanes(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                    const BumpLight& light, int count, int base_u, int base_v) {
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-    const __m128i v_base = _mm_set1_epi16(int16_t(base_v));
+    const __m128i low = _mm_set1_epi16(-128), high = _mm_set1_epi16(127), eight = _mm_set1_epi16(8);
+    const __m128i rim = _mm_set1_epi16(16384), ten_bits = _mm_set1_epi16(-16);
+    const __m128i floor = _mm_set1_epi16(int16_t(light.floor));
+    // Offsets from the level square's centre.
+    __m128i u_base = _mm_add_epi16(_mm_set1_epi16(int16_t(base_u - 128)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i v_base = _mm_set1_epi16(int16_t(base_v - 128));
+    // The light's channels (c + 1 where c > 0) as words, two pixels' worth.
+    const __m128i channels = _mm_unpacklo_epi8(_mm_set1_epi32(int(light.colour)), zero);
+    const __m128i tint = _mm_sub_epi16(channels, _mm_cmpgt_epi16(channels, zero));
     int x = 0;
-    for (; x + 8 <= count; x += 8) {
-        const __m128i u_base = _mm_add_epi16(_mm_set1_epi16(int16_t(base_u + x)), steps);
+    for (; x + 8 <= count; x += 8, u_base = _mm_add_epi16(u_base, eight)) {
         __m128i u = _mm_sub_epi16(u_base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(nx + x)));
         __m128i v = _mm_sub_epi16(v_base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ny + x)));
-        u = _mm_min_epi16(_mm_max_epi16(u, zero), top);
-        v = _mm_min_epi16(_mm_max_epi16(v, zero), top);
-        const __m128i index = _mm_or_si128(_mm_slli_epi16(v, 8), u);
-        alignas(16) uint16_t at[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-        if (!colour) {
-            for (int k = 0; k < 8; ++k) out[x + k] = map[at[k]];
-            continue;
-        }
-        __m128i lo = _mm_setr_epi32(int(map[at[0]]), int(map[at[1]]), int(map[at[2]]), int(map[at[3]]));
-        __m128i hi = _mm_setr_epi32(int(map[at[4]]), int(map[at[5]]), int(map[at[6]]), int(map[at[7]]));
-        {
-            // Bytes to words, multiplied, the high byte of each kept.
+        u = _mm_min_epi16(_mm_max_epi16(u, low), high);
+        v = _mm_min_epi16(_mm_max_epi16(v, low), high);
+        // d^2 fits unsigned words (at most 32768); past the rim the saturating difference is 0.
+        const __m128i d2 = _mm_add_epi16(_mm_mullo_epi16(u, u), _mm_mullo_epi16(v, v));
+        const __m128i k = _mm_and_si128(_mm_srli_epi16(_mm_subs_epu16(rim, d2), 2), ten_bits);  // 16 * (0 .. 256)
+        __m128i level = _mm_mulhi_epu16(k, k);                                                  // k^2 >> 8
+        level = _mm_max_epi16(_mm_min_epi16(level, top), floor);
+        level = _mm_or_si128(_mm_slli_epi16(level, 8), level);  // * 257
+        // Each pixel's level in four words, times the light's channels.
+        const __m128i lo = _mm_unpacklo_epi16(level, level), hi = _mm_unpackhi_epi16(level, level);
+        __m128i l0 = _mm_mulhi_epu16(_mm_unpacklo_epi32(lo, lo), tint);
+        __m128i l1 = _mm_mulhi_epu16(_mm_unpackhi_epi32(lo, lo), tint);
+        __m128i l2 = _mm_mulhi_epu16(_mm_unpacklo_epi32(hi, hi), tint);
+        __m128i l3 = _mm_mulhi_epu16(_mm_unpackhi_epi32(hi, hi), tint);
+        if (Tinted) {
+            // The colour's bytes in the words' high halves: the high multiply is colour * light >> 8.
             const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x));
             const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x + 4));
-            auto mix = [&](__m128i c, __m128i l) {
-                const __m128i a = _mm_srli_epi16(
-                    _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero)), 8);
-                const __m128i b = _mm_srli_epi16(
-                    _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero)), 8);
-                return _mm_packus_epi16(a, b);
-            };
-            lo = mix(c0, lo);
-            hi = mix(c1, hi);
+            l0 = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, c0), l0);
+            l1 = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, c0), l1);
+            l2 = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, c1), l2);
+            l3 = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, c1), l3);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(l0, l1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_packus_epi16(l2, l3));
     }
-    bump_row_plain(out + x, nx + x, ny + x, colour ? colour + x : nullptr, map, count - x, base_u + x, base_v);
+    bump_row_plain(out + x, nx + x, ny + x, Tinted ? colour + x : nullptr, light, count - x, base_u + x, base_v);
+}
+
+}  // namespace
+
+void bump_row_sse2(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
+                   const BumpLight& light, int count, int base_u, int base_v) {
+    if (colour)
+        bump_row_lanes<true>(out, nx, ny, colour, light, count, base_u, base_v);
+    else
+        bump_row_lanes<false>(out, nx, ny, colour, light, count, base_u, base_v);
 }
 #endif
 
-void bump_row(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour, const uint32_t* map,
+void bump_row(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour, const BumpLight& light,
               int count, int base_u, int base_v) {
 #if defined(__SSE2__)
-    bump_row_sse2(out, nx, ny, colour, map, count, base_u, base_v);
+    bump_row_sse2(out, nx, ny, colour, light, count, base_u, base_v);
 #else
-    bump_row_plain(out, nx, ny, colour, map, count, base_u, base_v);
+    bump_row_plain(out, nx, ny, colour, light, count, base_u, base_v);
 #endif
 }
 
-void build_light_map(uint32_t* map, uint32_t light_colour, int ambient) {
-    const int floor = hold(ambient);
-    for (int v = 0; v < kBumpLightSize; ++v)
-        for (int u = 0; u < kBumpLightSize; ++u) {
-            const int du = u - 128, dv = v - 128;
-            const int d2 = du * du + dv * dv;  // up to 32768
-            // (1 - d^2 / 128^2)^2 in 8 bits, never below the floor.
-            const int k = d2 >= 16384 ? 0 : (16384 - d2) >> 6;  // 0 .. 256
-            int level = (k * k) >> 8;
-            if (level > 255) level = 255;
-            if (level < floor) level = floor;
-            uint32_t c = 0;
-            for (int s = 0; s < 24; s += 8) c |= ((((light_colour >> s) & 255) * uint32_t(level)) / 255) << s;
-            map[v * kBumpLightSize + u] = c;
+void build_light(BumpLight* light, uint32_t light_colour, int ambient) {
+    light->colour = light_colour & 0xFFFFFF;
+    light->floor = hold(ambient);
+    for (uint32_t level = 0; level < 256; ++level) {
+        // About c * level / 255, exactly c at 255: what word lanes get from a high multiply.
+        uint32_t c = 0;
+        for (int s = 0; s < 24; s += 8) {
+            const uint32_t channel = (light_colour >> s) & 255;
+            c |= ((level * 257 * (channel ? channel + 1 : 0)) >> 16) << s;
         }
+        light->by_level[level] = c;
+    }
 }
 
 ReadResult BumpEffect::load_height_checked(const char* file_name) {
@@ -135,10 +158,8 @@ ReadResult BumpEffect::init_checked() {
     const size_t size = size_t(w) * size_t(h);
     delete[] normal_x;
     delete[] normal_y;
-    delete[] light_map;
     normal_x = new int16_t[size];
     normal_y = new int16_t[size];
-    light_map = new uint32_t[kBumpLightSize * kBumpLightSize];
     const int k = depth < -64 ? -64 : (depth > 64 ? 64 : depth);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -151,7 +172,7 @@ ReadResult BumpEffect::init_checked() {
             normal_x[size_t(y) * w + x] = int16_t(nx < -255 ? -255 : (nx > 255 ? 255 : nx));
             normal_y[size_t(y) * w + x] = int16_t(ny < -255 ? -255 : (ny > 255 ? 255 : ny));
         }
-    build_light_map(light_map, light_colour, light_ambient);
+    build_light(&light, light_colour, light_ambient);
     // The colour picture tiled to the target's size, once.
     if (image_has_pixels(&colour) && (colour.width != w || colour.height != h)) {
         auto* tiled = new uint8_t[size * 4];
@@ -192,7 +213,7 @@ void BumpEffect::do_frame(double p) {
     for (int y = 0; y < h; ++y) {
         const size_t row = size_t(target->rows[y]);
         bump_row(target->pixels + row, normal_x + size_t(y) * w, normal_y + size_t(y) * w,
-                 tint ? tint + size_t(y) * w : nullptr, light_map, w, 128 - light_x, 128 + y - light_y);
+                 tint ? tint + size_t(y) * w : nullptr, light, w, 128 - light_x, 128 + y - light_y);
     }
 }
 
@@ -218,7 +239,7 @@ const ParamDecl kBumpParams[] = {
          const uint32_t c = as_bump(e)->light_colour;
          *v = ParamValue{double(c >> 16 & 255), double(c >> 8 & 255), double(c & 255)};
      }},
-    {"ambient", PARAM_INT, 1, 1, 1, 0, 255, {24}, 1, false, "the light map's level at its rim and beyond",
+    {"ambient", PARAM_INT, 1, 1, 1, 0, 255, {24}, 1, false, "the light's level at its rim and beyond",
      [](DemoEffect* e, const ParamValue& v) { as_bump(e)->light_ambient = int(v.numbers[0]); },
      [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_bump(e)->light_ambient)}; }},
     {"orbit", PARAM_NUMBER, 4, 1, 1, -4, 4, {0.5, 0.5, 0.35, 0.3}, 4, true,

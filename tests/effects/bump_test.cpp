@@ -21,10 +21,10 @@ void attach(Image* image, int w, int h, uint32_t (*pixel)(int x, int y)) {
 TEST(BumpRow, PlainAndSse2GiveTheSameBytes) {
 #if defined(__SSE2__)
     std::mt19937 rng(3);
-    std::vector<uint32_t> map(kBumpLightSize * kBumpLightSize);
-    for (uint32_t& m : map) m = rng();
     for (int count : {0, 1, 7, 8, 9, 31, 320}) {
         for (int round = 0; round < 20; ++round) {
+            BumpLight light;
+            build_light(&light, rng(), int(rng() % 300) - 20);
             std::vector<int16_t> nx(size_t(count) + 1), ny(size_t(count) + 1);
             std::vector<uint32_t> colour(size_t(count) + 1);
             for (int i = 0; i < count; ++i) {
@@ -32,36 +32,58 @@ TEST(BumpRow, PlainAndSse2GiveTheSameBytes) {
                 ny[size_t(i)] = int16_t(int(rng() % 511) - 255);
                 colour[size_t(i)] = rng();
             }
-            const int bu = int(rng() % 1200) - 600, bv = int(rng() % 1200) - 600;
+            // Half the rounds near the light, where the level changes from pixel to pixel.
+            const int reach = round % 2 ? 1200 : 300;
+            const int bu = int(rng() % reach) - reach / 2, bv = int(rng() % reach) - reach / 2;
             for (bool tinted : {false, true}) {
                 std::vector<uint32_t> a(size_t(count) + 1, 7), b(size_t(count) + 1, 7);
                 const uint32_t* c = tinted ? colour.data() : nullptr;
-                bump_row_plain(a.data(), nx.data(), ny.data(), c, map.data(), count, bu, bv);
-                bump_row_sse2(b.data(), nx.data(), ny.data(), c, map.data(), count, bu, bv);
+                bump_row_plain(a.data(), nx.data(), ny.data(), c, light, count, bu, bv);
+                bump_row_sse2(b.data(), nx.data(), ny.data(), c, light, count, bu, bv);
                 ASSERT_EQ(a, b) << count << " " << round << " " << tinted;
                 EXPECT_EQ(a[size_t(count)], 7u);  // nothing past the row
             }
         }
+    }
+    // Every (u, v) once, flat ground: the rows sweep the whole level square.
+    BumpLight light;
+    build_light(&light, 0xFFC080, 0);
+    std::vector<int16_t> flat(256, 0);
+    std::vector<uint32_t> a(256), b(256);
+    for (int v = 0; v < 256; ++v) {
+        bump_row_plain(a.data(), flat.data(), flat.data(), nullptr, light, 256, 0, v);
+        bump_row_sse2(b.data(), flat.data(), flat.data(), nullptr, light, 256, 0, v);
+        ASSERT_EQ(a, b) << v;
     }
 #else
     GTEST_SKIP() << "no SSE2 in this build";
 #endif
 }
 
-TEST(BumpRow, LooksUpTheMapAtTheOffsetMinusTheNormalHeldToItsEdges) {
-    std::vector<uint32_t> map(kBumpLightSize * kBumpLightSize);
-    for (int i = 0; i < int(map.size()); ++i) map[size_t(i)] = uint32_t(i);
+TEST(BumpRow, TakesTheLevelAtTheOffsetMinusTheNormalHeldToItsEdges) {
+    BumpLight light;
+    build_light(&light, 0xFF8040, 10);
+    struct Case {
+        int u, v, level;
+    };
+    // Centre, a step off it, the rim and past it (the floor), a corner.
+    for (const Case& c : {Case{128, 128, 255}, Case{128 + 64, 128, 144}, Case{128, 0, 10}, Case{0, 0, 10},
+                          Case{128 + 32, 128 - 32, 196}})
+        EXPECT_EQ(bump_level(light, c.u, c.v), c.level) << c.u << " " << c.v;
+    EXPECT_EQ(light.by_level[255], 0xFF8040u);
+    EXPECT_EQ(light.by_level[0], 0u);
+    EXPECT_EQ(light.by_level[128], 0x804020u);
     const int16_t nx[4] = {0, 10, -300, 0}, ny[4] = {0, -5, 0, 300};
     uint32_t out[4];
-    bump_row_plain(out, nx, ny, nullptr, map.data(), 4, 100, 50);
-    EXPECT_EQ(out[0], 50u * 256 + 100);
-    EXPECT_EQ(out[1], 55u * 256 + 91);   // 100 + 1 - 10, 50 + 5
-    EXPECT_EQ(out[2], 50u * 256 + 255);  // held
-    EXPECT_EQ(out[3], 0u * 256 + 103);
-    const uint32_t colour[4] = {0x00FF8040, 0, 0, 0};
-    map[50 * 256 + 100] = 0x00808080;
-    bump_row_plain(out, nx, ny, colour, map.data(), 1, 100, 50);
-    EXPECT_EQ(out[0], 0x007F4020u);
+    bump_row_plain(out, nx, ny, nullptr, light, 4, 100, 50);
+    EXPECT_EQ(out[0], light.by_level[bump_level(light, 100, 50)]);
+    EXPECT_EQ(out[1], light.by_level[bump_level(light, 91, 55)]);   // 100 + 1 - 10, 50 + 5
+    EXPECT_EQ(out[2], light.by_level[bump_level(light, 255, 50)]);  // held
+    EXPECT_EQ(out[3], light.by_level[bump_level(light, 103, 0)]);
+    const int16_t zero[1] = {0};
+    const uint32_t colour[1] = {0x00FF8040};
+    bump_row_plain(out, zero, zero, colour, light, 1, 128, 128);  // right under the light
+    EXPECT_EQ(out[0], 0x00FE4010u);  // each channel * light >> 8
 }
 
 TEST(BumpEffect, FlatGroundIsBrightestUnderTheLightAndTheLightOrbits) {
