@@ -100,7 +100,7 @@ void BM_BumpRows(benchmark::State& state) {
         return true;
     }();
     (void)ready;
-    const auto* tint = reinterpret_cast<const uint32_t*>(bump.colour.data);
+    const uint32_t* tint = bump.lit_colour;
     time_against_copy(state, [&] {
         for (int y = 0; y < kHeight; ++y) {
             const size_t row = size_t(y) * kWidth;

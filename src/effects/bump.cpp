@@ -16,11 +16,15 @@
 
 namespace {
 
+// A channel of the light as the factor that keeps 255 exact under ">> 8" and a high multiply.
+inline uint32_t channel_factor(uint32_t channel) { return channel ? channel + 1 : 0; }
+
 inline int hold(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-inline uint32_t multiply(uint32_t c, uint32_t l) {
+// Each byte of c times the scale (0 .. 256) >> 8.
+inline uint32_t multiply(uint32_t c, uint32_t scale) {
     uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8) out |= ((((c >> s) & 255) * ((l >> s) & 255)) >> 8) << s;
+    for (int s = 0; s < 32; s += 8) out |= ((((c >> s) & 255) * scale) >> 8) << s;
     return out;
 }
 
@@ -53,8 +57,8 @@ int bump_level(const BumpLight& light, int u, int v) {
 void bump_row_plain(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
                     const BumpLight& light, int count, int base_u, int base_v) {
     for (int x = 0; x < count; ++x) {
-        const uint32_t lit = light.by_level[bump_level(light, hold(base_u + x - nx[x]), hold(base_v - ny[x]))];
-        out[x] = colour ? multiply(colour[x], lit) : lit;
+        const int level = bump_level(light, hold(base_u + x - nx[x]), hold(base_v - ny[x]));
+        out[x] = colour ? multiply(colour[x], uint32_t(level + (level >> 7))) : light.by_level[level];
     }
 }
 
@@ -66,7 +70,7 @@ void bump_row_lanes(uint32_t* out, const int16_t* nx, const int16_t* ny, const u
                     const BumpLight& light, int count, int base_u, int base_v) {
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
     const __m128i low = _mm_set1_epi16(-128), high = _mm_set1_epi16(127), eight = _mm_set1_epi16(8);
-    const __m128i rim = _mm_set1_epi16(16384), ten_bits = _mm_set1_epi16(-16);
+    const __m128i rim = _mm_set1_epi16(16384), sixteens = _mm_set1_epi16(-16);
     const __m128i floor = _mm_set1_epi16(int16_t(light.floor));
     // Offsets from the level square's centre.
     __m128i u_base = _mm_add_epi16(_mm_set1_epi16(int16_t(base_u - 128)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -82,24 +86,28 @@ void bump_row_lanes(uint32_t* out, const int16_t* nx, const int16_t* ny, const u
         v = _mm_min_epi16(_mm_max_epi16(v, low), high);
         // d^2 fits unsigned words (at most 32768); past the rim the saturating difference is 0.
         const __m128i d2 = _mm_add_epi16(_mm_mullo_epi16(u, u), _mm_mullo_epi16(v, v));
-        const __m128i k = _mm_and_si128(_mm_srli_epi16(_mm_subs_epu16(rim, d2), 2), ten_bits);  // 16 * (0 .. 256)
+        const __m128i k = _mm_and_si128(_mm_srli_epi16(_mm_subs_epu16(rim, d2), 2), sixteens);  // 16 * (0 .. 256)
         __m128i level = _mm_mulhi_epu16(k, k);                                                  // k^2 >> 8
         level = _mm_max_epi16(_mm_min_epi16(level, top), floor);
-        level = _mm_or_si128(_mm_slli_epi16(level, 8), level);  // * 257
-        // Each pixel's level in four words, times the light's channels.
+        // Each pixel's level in four words: the light's channels (level * 257, high multiply by
+        // the channel + 1) or the lit colour's (level 255 -> 256, the colour's bytes in the words'
+        // high halves: the high multiply is colour * scale >> 8).
+        level = Tinted ? _mm_add_epi16(level, _mm_srli_epi16(level, 7)) : _mm_or_si128(_mm_slli_epi16(level, 8), level);
         const __m128i lo = _mm_unpacklo_epi16(level, level), hi = _mm_unpackhi_epi16(level, level);
-        __m128i l0 = _mm_mulhi_epu16(_mm_unpacklo_epi32(lo, lo), tint);
-        __m128i l1 = _mm_mulhi_epu16(_mm_unpackhi_epi32(lo, lo), tint);
-        __m128i l2 = _mm_mulhi_epu16(_mm_unpacklo_epi32(hi, hi), tint);
-        __m128i l3 = _mm_mulhi_epu16(_mm_unpackhi_epi32(hi, hi), tint);
+        __m128i l0 = _mm_unpacklo_epi32(lo, lo), l1 = _mm_unpackhi_epi32(lo, lo);
+        __m128i l2 = _mm_unpacklo_epi32(hi, hi), l3 = _mm_unpackhi_epi32(hi, hi);
         if (Tinted) {
-            // The colour's bytes in the words' high halves: the high multiply is colour * light >> 8.
             const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x));
             const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x + 4));
             l0 = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, c0), l0);
             l1 = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, c0), l1);
             l2 = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, c1), l2);
             l3 = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, c1), l3);
+        } else {
+            l0 = _mm_mulhi_epu16(l0, tint);
+            l1 = _mm_mulhi_epu16(l1, tint);
+            l2 = _mm_mulhi_epu16(l2, tint);
+            l3 = _mm_mulhi_epu16(l3, tint);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(l0, l1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_packus_epi16(l2, l3));
@@ -134,8 +142,7 @@ void build_light(BumpLight* light, uint32_t light_colour, int ambient) {
         // About c * level / 255, exactly c at 255: what word lanes get from a high multiply.
         uint32_t c = 0;
         for (int s = 0; s < 24; s += 8) {
-            const uint32_t channel = (light_colour >> s) & 255;
-            c |= ((level * 257 * (channel ? channel + 1 : 0)) >> 16) << s;
+            c |= ((level * 257 * channel_factor((light_colour >> s) & 255)) >> 16) << s;
         }
         light->by_level[level] = c;
     }
@@ -185,6 +192,19 @@ ReadResult BumpEffect::init_checked() {
         image_release(&colour);
         image_attach_pixels(&colour, name, w, h, IMAGE_CANVAS32, tiled);
     }
+    // The colour picture times the light's colour, once (each channel * (c + 1) >> 8, exact at 255).
+    delete[] lit_colour;
+    lit_colour = nullptr;
+    if (image_has_pixels(&colour)) {
+        lit_colour = new uint32_t[size];
+        const auto* from = reinterpret_cast<const uint32_t*>(colour.data);
+        for (size_t i = 0; i < size; ++i) {
+            uint32_t c = 0;
+            for (int s = 0; s < 24; s += 8)
+                c |= ((((from[i] >> s) & 255) * channel_factor((light_colour >> s) & 255)) >> 8) << s;
+            lit_colour[i] = c;
+        }
+    }
     return ReadResult{};
 }
 
@@ -209,7 +229,7 @@ void BumpEffect::place_light(double p, int* x, int* y) const {
 void BumpEffect::do_frame(double p) {
     place_light(p, &light_x, &light_y);
     const int w = target->width, h = target->height;
-    const uint32_t* tint = image_has_pixels(&colour) ? reinterpret_cast<const uint32_t*>(colour.data) : nullptr;
+    const uint32_t* tint = lit_colour;
     for (int y = 0; y < h; ++y) {
         const size_t row = size_t(target->rows[y]);
         bump_row(target->pixels + row, normal_x + size_t(y) * w, normal_y + size_t(y) * w,

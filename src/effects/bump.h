@@ -8,9 +8,9 @@
 // 0..255: bright at the centre (128, 128), dark at distance 128 and beyond;
 // flat ground right under the light gets the centre. The level is worked
 // out per pixel (no big table: the SSE2 row does it in word lanes) and
-// scales the light's colour. With a colour picture
-// each channel of the colour is multiplied by the light's (>> 8), else the
-// light's colour is drawn. All integer; the SSE2 row gives the bytes the
+// scales the light's colour. With a colour picture (multiplied by the
+// light's colour once, at init) each channel is scaled by the level, else
+// the light's colour is. All integer; the SSE2 row gives the bytes the
 // plain one does.
 //
 //   BumpEffect bump;
@@ -52,6 +52,7 @@ public:
     int16_t* normal_x = nullptr;   // per target pixel, owned
     int16_t* normal_y = nullptr;
     BumpLight light;               // made at init
+    uint32_t* lit_colour = nullptr;  // the colour picture times the light's colour, per target pixel, owned
     int light_x = 0, light_y = 0;  // where the last frame put the light
 
     // "bump error: height picture not found: FILE" and the like when a
@@ -74,8 +75,9 @@ public:
 int bump_level(const BumpLight& light, int u, int v);
 
 // One row: out[x] for x in 0..count-1, u = base_u + x - nx[x] and
-// v = base_v - ny[x], each held to 0..255; lit = light.by_level[level];
-// with colour, each byte is colour * lit >> 8, else lit. base_u,
+// v = base_v - ny[x], each held to 0..255; without colour out is
+// light.by_level[level]; with colour (already times the light's colour)
+// each byte is colour * (level + level / 128) >> 8. base_u,
 // base_u + count and base_v must lie within -20000..20000.
 void bump_row_plain(uint32_t* out, const int16_t* nx, const int16_t* ny, const uint32_t* colour,
                     const BumpLight& light, int count, int base_u, int base_v);

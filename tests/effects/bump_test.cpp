@@ -83,7 +83,9 @@ TEST(BumpRow, TakesTheLevelAtTheOffsetMinusTheNormalHeldToItsEdges) {
     const int16_t zero[1] = {0};
     const uint32_t colour[1] = {0x00FF8040};
     bump_row_plain(out, zero, zero, colour, light, 1, 128, 128);  // right under the light
-    EXPECT_EQ(out[0], 0x00FE4010u);  // each channel * light >> 8
+    EXPECT_EQ(out[0], 0x00FF8040u);  // the full level keeps the colour
+    bump_row_plain(out, zero, zero, colour, light, 1, 128 + 64, 128);  // level 144
+    EXPECT_EQ(out[0], 0x00904824u);  // each channel * 145 >> 8
 }
 
 TEST(BumpEffect, FlatGroundIsBrightestUnderTheLightAndTheLightOrbits) {
