@@ -4,11 +4,11 @@
 
 #include "pictures/jpeg.h"
 
-ReadResult load_effect_picture(const char* file, Image* fresh, const char* missing_text) {
+ReadResult load_effect_picture(const char* file, Image* fresh, const char* who, const char* missing_text) {
     ReadResult read = load_jpeg(fresh, file, IMAGE_CANVAS32);
     if (read.ok && !image_canvas(fresh)) read = read_failuref("%s: the picture has no pixels", file);
-    if (read.missing && missing_text) {
-        read = read_failure(missing_text);
+    if (read.missing && who) {
+        read = read_failure_about(read_failure(missing_text), "%s: the texture \"%s\" cannot be opened", who, file);
         read.missing = true;
     }
     if (!read.ok) image_release(fresh);

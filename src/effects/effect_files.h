@@ -3,7 +3,7 @@
 // the place of the old one, so a failure keeps what the effect had.
 //
 //   Image fresh;
-//   ReadResult read = load_effect_picture("tun.jpg", &fresh, "warmhole error: texture not found");
+//   ReadResult read = load_effect_picture("tun.jpg", &fresh, "warmhole", "warmhole error: texture not found");
 //   if (read.ok && !sides_fit(fresh)) read = read_failuref(...);
 //   if (!read.ok) { image_release(&fresh); return read; }
 //   take_picture(&texture, &fresh);
@@ -12,10 +12,12 @@
 #include "display/image.h"
 #include "platform/message.h"
 
-// A 32-bit picture into *fresh. A file that cannot be opened gives
-// missing_text (when given) in place of the loader's message, still
-// marked missing.
-ReadResult load_effect_picture(const char* file, Image* fresh, const char* missing_text = nullptr);
+// A 32-bit picture into *fresh. A file that cannot be opened gives, when
+// `who` is given, a line naming it ("warmhole: the texture "tun.jpg"
+// cannot be opened") and missing_text in place of the loader's message,
+// still marked missing.
+ReadResult load_effect_picture(const char* file, Image* fresh, const char* who = nullptr,
+                               const char* missing_text = nullptr);
 
 // The old picture released, the fresh one in its place (fresh is left empty).
 void take_picture(Image* picture, Image* fresh);

@@ -144,7 +144,7 @@ void QWave2DEffect::load_picture(const char* file_name) { exit_on_failure(load_p
 
 ReadResult QWave2DEffect::load_picture_checked(const char* file) {
     Image fresh;
-    ReadResult read = load_effect_picture(file, &fresh, "qwave2D error: texture not found");
+    ReadResult read = load_effect_picture(file, &fresh, "qwave2D", "qwave2D error: texture not found");
     if (read.ok && target && (fresh.width != target->width || fresh.height != target->height))
         read = read_failuref("%s: the picture is %dx%d; the wave needs %dx%d", file, fresh.width, fresh.height,
                              target->width, target->height);

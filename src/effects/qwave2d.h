@@ -42,7 +42,8 @@ public:
     Image picture;               // owned
 
     // Loads a 32-bit picture the size of the target (when one is set); a
-    // file that cannot be opened gives "qwave2D error: texture not found".
+    // file that cannot be opened gives "qwave2D error: texture not found"
+    // after a line naming it.
     // The checked form keeps the old picture on a failure; the other ends
     // the program with the message.
     ReadResult load_picture_checked(const char* file_name);

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -51,6 +55,18 @@ void simplify_meshes(Scene* scene, int budget) {
     }
 }
 
+// A scene loaded again keeps the one it replaces until the instances that
+// draw into its textures have the new ones (or, after a failed read, until
+// a load succeeds): then it is freed whole and its memory given back.
+Scene g_replaced[std::size(g_scenes)];
+bool g_holding[std::size(g_scenes)];
+
+void give_back_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
     static const Scene blank;
     SceneEffect* effect = as_scene(e);
@@ -60,14 +76,24 @@ ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
     ZBuffer* kept = scene->zbuffer;
     const int32_t stamp = render_context.stamp;
     if (again) {
-        free_scene_file_data(scene);
+        if (g_holding[slot]) {
+            free_scene(scene);  // what a failed read left
+        } else {
+            g_replaced[slot] = *scene;
+            g_holding[slot] = true;
+        }
         *scene = blank;
     }
     g_loaded[slot] = true;
+    const char* name = entry.files[0];
     const bool make = !again && g_depth_choice[slot] == kMakeDepthBuffer;
-    ReadResult read = load_scene_checked(scene, entry.files[0]);
+    ReadResult read = load_scene_checked(scene, name);
     if (read.ok) simplify_meshes(scene, g_face_budget[slot]);
-    if (read.ok) read = effect->setup_checked(make ? kMakeDepthBuffer : kShareDepthBuffer);
+    // A set-up failure (no camera, a hierarchy that loops) names the scene
+    // and its file first.
+    if (read.ok)
+        read = read_failure_about(effect->setup_checked(make ? kMakeDepthBuffer : kShareDepthBuffer), "%s (%s%s):",
+                                  name, name, scene->format == SCENE_FORMAT_3DS ? ".3DS" : ".Q3D");
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
@@ -78,9 +104,19 @@ ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
     } else if (g_shared_depth) {
         scene->zbuffer = g_shared_depth;
     } else {
-        return read_failuref("%s: no scene before it makes the depth buffer (depth_buffer = 1)", entry.files[0]);
+        return read_failuref("%s: no scene before it makes the depth buffer (depth_buffer = 1)", name);
     }
     return read;
+}
+
+void settle_scene(DemoEffect* e) {
+    static const Scene blank;
+    const int slot = slot_of(e);
+    if (!g_holding[slot]) return;
+    free_scene(&g_replaced[slot]);
+    g_replaced[slot] = blank;
+    g_holding[slot] = false;
+    give_back_memory();
 }
 
 bool scene_reads(const DemoEffect* e, const ShowEntry& entry, const char* file) {
@@ -108,6 +144,7 @@ const EffectKind kSceneKind = {
     .reads = scene_reads,
     .load = load_scene_entry,
     .failed_load_unfit = true,
+    .settle = settle_scene,
     .operations = kDoFrameOperation,
     .operation_count = 1,
     .picture = [](DemoEffect* e, const char* name) -> Canvas* {

@@ -152,7 +152,7 @@ void WarmholeEffect::load_texture(const char* file_name) { exit_on_failure(load_
 
 ReadResult WarmholeEffect::load_texture_checked(const char* file) {
     Image fresh;
-    ReadResult read = load_effect_picture(file, &fresh, "warmhole error: texture not found");
+    ReadResult read = load_effect_picture(file, &fresh, "warmhole", "warmhole error: texture not found");
     if (read.ok && !(power_of_two(fresh.width) && power_of_two(fresh.height)))
         read = read_failuref("%s: the tunnel's texture is %dx%d; its sides must be powers of two", file,
                              fresh.width, fresh.height);

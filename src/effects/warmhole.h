@@ -38,7 +38,8 @@ public:
     TrailWeights trail_weights_packed{};  // lane weights of the blend
 
     // Loads a 32-bit picture whose sides are powers of two; a file that
-    // cannot be opened gives "warmhole error: texture not found". The
+    // cannot be opened gives "warmhole error: texture not found" after a
+    // line naming it. The
     // checked form keeps the old texture on a failure; the other ends the
     // program with the message.
     ReadResult load_texture_checked(const char* file_name);

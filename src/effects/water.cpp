@@ -78,7 +78,7 @@ void WaterEffect::load_texture(const char* file_name) { exit_on_failure(load_tex
 
 ReadResult WaterEffect::load_texture_checked(const char* file) {
     Image picture;
-    const ReadResult read = load_effect_picture(file, &picture, "water error: texture not found");
+    const ReadResult read = load_effect_picture(file, &picture, "water", "water error: texture not found");
     if (!read.ok) return read;
     // Only the pixel block is kept.
     delete[] reinterpret_cast<uint8_t*>(texels);

@@ -32,7 +32,8 @@ public:
     size_t texel_count = 0;         // pixels in texels; reads stop at the last
 
     // Loads a 32-bit picture and keeps its pixels; a file that cannot be
-    // opened gives "water error: texture not found". The checked form
+    // opened gives "water error: texture not found" after a line naming
+    // it. The checked form
     // keeps the old pixels on a failure; the other ends the program with
     // the message.
     ReadResult load_texture_checked(const char* file_name);

@@ -237,6 +237,7 @@ ReadResult show_reload(Show* show, int index, Timeline* timeline) {
         if (user.kind->start) read = user.kind->start(user.effect);
         if (!read.ok) return read;
     }
+    if (in.kind->settle) in.kind->settle(in.effect);
     return read;
 }
 

@@ -137,6 +137,9 @@ struct EffectKind {
     // One-time preparation after the load (init), and again when the
     // target changes; null: nothing to do.
     ReadResult (*start)(DemoEffect* effect) = nullptr;
+    // After a load again, once every instance that draws into its pictures
+    // has its new target: frees what the load kept for them. Null: nothing.
+    void (*settle)(DemoEffect* effect) = nullptr;
 
     const KindOperation* operations = nullptr;
     int operation_count = 0;

@@ -4,6 +4,7 @@
 #include "runtime/player.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,6 +259,27 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     EXPECT_TRUE(static_cast<PictureEffect*>(g_show.instances[title].effect)->picture.data != nullptr);
     write_file(file("GLEAM.JPG"), jpeg);
     EXPECT_TRUE(reload_target(title, &message)) << message;
+}
+
+// A reload frees the scene it replaces, pictures and tables too: reloading
+// the same files again and again keeps the memory in use where it was.
+TEST_F(PlayerShow, ReloadsFreeTheSceneTheyReplace) {
+    // Blocks in use from the heap and those mapped on their own: the
+    // allocator moves large blocks between the two as its threshold rises.
+    const auto in_use = [] {
+        const auto m = mallinfo2();
+        return static_cast<long long>(m.uordblks) + static_cast<long long>(m.hblkhd);
+    };
+    if (in_use() == 0) GTEST_SKIP() << "the allocator gives no figures (a sanitizer build)";
+    std::string message;
+    for (const char* name : {"scene1", "scene4", "scene7"}) {  // two the 2D effects draw into, the largest
+        const int target = show_instance_index(name);
+        ASSERT_TRUE(reload_target(target, &message)) << message;
+        const long long before = in_use();
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(reload_target(target, &message)) << message;
+        // Six reloads that kept the old pictures would hold six copies of them.
+        EXPECT_LT(in_use() - before, 256 * 1024) << name;
+    }
 }
 
 TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {

@@ -107,10 +107,30 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
 TEST_F(InspectSceneFiles, RefusalsFailOneInput) {
     const InspectRun r = inspect(dir + "/SCENA6 " + dir + "/SCENA5");
     EXPECT_EQ(r.status, 1);
-    expect_lines(r, {"SCENA6: File .3DS e .Q3D not present!", "  material[0].name: STEEL\n"});
+    expect_lines(r, {"SCENA6: load_scene: scene SCENA6: neither SCENA6.3DS nor SCENA6.Q3D can be opened\n"
+                     "File .3DS e .Q3D not present!",
+                     "  material[0].name: STEEL\n"});
     const InspectRun long_name = inspect(dir + "/ABCDEFGHIJKLMNOP");
     EXPECT_EQ(long_name.status, 1);
     expect_lines(long_name, {"a base name has at most 15 characters"});
+}
+
+// The inspector reads as the show reads: a side file cut inside a block is
+// refused, one of another kind is named, and a file's kind is the
+// extension after its last dot.
+TEST_F(InspectSceneFiles, FilesAreReadAsTheShowReadsThem) {
+    write("CUT.QZL", "light \"Sun\" { scale_x = \"2\"; }\nlight \"Moon\" { scale_x = ");
+    std::filesystem::copy_file(dir + "/SCENA5.QZM", dir + "/OTHER.QZD");
+    std::filesystem::copy_file(std::string(MG_FIXTURES_DIR) + "/3ds/CameraRollAnim.3ds", dir + "/two.dots.3ds");
+    const InspectRun cut = inspect(dir + "/CUT.QZL");
+    EXPECT_EQ(cut.status, 1);
+    expect_lines(cut, {"allocQZL: CUT.QZL: the file ends inside the block \"light\" (no closing brace)"});
+    const InspectRun other = inspect(dir + "/OTHER.QZD");
+    EXPECT_EQ(other.status, 0);
+    expect_lines(other, {"allocQZD: no block of this kind in OTHER.QZD"});
+    const InspectRun dots = inspect(dir + "/two.dots.3ds");
+    EXPECT_EQ(dots.status, 0) << dots.out;
+    expect_lines(dots, {"  type: 3ds\n"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +219,9 @@ const AssetKind* kind_of(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that stops early (| head) only ends the output: the writes
+    // fail quietly instead of ending the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const Options options = parse(argc, argv);
     if (!options.simplify_budget.empty()) {
         std::string error;

@@ -286,6 +286,18 @@ ReadResult add_blocks(Report* r, const char* text) {
     return ReadResult{};
 }
 
+// The extension of a file name, after its last dot, upper-cased: what
+// the inspector chooses a reader by ("a.b.3DS" is a 3DS file).
+std::string extension_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : base.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return extension;
+}
+
 // A file's failure as the inspector reports it: the reader's own message.
 bool failed(const ReadResult& read, std::string* error) {
     if (read.ok) return false;
@@ -342,9 +354,7 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
         *error = "cannot open the file";
         return false;
     }
-    char extension[4];
-    name_extension(path.substr(path.rfind('/') + 1).c_str(), extension);
-    const bool is_3ds = std::strcmp(extension, "3DS") == 0;
+    const bool is_3ds = extension_of(path) == "3DS";
     const OwnedScene scene;
     std::vector<Material> stand_ins;
     if (is_3ds) {
@@ -363,7 +373,7 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
         scene->material_count = int32_t(names.size());
     }
     const ReadResult read = is_3ds ? loadscene_3DS_memory(scene.get(), bytes.data(), bytes.size(), path.c_str())
-                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
+                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size(), path.c_str());
     report->file = path;
     report->add("kind", "scene");
     report->add("type", is_3ds ? "3ds" : "q3d");
@@ -378,20 +388,17 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
 
 bool inspect_side_file(const std::string& path, Report* report, std::string* error) {
     const InDirectoryOf in_dir(path);
-    std::vector<uint8_t> bytes;
-    if (!read_data_file(in_dir.base().c_str(), &bytes)) {
-        *error = "cannot open the file";
-        return false;
-    }
-    std::unique_ptr<char[]> text(side_text_from_bytes(bytes.data(), bytes.size()));
-    char extension[4];
-    name_extension(in_dir.base().c_str(), extension);
+    const std::string extension = extension_of(path);
+    const SideKind kind = extension == "QZM" ? SIDE_MATERIALS : extension == "QZL" ? SIDE_LIGHTS : SIDE_DUMMIES;
+    // Read as the show reads it: a file cut inside a block is refused.
+    std::unique_ptr<char[]> text;
+    if (failed(load_side_text(in_dir.base().c_str(), kind, &text), error)) return false;
     report->file = path;
     report->add("kind", "side file");
-    report->add("type", lower_case(extension));
+    report->add("type", lower_case(extension.c_str()));
     report->add("text_length", int64_t(std::strlen(text.get())));
     if (failed(add_blocks(report, text.get()), error)) return false;
-    if (std::strcmp(extension, "QZM") == 0) {
+    if (kind == SIDE_MATERIALS) {
         const OwnedScene scene;
         if (failed(materials_from_text(scene.get(), text.get()), error)) return false;
         report->add("zsorting", scene->zsorting);
