@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "display/canvas.h"
-#include "runtime/demo_script.h"
 
 double bench_now_us() {
     using namespace std::chrono;
@@ -16,7 +15,9 @@ double bench_now_us() {
 void bench_add(BenchFigures* figures, double p, double us) {
     figures->frames += 1;
     figures->total_us += us;
-    SectionFigures& s = figures->sections[section_of(p)];
+    const int section = section_of(p);
+    if (section < 0 || section >= kMaxShowSections) return;
+    SectionFigures& s = figures->sections[section];
     s.frames += 1;
     s.total_us += us;
     s.max_us = std::max(s.max_us, us);
@@ -41,7 +42,7 @@ void bench_print_json(FILE* out, const BenchFigures& f, double fps, const char* 
                  "\"copy_us\": %.3f, \"loading_s\": %.4f, \"sections\": [",
                  static_cast<long long>(f.frames), fps, frame_rate, f.frames ? f.total_us / f.frames : 0.0,
                  copy_us, loading_s);
-    for (int s = 0; s < kSectionCount; ++s) {
+    for (int s = 0; s < g_timeline.section_count; ++s) {
         const SectionFigures& x = f.sections[s];
         std::fprintf(out, "%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",
                      s ? ", " : "", s, static_cast<long long>(x.frames), x.frames ? x.total_us / x.frames : 0.0,

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "timeline/sections.h"
+#include "timeline/timeline.h"
 
 struct Canvas;
 
@@ -28,7 +28,7 @@ struct SectionFigures {
 struct BenchFigures {
     int64_t frames = 0;
     double total_us = 0.0;
-    SectionFigures sections[kSectionCount];
+    SectionFigures sections[kMaxShowSections];  // the show's, in order
 };
 
 // A steady clock in microseconds.

@@ -19,13 +19,19 @@
 #include "platform/message.h"
 #include "render.h"
 #include "report.h"
+#include "runtime/kinds_reference.h"
 #include "scene_files.h"
+#include "show_report.h"
+#include "simplify.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
     "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
+    "       mg-inspect [--json] [--png OUT] SHOW.toml\n"
+    "       mg-inspect --kinds\n"
+    "       mg-inspect --simplify FACES IN OUT\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -48,6 +54,13 @@ const char kUsage[] =
     "the show loads it (materials file, the built-ins FLAT and RGB, the 3DS or\n"
     "else the Q3D file, the lights and dummies files) and reported whole.\n"
     "\n"
+    "Show files (.toml): the timeline, read as the player reads the file: the\n"
+    "length, the module, the sections (seconds, clear rule) and every instance\n"
+    "in layer order with its kind, files, target, operation, window in seconds\n"
+    "and, when the module is found in the working directory (run it in the data\n"
+    "set), in bars and rows (bar:row), and its parameters. With --png OUT the\n"
+    "timeline picture: one row per instance over the sections.\n"
+    "\n"
     "Rendering: with --png the SCENE (a .3ds or .q3d file, or a base name\n"
     "loaded as the show loads it) is set up as the show sets it up and frame N\n"
     "(default 0, from 0 to the frame count - 1) is drawn through the scene's\n"
@@ -66,8 +79,19 @@ const char kUsage[] =
     "              takes exactly one FILE\n"
     "  --png OUT   render SCENE into OUT (see Rendering)\n"
     "  --frame N   the frame to render (default 0)\n"
+    "  --simplify FACES IN OUT\n"
+    "              read the scene file IN (.3ds, or .q3d with the materials\n"
+    "              file of its base name), bring every mesh to FACES faces (a\n"
+    "              count, or a share of each mesh like 25%) by edge collapses,\n"
+    "              write OUT (3DS or Q3D by its extension) and report per mesh\n"
+    "              the faces and the error before and after: the largest\n"
+    "              collapse's quadric error and the sampled surface distance\n"
+    "              from the original (mean, max) over the bounding-box diagonal\n"
     "  --light     with --png: add a white omni light at the camera's eye, so\n"
     "              faces without a material of their own are lit (built-in RGB)\n"
+    "  --kinds     print the reference of every kind of effect and its\n"
+    "              parameters (docs/effect-kinds.md), made from the kinds'\n"
+    "              declarations\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -83,6 +107,7 @@ struct Options {
     int frame = 0;
     bool light = false;
     std::vector<std::string> files;
+    std::string simplify_budget;  // set: --simplify with files[0] IN, files[1] OUT
 };
 
 // A bad command line: what is wrong, on one line, and where the options are.
@@ -103,6 +128,9 @@ Options parse(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        } else if (a == "--kinds") {
+            std::fputs(kinds_reference_markdown().c_str(), stdout);
+            std::exit(0);
         } else if (a == "--json") {
             o.style = OutputStyle::json;
         } else if (a == "--ppm") {
@@ -111,6 +139,11 @@ Options parse(int argc, char** argv) {
         } else if (a == "--png") {
             if (i + 1 >= argc) usage_error("--png needs an output file");
             o.png_path = argv[++i];
+        } else if (a == "--simplify") {
+            if (i + 3 >= argc) usage_error("--simplify needs FACES, IN and OUT");
+            o.simplify_budget = argv[++i];
+            o.files.push_back(argv[++i]);
+            o.files.push_back(argv[++i]);
         } else if (a == "--light") {
             o.light = true;
         } else if (a == "--frame") {
@@ -125,6 +158,8 @@ Options parse(int argc, char** argv) {
         }
     }
     if (o.files.empty()) usage_error("no input file");
+    if (!o.simplify_budget.empty() && (o.files.size() != 2 || !o.ppm_path.empty() || !o.png_path.empty()))
+        usage_error("--simplify takes FACES, IN and OUT and nothing else");
     if (!o.ppm_path.empty() && o.files.size() != 1) usage_error("--ppm takes exactly one input file");
     if (!o.png_path.empty() && (o.files.size() != 1 || !o.ppm_path.empty()))
         usage_error("--png takes exactly one scene and no --ppm");
@@ -188,6 +223,12 @@ int main(int argc, char** argv) {
     // fail quietly instead of ending the program with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     const Options options = parse(argc, argv);
+    if (!options.simplify_budget.empty()) {
+        std::string error;
+        if (simplify_scene(options.simplify_budget, options.files[0], options.files[1], stdout, &error)) return 0;
+        std::fprintf(stderr, "mg-inspect: %s\n", error.c_str());
+        return 1;
+    }
     const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
 
     int failures = 0;
@@ -198,10 +239,14 @@ int main(int argc, char** argv) {
         Report report;
         std::string error;
         bool ok = false;
-        if (!options.png_path.empty())
+        if (is_show_file(path) && !options.png_path.empty())
+            ok = render_show_png(path, options.png_path, &report, &error);
+        else if (is_show_file(path))
+            ok = inspect_show_file(path, &report, &error);
+        else if (!options.png_path.empty())
             ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
         else if (!kind)
-            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, .toml, a base name)";
         else
             ok = kind->inspect(path, options, &report, &error);
         if (ok) {
