@@ -56,9 +56,7 @@ void player_frame() {
 }
 
 void prepare_offscreen() {
-    display_init_offscreen(320, 240);
-    build_show(g_display.frame_buffer);
-    build_dispatch_list(&g_timeline);
+    setup_offline_show();
 }
 
 void golden() {

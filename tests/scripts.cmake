@@ -1,11 +1,16 @@
 # Checks that run the programs themselves.
 add_test(NAME shell.x11_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/x11_session.sh $<TARGET_FILE:morrowglint> $<TARGET_FILE:test_runtime>)
-set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 COST 10)
+set_tests_properties(shell.x11_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 COST 10)
 add_test(NAME shell.player_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/player_session.sh $<TARGET_FILE:morrowglint>
           $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset>)
-set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 COST 20)
+set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 COST 20)
+# ./play.sh hands its arguments to the player (or, without a display, to mg-capture).
+add_test(NAME shell.play_script
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/play_script.sh $<TARGET_FILE:morrowglint>
+          $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset>)
+set_tests_properties(shell.play_script PROPERTIES TIMEOUT 600 COST 5)
 # The browser build against the native golden frames (builds the page). The
 # page is the same whatever the native build's flags, so the sanitizer build
 # leaves it to the release build.

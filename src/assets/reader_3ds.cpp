@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 #include <vector>
 
 #include "math/trig.h"
@@ -63,6 +65,12 @@ void fail(const Buffer3DS* f, const char* format, ...) {
 }
 
 long long ll(int64_t v) { return (long long)v; }
+
+// A message of the format's own that names no file: the line before it
+// names the file and the chunk it is about.
+void fail_in_chunk(const Buffer3DS* f, int64_t offset, const char* text) {
+    fail(f, "loadscene_3DS: %s, offset %lld:\n%s", f->name, ll(offset), text);
+}
 
 // Raw little-endian reads with the buffer bound; the two zero bytes after
 // the file count for ids only. A read outside means a walk that lost its
@@ -290,6 +298,37 @@ void into_mesh_frame(const MeshMatrix& m, vec3* positions, int32_t count) {
 
 // ---------------------------------------------------------------- walk
 
+// A chunk whose length was made larger than it is holds the chunks after
+// it among its own parts, and the walk would take them for its parts: an
+// object that swallows its neighbour hides it (a light, an object) and
+// the file still reads as sound. The signs: among the chunk's own parts, a
+// chunk of an id that only stands beside it (`siblings`), or a second of
+// the kinds of which it holds one (`single`, an object's mesh, light or
+// camera). Said once per chunk, on stderr; the file is read as it stands.
+void warn_if_swallowing(const Buffer3DS* f, int64_t chunk, std::initializer_list<uint16_t> siblings,
+                        std::initializer_list<uint16_t> single) {
+    if (failed(f)) return;
+    const int64_t end = chunk_end(f, chunk);
+    int singles = 0;
+    for (int64_t pos = first_subchunk(f, chunk); pos >= 0 && pos < end && !failed(f);) {
+        const uint16_t id = chunk_id(f, pos);
+        bool odd = false;
+        for (uint16_t s : siblings) odd = odd || id == s;
+        for (uint16_t s : single) odd = odd || (id == s && ++singles > 1);
+        if (odd) {
+            std::fprintf(stderr,
+                         "loadscene_3DS: %s, offset %lld: warning: chunk 0x%04X holds a chunk 0x%04X at offset %lld "
+                         "among its own parts; its length may run over the chunks after it, which are then "
+                         "read as its own\n",
+                         f->name, ll(chunk), chunk_id(f, chunk), id, ll(pos));
+            return;
+        }
+        const uint32_t length = chunk_length(f, pos);
+        if (length < 6) return;
+        pos += length;
+    }
+}
+
 struct NodeHeader {
     const char* name;
     int16_t parent;
@@ -339,6 +378,8 @@ void walk_nodes(Scene* scene, const Buffer3DS* f, int64_t keyframer) {
         const int64_t node = current[k];
         const NodeHeader header = read_node_header(f, node);
         if (failed(f)) return;
+        warn_if_swallowing(f, node, {ID_OBJECT_NODE, ID_CAMERA_NODE, ID_TARGET_NODE, ID_OMNI_NODE,
+                                     ID_SPOT_TARGET_NODE, ID_SPOT_NODE}, {ID_NODE_HEADER});
         switch (kinds[k]) {
         case ID_OBJECT_NODE:
             if (std::strcmp(header.name, "$$$DUMMY") == 0) {
@@ -408,7 +449,9 @@ void walk(Scene* scene, const Buffer3DS* f) {
     const int64_t editor_end = chunk_end(f, editor);
     for (int64_t o = find_subchunk(f, editor, ID_NAMED_OBJECT); o >= 0 && o < editor_end;
          o = next_chunk_with_id(f, o, ID_NAMED_OBJECT)) {
-        switch (named_object_kind(f, o)) {
+        const int kind = named_object_kind(f, o);
+        warn_if_swallowing(f, o, {ID_NAMED_OBJECT}, {ID_TRIANGLE_MESH, ID_LIGHT, ID_CAMERA});
+        switch (kind) {
         case NAMED_MESH: {
             if (table_full(f, scene->object_count, o, "troppi oggetti", kMaxObjects)) return;
             QZ_Object3D* object = new QZ_Object3D;
@@ -565,6 +608,20 @@ int named_object_kind(const Buffer3DS* f, int64_t offset) {
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// Counts are checked against their chunks before anything is allocated;
+// a machine out of memory still gets a refusal rather than an abort.
+ReadResult load_guarded(Scene* scene, std::vector<uint8_t>* buffer, const char* name) {
+    try {
+        return load_buffer(scene, buffer, name);
+    } catch (const std::bad_alloc&) {
+        return read_failuref("loadscene_3DS: %s: out of memory", name);
+    }
+}
+
+}  // namespace
+
 ReadResult loadscene_3DS(Scene* scene, const char* path) {
     std::vector<uint8_t> buffer;
     if (!read_data_file(path, &buffer)) {
@@ -572,12 +629,12 @@ ReadResult loadscene_3DS(Scene* scene, const char* path) {
         missing.missing = true;
         return missing;
     }
-    return load_buffer(scene, &buffer, path);
+    return load_guarded(scene, &buffer, path);
 }
 
 ReadResult loadscene_3DS_memory(Scene* scene, const uint8_t* bytes, size_t size, const char* name) {
     std::vector<uint8_t> buffer(bytes, bytes + size);
-    return load_buffer(scene, &buffer, name);
+    return load_guarded(scene, &buffer, name);
 }
 
 // ---------------------------------------------------------------- tracks
@@ -593,7 +650,8 @@ void load_3DS(scalartrack* track, const Buffer3DS* file, int64_t offset) {
 }
 
 void load_3DS(rottrack* track, const Buffer3DS* file, int64_t offset) {
-    if (chunk_id(file, offset) != ID_ROT_TRACK) return fail(file, "rottrack::load_3DS: Tipo di chunk errato!");
+    if (chunk_id(file, offset) != ID_ROT_TRACK)
+        return fail_in_chunk(file, offset, "rottrack::load_3DS: Tipo di chunk errato!");
     float total = 0;
     read_track(file, offset, "rottrack::load_3DS", 4, &track->flags, &track->count, &track->keys, [&total](ChunkReader* r, rotkey* key) {
         const float angle = r->f32();
@@ -612,10 +670,10 @@ void loadmesh_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
         copy_name_into(&object->name, r.name());
     }
     const int64_t mesh = find_subchunk(f, offset, ID_TRIANGLE_MESH);
-    if (mesh < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
+    if (mesh < 0) return fail_in_chunk(f, offset, "QZ_Object3D::loadmesh_3DS: Triangular-Mesh chunk non trovato!");
 
     const int64_t vertex_list = find_subchunk(f, mesh, ID_VERTEX_LIST);
-    if (vertex_list < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Vertex-List chunk non trovato!");
+    if (vertex_list < 0) return fail_in_chunk(f, mesh, "QZ_Object3D::loadmesh_3DS: Vertex-List chunk non trovato!");
     {
         ChunkReader r(f, vertex_list, "QZ_Object3D::loadmesh_3DS");
         const int32_t n = r.u16();
@@ -628,7 +686,7 @@ void loadmesh_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
     }
 
     const int64_t face_list = find_subchunk(f, mesh, ID_FACE_LIST);
-    if (face_list < 0) return fail(f, "QZ_Object3D::loadmesh_3DS: Face-List chunk non trovato!");
+    if (face_list < 0) return fail_in_chunk(f, mesh, "QZ_Object3D::loadmesh_3DS: Face-List chunk non trovato!");
     {
         ChunkReader r(f, face_list, "QZ_Object3D::loadmesh_3DS");
         const int32_t n = r.u16();
@@ -697,7 +755,7 @@ void load3DS_mapcoord_list(QZ_Object3D* object, const Buffer3DS* f, int64_t offs
     const int32_t n = r.i16();
     if (failed(f)) return;
     if (n != object->vertex_count)
-        return fail(f, "QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
+        return fail_in_chunk(f, offset, "QZ_Object3D::load3DS_mapcoord_list: num_vertex != numero entry della lista!");
     if (!r.need(8 * int64_t(n))) return;
     mapcoord* pairs = new mapcoord[size_t(n)];
     delete[] object->mapcoords;
@@ -710,7 +768,8 @@ void load3DS_mapcoord_list(QZ_Object3D* object, const Buffer3DS* f, int64_t offs
 }
 
 void loadkeytrack_3DS(QZ_Object3D* object, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_OBJECT_NODE) return fail(f, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_OBJECT_NODE)
+        return fail_in_chunk(f, offset, "QZ_Object3D::loadkeytrack_3DS: Tipo di chunk errato!");
     object->pivot = {0, 0, 0};
     const int64_t p = find_subchunk(f, offset, ID_PIVOT);
     if (p >= 0) {
@@ -745,7 +804,8 @@ float lens_to_fov(float lens) {
 }  // namespace
 
 void load_settings_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_NAMED_OBJECT) return fail(f, "camera::load_settings_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_NAMED_OBJECT)
+        return fail_in_chunk(f, offset, "camera::load_settings_3DS: Tipo di chunk errato!");
     {
         ChunkReader r(f, offset, "camera::load_settings_3DS");
         copy_name_into(&c->name, r.name());
@@ -764,7 +824,8 @@ void load_settings_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
 }
 
 void loadkeytrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_CAMERA_NODE) return fail(f, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_CAMERA_NODE)
+        return fail_in_chunk(f, offset, "camera::loadkeytrack_3DS: Tipo di chunk errato!");
     int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) load_3DS(&c->pos_track, f, t);
     if ((t = find_subchunk(f, offset, ID_ROLL_TRACK)) >= 0) load_3DS(&c->roll_track, f, t);
@@ -772,7 +833,8 @@ void loadkeytrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
 }
 
 void loadkeytargettrack_3DS(struct camera* c, const Buffer3DS* f, int64_t offset) {
-    if (chunk_id(f, offset) != ID_TARGET_NODE) return fail(f, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
+    if (chunk_id(f, offset) != ID_TARGET_NODE)
+        return fail_in_chunk(f, offset, "camera::loadkeytargettrack_3DS: Tipo di chunk errato!");
     const int64_t t = find_subchunk(f, offset, ID_POS_TRACK);
     if (t >= 0) load_3DS(&c->target_track, f, t);
 }
@@ -801,7 +863,7 @@ void load_settings_3DS(omnilight* omni, const Buffer3DS* f, int64_t offset) {
         copy_name_into(&omni->name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
-    if (light < 0) return fail(f, "Caricamento settaggi di luce omni errati !!!");
+    if (light < 0) return fail_in_chunk(f, offset, "Caricamento settaggi di luce omni errati !!!");
     ChunkReader r(f, light, "loadscene_3DS");
     omni->position = r.swapped_vec3();
     read_light_colour(f, light, &omni->colour);
@@ -819,14 +881,14 @@ void load_settings_3DS(spotlight* spot_light, const Buffer3DS* f, int64_t offset
         copy_name_into(&spot_light->name, r.name());
     }
     const int64_t light = find_subchunk(f, offset, ID_LIGHT);
-    if (light < 0) return fail(f, "Caricamento settaggi di luce spot errati !!!");
+    if (light < 0) return fail_in_chunk(f, offset, "Caricamento settaggi di luce spot errati !!!");
     {
         ChunkReader r(f, light, "loadscene_3DS");
         spot_light->position = r.swapped_vec3();
     }
     read_light_colour(f, light, &spot_light->colour);
     const int64_t spot = find_subchunk(f, light, ID_SPOTLIGHT);
-    if (spot < 0) return fail(f, "Caricamento settaggi(2) di luce spot errati !!!");
+    if (spot < 0) return fail_in_chunk(f, light, "Caricamento settaggi(2) di luce spot errati !!!");
     ChunkReader r(f, spot, "loadscene_3DS");
     spot_light->target = r.swapped_vec3();
     spot_light->hotspot = r.f32();

@@ -17,7 +17,12 @@
 // running out of the chunk that holds them, data or names running out of
 // their chunk, table overflow, counts of 32768 and more, indices outside
 // their lists. Nothing is read outside the file and nothing written outside
-// an array. The first failure is the one reported; the walk then stops. What
+// an array. Messages name the file and the offset (the format's own texts
+// that name neither come after a line "loadscene_3DS: FILE, offset N:").
+// An object or keyframer node that holds its neighbours' chunks among its
+// own parts (a length grown over them) is read as it stands, with a
+// warning on stderr naming the file and both offsets. The first failure is
+// the one reported; the walk then stops. What
 // was read up to there stays in the scene (free_scene_file_data frees it,
 // counted or not); the file buffer itself is freed on every path.
 //

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,15 @@ struct MaterialNumbers {
     char names[kQ3DMaterialNumbers][kQ3DMaterialNameLength + 1] = {};
 };
 
-// Reads the data of one record. Reads are bounded by the end of the file,
-// not by the record's size: the size only says where the next record is.
-// After the first failure every take gives zeros and the readers return:
-// the walk stops at the end of that record.
+// Reads the data of one record. Every read stays inside the record: its
+// size is the room its fields have. After the first failure every take
+// gives zeros and the readers return: the walk stops at that record.
 struct RecordReader {
     const uint8_t* at;
-    const uint8_t* end;
+    const uint8_t* end;  // the end of the record's data
     int32_t type;
     const char* name;
+    int64_t offset;  // of the record in the file
     ReadResult* result;
     const char* file;  // named in messages when set
 
@@ -43,14 +44,27 @@ std::string message_start(const char* file) {
     return text;
 }
 
-void fail(RecordReader* r, const char* what) {
-    char text[240];
-    std::snprintf(text, sizeof text, "%srecord %d \"%.60s\": %s", message_start(r->file).c_str(), r->type,
-                  r->name, what);
-    read_fail(r->result, text);
+// "record TYPE "NAME" at offset N"; the walk's own failures before a
+// record's type is known name no record.
+std::string record_text(const RecordReader* r) {
+    char text[120];
+    std::snprintf(text, sizeof text, "record %d \"%.60s\" at offset %lld", r->type, r->name,
+                  static_cast<long long>(r->offset));
+    return text;
 }
 
-void past_end(RecordReader* r) { fail(r, "runs past the end of the file"); }
+void fail(RecordReader* r, const char* what) {
+    const std::string text = message_start(r->file) + record_text(r) + ": " + what;
+    read_fail(r->result, text.c_str());
+}
+
+void past_end(RecordReader* r) { fail(r, "its data runs past the end of the record"); }
+
+// Warnings name the file (or "a Q3D file" for bytes in memory) and the record.
+void warn(const RecordReader* r, const char* what) {
+    std::fprintf(stderr, "loadscene_Q3D: %s: %s: %s\n", r->file ? r->file : "a Q3D file", record_text(r).c_str(),
+                 what);
+}
 
 int32_t load_int(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -173,9 +187,9 @@ void read_mesh(Scene* scene, RecordReader* r) {
 void read_vertices(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
+    if (object->vertices) return fail(r, "a second vertex record for this object");
     const int32_t count = take_count(r, 12);
     if (r->failed()) return;
-    // Earlier arrays stay: faces may point into them.
     allocate_vertices(object, count);
     for (int32_t i = 0; i < count; ++i) {
         const vec3 p = take_swapped(r);
@@ -186,11 +200,9 @@ void read_vertices(Scene* scene, RecordReader* r) {
 void read_faces(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
+    if (object->faces) return fail(r, "a second face record for this object");
     const int32_t count = take_count(r, 12);
     if (r->failed()) return;
-    delete[] object->faces;
-    object->faces = nullptr;
-    object->face_count = 0;
     allocate_faces(object, count);
     for (int32_t j = 0; j < count; ++j) {
         vertex* corners[3];
@@ -214,9 +226,9 @@ void read_faces(Scene* scene, RecordReader* r) {
 void read_mapcoords(Scene* scene, RecordReader* r) {
     QZ_Object3D* object = named_mesh(scene, r);
     if (!object) return;
+    if (object->mapcoords) return fail(r, "a second mapping record for this object");
     const int32_t count = take_count(r, 8);
     if (r->failed()) return;
-    // Earlier pairs stay: faces may point into them.
     object->mapcoords = new mapcoord[size_t(count)];
     object->mapcoord_count = count;
     for (int32_t i = 0; i < count; ++i) {
@@ -448,12 +460,41 @@ bool read_record(Scene* scene, RecordReader* r, MaterialNumbers* table) {
     }
     case Q3D_MATERIAL_TABLE: read_material_table(r, table); return false;
     case Q3D_END:
-        // An end mark that the file cannot hold ends the walk anyway.
+        // An end mark that the record cannot hold ends the walk anyway.
         if (r->end - r->at < 4) return true;
         return take_int(r) != 0;
     default: return false;
     }
 }
+
+bool known_type(int32_t type) {
+    switch (type) {
+    case Q3D_FRAMES: case Q3D_MESH: case Q3D_VERTICES: case Q3D_FACES: case Q3D_MAPCOORDS:
+    case Q3D_FACE_MAPPING: case Q3D_DUMMY: case Q3D_CAMERA: case Q3D_OMNI: case Q3D_POS_TRACK:
+    case Q3D_ROT_TRACK: case Q3D_SCALE_TRACK: case Q3D_FOV_TRACK: case Q3D_ROLL_TRACK:
+    case Q3D_CAMERA_POS_TRACK: case Q3D_CAMERA_TARGET_TRACK: case Q3D_COLOUR_TRACK: case Q3D_OMNI_POS_TRACK:
+    case Q3D_MATERIAL_TABLE: case Q3D_END: return true;
+    default: return false;
+    }
+}
+
+// The records a file's walk passes over: each is named on stderr, up to a
+// few per file; the rest are counted in one line at the end.
+struct PassedOver {
+    static constexpr int kNamed = 8;
+    int count = 0;
+
+    void note(const RecordReader* r) {
+        if (++count > kNamed) return;
+        warn(r, known_type(r->type) ? "names nothing read before it that this record belongs to; passed over"
+                                    : "a record type the reader does not know; passed over");
+    }
+    void finish(const char* file) const {
+        if (count > kNamed)
+            std::fprintf(stderr, "loadscene_Q3D: %s: %d more records passed over\n", file ? file : "a Q3D file",
+                         count - kNamed);
+    }
+};
 
 }  // namespace
 
@@ -472,11 +513,16 @@ ReadResult read_records(Scene* scene, const uint8_t* bytes, size_t length, const
     RecordReader r;
     r.type = -1;
     r.name = "";
+    r.offset = 0;
     r.result = &result;
     r.file = file;
+    PassedOver passed_over;
     // A file may end after any whole record; a record cut by the end of
     // the file means the file was cut short.
     while (at < end) {
+        r.offset = at - bytes;
+        r.type = -1;
+        r.name = "";
         if (end - at < 4) {
             fail(&r, "the file ends inside the next record's type");
             break;
@@ -502,21 +548,50 @@ ReadResult read_records(Scene* scene, const uint8_t* bytes, size_t length, const
             break;
         }
         r.at = at;
-        r.end = end;
+        r.end = at + size;
         if (read_record(scene, &r, &table) || !result.ok) break;
+        // A record's fields fill it: a size larger than they are is refused
+        // as one smaller is. An end record whose mark is 0 is passed over.
+        if (r.type != Q3D_END) {
+            if (r.at == at) {
+                passed_over.note(&r);
+            } else if (r.at != r.end) {
+                char what[120];
+                std::snprintf(what, sizeof what, "its fields end %lld bytes before the record's end (size %d)",
+                              static_cast<long long>(r.end - r.at), size);
+                fail(&r, what);
+                break;
+            }
+        }
         at += size;
     }
+    passed_over.finish(file);
     return result;
 }
 
 }  // namespace
 
-ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length) {
-    return read_records(scene, bytes, length, nullptr);
+namespace {
+
+// Every count is checked against its record before anything is allocated,
+// so memory grows with the file; a machine out of memory still gets a
+// refusal rather than an abort.
+ReadResult read_guarded(Scene* scene, const uint8_t* bytes, size_t length, const char* file) {
+    try {
+        return read_records(scene, bytes, length, file);
+    } catch (const std::bad_alloc&) {
+        return read_failuref("%sout of memory", message_start(file).c_str());
+    }
+}
+
+}  // namespace
+
+ReadResult read_scene_Q3D(Scene* scene, const uint8_t* bytes, size_t length, const char* name) {
+    return read_guarded(scene, bytes, length, name);
 }
 
 ReadResult loadscene_Q3D(Scene* scene, const char* path) {
     std::vector<uint8_t> bytes;
     if (!read_data_file(path, &bytes)) bytes.clear();  // the front has checked it exists
-    return read_records(scene, bytes.data(), bytes.size(), path);
+    return read_guarded(scene, bytes.data(), bytes.size(), path);
 }

@@ -84,6 +84,9 @@ ReadResult load_scene_files(Scene* scene, const std::string& base, const char* s
     } else {
         read = read_failure("File .3DS e .Q3D not present!");
         read.missing = true;
+        read = read_failure_about(read, "load_scene: scene %s: neither %s nor %s can be opened", base.c_str(),
+                                  scene_3ds ? scene_3ds : (base + ".3DS").c_str(),
+                                  scene_q3d ? scene_q3d : (base + ".Q3D").c_str());
     }
     if (!read.ok) return read;
 

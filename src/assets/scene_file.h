@@ -5,7 +5,8 @@
 //   ReadResult read = load_scene_checked(scene, "SCENA3");   // a reload: reported
 //     reads SCENA3.QZM (materials, when present), appends the built-in
 //     materials "FLAT" and "RGB", reads SCENA3.3DS or else SCENA3.Q3D
-//     (format 0 or 1; neither: "File .3DS e .Q3D not present!"), then
+//     (format 0 or 1; neither: "File .3DS e .Q3D not present!", after a
+//     line naming the scene and both files), then
 //     SCENA3.QZL and SCENA3.QZD when present.
 //   Image* efx = find_image(scene, "efx.jpg");   // null when none
 //

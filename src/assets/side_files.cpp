@@ -80,12 +80,13 @@ ReadResult for_each_statement(const char* block, Handle handle) {
 // as absent, sprites are not drawn).
 class PassedOver {
 public:
-    PassedOver(const char* reader, const char* outcome) : reader_(reader), outcome_(outcome) {}
+    PassedOver(const char* reader, const char* outcome, const char* side_file)
+        : reader_(reader), outcome_(outcome), side_file_(side_file) {}
 
     // Loads file into image; reports it when it is passed over.
     ReadResult load(Image* image, const char* file) {
         bool read = false;
-        const ReadResult loaded = load_side_picture(image, file, &read);
+        const ReadResult loaded = load_side_picture(image, file, &read, side_file_);
         if (read || !loaded.ok) return loaded;
         for (const std::string& name : reported_)
             if (name == file) return loaded;
@@ -98,6 +99,7 @@ public:
 private:
     const char* reader_;
     const char* outcome_;
+    const char* side_file_;
     std::vector<std::string> reported_;
 };
 
@@ -171,29 +173,49 @@ ReadResult read_scale(const char* key, const char* statement, float* scale_x, fl
 
 namespace {
 
-// The message of a missing picture names no file; the line before it on
-// stderr does.
-ReadResult named_if_missing(const ReadResult& result, const char* file) {
-    if (result.missing) std::fprintf(stderr, "side file picture \"%s\" cannot be opened\n", file);
-    return result;
+// The message of a missing picture names no file; the lines before it do:
+// the side file that asks for it and its scene, then the picture.
+ReadResult named_if_missing(const ReadResult& result, const char* file, const char* side_file) {
+    if (!result.missing) return result;
+    const ReadResult picture = read_failure_about(result, "side file picture \"%s\" cannot be opened", file);
+    if (!side_file) return picture;
+    const char* dot = std::strrchr(side_file, '.');
+    const int base_length = dot ? int(dot - side_file) : int(std::strlen(side_file));
+    return read_failure_about(picture, "%s, a side file of scene %.*s:", side_file, base_length, side_file);
 }
+
+struct SideKindWords {
+    const char* reader;
+    const char* word;
+};
+
+constexpr SideKindWords kSideKinds[] = {
+    {"allocQZM", "material"},
+    {"allocQZL", "light"},
+    {"allocQZD", "dummy"},
+};
 
 }  // namespace
 
-ReadResult load_side_picture(Image* image, const char* file, bool* read) {
+const char* side_reader_name(SideKind kind) { return kSideKinds[kind].reader; }
+const char* side_block_word(SideKind kind) { return kSideKinds[kind].word; }
+
+ReadResult load_side_picture(Image* image, const char* file, bool* read, const char* side_file) {
     char extension[4];
     name_extension(file, extension);
     *read = true;
-    if (std::strcmp(extension, "PCX") == 0) return named_if_missing(load_pcx(image, file, IMAGE_CANVAS32), file);
-    if (std::strcmp(extension, "JPG") == 0) return named_if_missing(load_jpeg(image, file, IMAGE_CANVAS32), file);
+    if (std::strcmp(extension, "PCX") == 0)
+        return named_if_missing(load_pcx(image, file, IMAGE_CANVAS32), file, side_file);
+    if (std::strcmp(extension, "JPG") == 0)
+        return named_if_missing(load_jpeg(image, file, IMAGE_CANVAS32), file, side_file);
     *read = false;
     return ReadResult{};
 }
 
-ReadResult materials_from_text(Scene* scene, const char* text) {
+ReadResult materials_from_text(Scene* scene, const char* text, const char* path) {
     int32_t blocks = 0;
     int32_t pictures = 0;
-    for_each_block(text, "material", [&](const char* block) {
+    for_each_block(text, side_block_word(SIDE_MATERIALS), [&](const char* block) {
         ++blocks;
         return for_each_statement(block, [&](const char* key, const char*) {
             if (std::strcmp(key, "texture") == 0 || std::strcmp(key, "envmap") == 0) ++pictures;
@@ -206,8 +228,8 @@ ReadResult materials_from_text(Scene* scene, const char* text) {
     scene->textures = new Image[size_t(pictures)];
     scene->material_count = 0;
     scene->texture_count = 0;
-    PassedOver passed_over("allocQZM", "its materials are painted without it");
-    return for_each_block(text, "material", [&](const char* block) {
+    PassedOver passed_over(side_reader_name(SIDE_MATERIALS), "its materials are painted without it", path);
+    return for_each_block(text, side_block_word(SIDE_MATERIALS), [&](const char* block) {
         Material* m = &scene->materials[scene->material_count];
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
@@ -221,9 +243,9 @@ ReadResult materials_from_text(Scene* scene, const char* text) {
     });
 }
 
-ReadResult light_sprites_from_text(Scene* scene, const char* text) {
-    PassedOver passed_over("allocQZL", "no sprite is drawn");
-    return for_each_block(text, "light", [&](const char* block) {
+ReadResult light_sprites_from_text(Scene* scene, const char* text, const char* path) {
+    PassedOver passed_over(side_reader_name(SIDE_LIGHTS), "no sprite is drawn", path);
+    return for_each_block(text, side_block_word(SIDE_LIGHTS), [&](const char* block) {
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
         if (!named.ok) return named;
@@ -248,9 +270,9 @@ ReadResult light_sprites_from_text(Scene* scene, const char* text) {
     });
 }
 
-ReadResult dummy_sprites_from_text(Scene* scene, const char* text) {
-    PassedOver passed_over("allocQZD", "no sprite is drawn");
-    return for_each_block(text, "dummy", [&](const char* block) {
+ReadResult dummy_sprites_from_text(Scene* scene, const char* text, const char* path) {
+    PassedOver passed_over(side_reader_name(SIDE_DUMMIES), "no sprite is drawn", path);
+    return for_each_block(text, side_block_word(SIDE_DUMMIES), [&](const char* block) {
         char name[kSideWordCapacity];
         const ReadResult named = block_name(block, name);
         if (!named.ok) return named;
@@ -281,39 +303,40 @@ ReadResult dummy_sprites_from_text(Scene* scene, const char* text) {
     });
 }
 
-namespace {
-
 // The text of a side file, refused when a block that the end of the text
 // interrupts (no closing brace) shows the file was cut short: such a block
 // would be read as one that lost its last statements.
-ReadResult read_whole_side_file(const char* path, const char* reader, std::unique_ptr<char[]>* text) {
+ReadResult load_side_text(const char* path, SideKind kind, std::unique_ptr<char[]>* text) {
+    const char* reader = side_reader_name(kind);
     const ReadResult read = read_side_file(path, text);
-    if (!read.ok) return read;
+    if (!read.ok) return read_failure_about(read, "%s: %s cannot be opened", reader, path);
+    bool any = false;
     for (const char* block = skip_blanks(text->get()); block; block = next_block(block)) {
-        if (std::strchr(block, '}')) continue;
         char word[kSideWordCapacity];
         block_word(block, word);
-        return read_failuref("%s: %s: the file ends inside the block \"%s\" (no closing brace)", reader, path, word);
+        if (!std::strchr(block, '}'))
+            return read_failuref("%s: %s: the file ends inside the block \"%s\" (no closing brace)", reader, path,
+                                 word);
+        any = any || std::strcmp(word, side_block_word(kind)) == 0;
     }
+    if (!any) std::fprintf(stderr, "%s: no block of this kind in %s\n", reader, path);
     return read;
 }
 
-}  // namespace
-
 ReadResult allocQZM(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_whole_side_file(path, "allocQZM", &text);
-    return read.ok ? materials_from_text(scene, text.get()) : read;
+    const ReadResult read = load_side_text(path, SIDE_MATERIALS, &text);
+    return read.ok ? materials_from_text(scene, text.get(), path) : read;
 }
 
 ReadResult allocQZL(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_whole_side_file(path, "allocQZL", &text);
-    return read.ok ? light_sprites_from_text(scene, text.get()) : read;
+    const ReadResult read = load_side_text(path, SIDE_LIGHTS, &text);
+    return read.ok ? light_sprites_from_text(scene, text.get(), path) : read;
 }
 
 ReadResult allocQZD(Scene* scene, const char* path) {
     std::unique_ptr<char[]> text;
-    const ReadResult read = read_whole_side_file(path, "allocQZD", &text);
-    return read.ok ? dummy_sprites_from_text(scene, text.get()) : read;
+    const ReadResult read = load_side_text(path, SIDE_DUMMIES, &text);
+    return read.ok ? dummy_sprites_from_text(scene, text.get(), path) : read;
 }

@@ -137,7 +137,9 @@ void QWave2DEffect::do_frame(double) {
 
 void QWave2DEffect::load_picture(const char* file_name) {
     const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
-    if (read.missing) message_and_exit("qwave2D error: texture not found");
+    if (read.missing)  // the line before the text names the file
+        exit_on_failure(read_failure_about(read_failure("qwave2D error: texture not found"),
+                                           "qwave2D: the texture \"%s\" cannot be opened", file_name));
     exit_on_failure(read);
     texels = reinterpret_cast<uint32_t*>(picture.data);
 }

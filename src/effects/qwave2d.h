@@ -41,7 +41,8 @@ public:
     Image picture;               // owned
 
     // Loads a 32-bit picture; "qwave2D error: texture not found" when the
-    // loader fails.
+    // file cannot be opened, after a line naming it; the loader's own
+    // refusal otherwise.
     void load_picture(const char* file_name);
 
     void init() override;

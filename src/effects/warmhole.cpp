@@ -148,7 +148,9 @@ void WarmholeEffect::do_frame(double) {
 
 void WarmholeEffect::load_texture(const char* file_name) {
     const ReadResult read = load_jpeg(&texture, file_name, IMAGE_CANVAS32);
-    if (read.missing) message_and_exit("warmhole error: texture not found");
+    if (read.missing)  // the line before the text names the file
+        exit_on_failure(read_failure_about(read_failure("warmhole error: texture not found"),
+                                           "warmhole: the texture \"%s\" cannot be opened", file_name));
     exit_on_failure(read);
     texels = reinterpret_cast<uint32_t*>(texture.data);
 }

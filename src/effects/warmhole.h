@@ -37,7 +37,8 @@ public:
     TrailWeights trail_weights_packed{};  // lane weights of the blend
 
     // Loads a 32-bit picture; "warmhole error: texture not found" when the
-    // loader fails.
+    // file cannot be opened, after a line naming it; the loader's own
+    // refusal otherwise.
     void load_texture(const char* file_name);
     // Strengths 0 to 8; others end the program with a message.
     void set_trail(int red, int green, int blue);

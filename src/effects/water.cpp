@@ -72,7 +72,9 @@ void WaterEffect::do_frame(double) {
 void WaterEffect::load_texture(const char* file_name) {
     Image picture;
     const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
-    if (read.missing) message_and_exit("water error: texture not found");
+    if (read.missing)  // the line before the text names the file
+        exit_on_failure(read_failure_about(read_failure("water error: texture not found"),
+                                           "water: the texture \"%s\" cannot be opened", file_name));
     exit_on_failure(read);
     // Only the pixel block is kept.
     texels = reinterpret_cast<uint32_t*>(picture.data);

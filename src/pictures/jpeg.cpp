@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include <jpeglib.h>
 #include <jerror.h>  // the message codes
@@ -61,6 +60,7 @@ struct Decoded {
     int width = 0;
     int height = 0;
     uint8_t* pixels = nullptr;  // owned by the caller once set
+    char refusal[96] = {};      // a refusal's text, when decode makes one
 };
 
 // Header to last scan line. Returns null, or why the picture is refused.
@@ -69,6 +69,15 @@ struct Decoded {
 const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
     jpeg_stdio_src(decoder, file);
     jpeg_read_header(decoder, TRUE);
+    // The size the header claims is refused before the decompressor
+    // starts: for a progressive file it allocates the coefficients of the
+    // whole picture there, gigabytes for a header of a few bytes.
+    if (decoder->image_width > uint32_t(kJpegMaxSide) || decoder->image_height > uint32_t(kJpegMaxSide)) {
+        std::snprintf(out->refusal, sizeof out->refusal, "the header claims %ux%u pixels; at most %dx%d are read",
+                      decoder->image_width, decoder->image_height, kJpegMaxSide, kJpegMaxSide);
+        return out->refusal;
+    }
+    decoder->mem->max_memory_to_use = kJpegMaxLibraryMemory;
     // Left alone, a grayscale file comes out with one sample per pixel.
     if (decoder->jpeg_color_space == JCS_GRAYSCALE) decoder->out_color_space = JCS_RGB;
     jpeg_start_decompress(decoder);
@@ -76,8 +85,6 @@ const char* decode(jpeg_decompress_struct* decoder, FILE* file, Decoded* out) {
     const int width = static_cast<int>(decoder->output_width);
     const int height = static_cast<int>(decoder->output_height);
     if (decoder->output_components != 3) return "only colour and grayscale pictures are read";
-    if (static_cast<int64_t>(width) * height > std::numeric_limits<int>::max() / 4)
-        return "picture too large";
 
     out->width = width;
     out->height = height;

@@ -20,6 +20,14 @@
 // message; the decoder, the file and the pixels are released first. Other corrupt-data warnings keep the picture:
 // the first is printed on standard error with the file's name.
 //
+// Memory is bounded before decoding: a header claiming more than
+// kJpegMaxSide pixels in either direction is refused ("JPG loader error:
+// NAME: the header claims WxH pixels; ..."), and libjpeg's own memory
+// (the coefficients of a progressive file) is held to kJpegMaxLibraryMemory;
+// a file that needs more is refused with libjpeg's message. 4096 is almost
+// thirteen times the 320-pixel frame: no picture or texture of the engine
+// comes near it, and it holds the pixels of any picture read to 64 MB.
+//
 // decode_jpeg does the same from bytes already in memory (the fuzz target
 // uses it); `name` is stored as the picture's name and used in messages.
 #pragma once
@@ -30,6 +38,11 @@
 #include "platform/message.h"
 
 struct Image;
+
+constexpr int kJpegMaxSide = 4096;
+// Room for the coefficients of a progressive 4096x4096 file at full colour
+// resolution (3 x 2 bytes a pixel), and the library's tables.
+constexpr long kJpegMaxLibraryMemory = 112L * 1024 * 1024;
 
 ReadResult load_jpeg(Image* image, const char* path, int format);
 ReadResult decode_jpeg(Image* image, const char* name, const uint8_t* bytes, size_t length);

@@ -82,6 +82,16 @@ struct PaletteRows {  // indices looked up in the file's palette, 0..255
     }
 };
 
+// The fewest bytes that encode `height` rows of `planes` planes of `width`
+// bytes: runs of 63 in two bytes each, and what is left as one run or as
+// literals, whichever is shorter.
+size_t smallest_rows_length(int width, int height, int planes) {
+    const int full_runs = width / 63;
+    const int rest = width % 63;
+    const size_t row = size_t(full_runs) * 2 + size_t(std::min(rest, 2));
+    return row * size_t(height) * size_t(planes);
+}
+
 // A zeroed pixel block handed to the image (its name already checked).
 uint8_t* attach_new_pixels(Image* image, const char* name, int width, int height, uint8_t format,
                            size_t bytes) {
@@ -137,8 +147,20 @@ ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size
     const int height = y_max - y_min + 1;
     if (width > kPcxRowCapacity)
         return refuse(name, "rows wider than " + std::to_string(kPcxRowCapacity) + " pixels");
-    if (planes == 1 && length < static_cast<size_t>(kPcxHeaderSize + kPcxPaletteSize))
+    if (planes == 1 && length < static_cast<size_t>(kPcxHeaderSize + 1 + kPcxPaletteSize))
         return refuse(name, "no room for the 256-colour palette");
+    // Without its marker the last 768 bytes are no palette: a file cut by
+    // a byte would show every pixel in the wrong colour.
+    if (planes == 1 && bytes[length - kPcxPaletteSize - 1] != kPcxPaletteMarker)
+        return refuse(name, "no palette marker (0x0C) before the last 768 bytes; the file may be cut short");
+    // Run-length data holds at most 63 bytes of a row in two bytes: a size
+    // the file cannot hold is refused before its pixels are allocated.
+    const size_t data_length = length - kPcxHeaderSize - (planes == 1 ? kPcxPaletteSize + 1 : 0);
+    const size_t least = smallest_rows_length(width, height, planes);
+    if (least > data_length)
+        return refuse(name, std::to_string(width) + "x" + std::to_string(height) + " pixels need at least " +
+                                std::to_string(least) + " bytes of rows; the file holds " +
+                                std::to_string(data_length));
 
     const ReadResult name_fits = image_check_name(name);
     if (!name_fits.ok) return name_fits;
@@ -160,8 +182,8 @@ ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size
     delete[] image->palette;
     image->palette = new uint8_t[kPcxPaletteSize];
     for (int i = 0; i < kPcxPaletteSize; ++i) image->palette[i] = file_palette[i] >> 2;
-    // The rows of an indexed picture end where its palette starts.
-    const ByteSource index_source{rows_source.next, file_palette};
+    // The rows of an indexed picture end where its palette marker stands.
+    const ByteSource index_source{rows_source.next, file_palette - 1};
     const int cut_row = expand ? decode_rows(index_source, height, planes, PaletteRows{data, width, file_palette})
                                : decode_rows(index_source, height, planes, IndexRows{data, width});
     return refuse_if_cut(image, name, cut_row, height);

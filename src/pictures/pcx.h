@@ -13,8 +13,8 @@
 //
 // Three planes (red, green, blue) give IMAGE_CANVAS32: 32-bit Canvas pixels
 // 0x00RRGGBB. One plane is an indexed picture with the 256-colour palette
-// of the file's last 768 bytes; `palette` keeps it with components shifted
-// down to 0..63. Asked for IMAGE_CANVAS32 it is expanded through the palette as
+// of the file's last 768 bytes, after its 0x0C marker; `palette` keeps it
+// with components shifted down to 0..63. Asked for IMAGE_CANVAS32 it is expanded through the palette as
 // stored in the file (0..255) to 32-bit pixels; asked for any other format
 // it stays IMAGE_INDEXED8, one index per pixel. The fourth byte of every 32-bit
 // pixel is 0.
@@ -25,9 +25,11 @@
 // loader error: NAME: the file ends in row Y of H"). Headers the loader cannot
 // read (an encoding byte other than 1, bits per pixel other than 8, a plane
 // count other than 1 or 3, x_max below x_min or y_max below y_min, rows
-// wider than 1024 pixels, no room for the palette) are refused with a
-// "PCX loader error: NAME: ..." message; so is a name longer than 35
-// characters (image_check_name).
+// wider than 1024 pixels, no room for the palette, no 0x0C marker before
+// the palette of an indexed picture, a size whose rows the file is too
+// short to hold even at the best run-length packing) are refused with a
+// "PCX loader error: NAME: ..." message before any pixel is allocated; so
+// is a name longer than 35 characters (image_check_name).
 //
 // decode_pcx does the same from bytes already in memory (the fuzz target
 // and the inspector use it); `name` is stored as the picture's name.
@@ -46,3 +48,4 @@ ReadResult decode_pcx(Image* image, const char* name, const uint8_t* bytes, size
 constexpr int kPcxHeaderSize = 128;
 constexpr int kPcxPaletteSize = 768;
 constexpr int kPcxRowCapacity = 1024;  // bytes of one decoded plane row
+constexpr uint8_t kPcxPaletteMarker = 0x0C;  // the byte before the 256-colour palette

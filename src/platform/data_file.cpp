@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +12,21 @@ namespace {
 bool is_regular_file(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A name that several entries match ignoring case opens none: the message
+// that follows says only that it cannot be opened, so the line before it
+// says why. Once per name (the show asks for a file more than once).
+void name_ambiguous(const char* name, int matches) {
+    constexpr int kNames = 32;
+    constexpr size_t kLength = 96;
+    static char said[kNames][kLength];
+    static int said_count = 0;
+    for (int i = 0; i < said_count; ++i)
+        if (std::strncmp(said[i], name, kLength - 1) == 0) return;
+    if (said_count < kNames) std::snprintf(said[said_count++], kLength, "%s", name);
+    std::fprintf(stderr, "data: %s: %d files match this name when case is ignored and none exactly; none is opened\n",
+                 name, matches);
 }
 
 }  // namespace
@@ -32,6 +48,7 @@ std::string resolve_data_file(const char* name) {
         }
     }
     ::closedir(dir);
+    if (matches > 1) name_ambiguous(name, matches);
     if (matches != 1 || !is_regular_file(found)) return "";
     return found;
 }

@@ -3,7 +3,8 @@
 // The name is opened exactly as given; when that fails, the one entry of
 // the same directory whose name matches ignoring ASCII case is opened
 // instead (data sets made on Windows name "FEAT1.JPG" and ship
-// "feat1.jpg"). When several entries match, none is chosen.
+// "feat1.jpg"). When several entries match, none is chosen, and a line on
+// standard error says so, naming the file (once per name).
 //
 //   FILE* f = open_data_file("FEAT1.JPG");            // null when absent
 //   std::vector<uint8_t> bytes;

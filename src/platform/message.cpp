@@ -32,6 +32,18 @@ ReadResult read_failuref(const char* format, ...) {
     return result;
 }
 
+ReadResult read_failure_about(const ReadResult& result, const char* format, ...) {
+    if (result.ok) return result;
+    ReadResult about = result;
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(about.message, sizeof about.message, format, args);
+    va_end(args);
+    if (length >= 0 && size_t(length) + 1 < sizeof about.message)
+        std::snprintf(about.message + length, sizeof about.message - size_t(length), "\n%s", result.message);
+    return about;
+}
+
 void read_fail(ReadResult* result, const char* text) {
     if (!result->ok) return;
     result->ok = false;

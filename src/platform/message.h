@@ -35,6 +35,13 @@ struct ReadResult {
 ReadResult read_failure(const char* text);
 ReadResult read_failuref(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The failure with a line before its message that names what it is about
+// (a file, a scene): "SCENA2 (SCENA2.Q3D):\nSceneEffect::setup: ...". The
+// message's own text stays whole after it (cut at the end when it must
+// be). An ok result comes back unchanged.
+ReadResult read_failure_about(const ReadResult& result, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // Records a failure in *result unless it already holds one: the first
 // failure is the one to report, later ones follow from it.
 void read_fail(ReadResult* result, const char* text);

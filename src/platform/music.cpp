@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/data_file.h"
+#include "platform/module_check.h"
 
 MusicHandle g_music = 0;
 
@@ -67,6 +69,13 @@ void audio_callback(void*, Uint8* stream, int length) {
     }
 }
 
+// What libopenmpt's log says while it reads a module: passed on as
+// warnings naming the file when the module loads (a refusal has its own
+// message).
+void keep_log_line(const char* message, void* user) {
+    if (message && *message) static_cast<std::vector<std::string>*>(user)->emplace_back(message);
+}
+
 openmpt_module* open_module(const char* file_name, std::string* error) {
     std::vector<uint8_t> content;
     if (!read_data_file(file_name, &content)) {
@@ -75,8 +84,15 @@ openmpt_module* open_module(const char* file_name, std::string* error) {
     }
     int code = 0;
     const char* message = nullptr;
+    std::vector<std::string> log;
     openmpt_module* module = openmpt_module_create_from_memory2(
-        content.data(), content.size(), nullptr, nullptr, nullptr, nullptr, &code, &message, nullptr);
+        content.data(), content.size(), keep_log_line, &log, nullptr, nullptr, &code, &message, nullptr);
+    // Damage the library plays through without a word: a cut file, a
+    // count past the format's limits.
+    if (module) {
+        for (const std::string& problem : module_problems(content.data(), content.size())) log.push_back(problem);
+        for (const std::string& line : log) std::fprintf(stderr, "music: %s: warning: %s\n", file_name, line.c_str());
+    }
     // libopenmpt dithers 16-bit output with noise of its own by default;
     // without it a module decodes to the same samples on every run.
     if (module) openmpt_module_ctl_set_integer(module, "dither", 0);

@@ -14,7 +14,9 @@
 // The module is read by its content: MOD, XM, S3M, IT, MO3 and the other
 // formats libopenmpt knows, whatever the file's extension. A missing or
 // unreadable file gives handle 0 and one line on standard error; playing
-// handle 0 plays nothing.
+// handle 0 plays nothing. A module that loads damaged still plays: what
+// libopenmpt's log reports and what the file's own structure shows
+// (platform/module_check.h) are warnings on standard error naming the file.
 //
 // The output keeps a short device buffer (kMusicDeviceFrames) whatever
 // length set_buffer_length asks for: the length only changes how far

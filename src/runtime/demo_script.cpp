@@ -122,9 +122,18 @@ void load_shared_scene(SceneEffect* scene, const char* name, int section, Canvas
     load_scene(&scene->scene, name);
     scene->set_target(frame_buffer);
     set_section_window(scene, section, 0.0, 1.0);
-    scene->setup(kShareDepthBuffer);
+    exit_on_failure(setup_scene_checked(scene, name, kShareDepthBuffer));
     scene->scene.zbuffer = scene1.scene.zbuffer;
 }
+
+}  // namespace
+
+ReadResult setup_scene_checked(SceneEffect* scene, const char* name, int create_depth_buffer) {
+    return read_failure_about(scene->setup_checked(create_depth_buffer), "%s (%s%s):", name, name,
+                              scene->scene.format == SCENE_FORMAT_3DS ? ".3DS" : ".Q3D");
+}
+
+namespace {
 
 void build_intro(Canvas* fb) {
     set_section_window(&logo_wave, 0, 0.0, 1.0);
@@ -151,7 +160,7 @@ void build_section1(Canvas* fb) {
     load_scene(&scene1.scene, "SCENA1");
     scene1.set_target(fb);
     set_section_window(&scene1, 1, 0.0, 1.0);
-    scene1.setup(kMakeDepthBuffer);
+    exit_on_failure(setup_scene_checked(&scene1, "SCENA1", kMakeDepthBuffer));
 
     texture_tunnel.load_texture("tun.jpg");
     texture_tunnel.set_target(scene_picture(&scene1.scene, "SCENA1", "efx.jpg"));
@@ -319,6 +328,20 @@ void build_dispatch_list(Timeline* timeline) {
     for (FlashEffect& flash : flashes) timeline_add(timeline, &flash);
 }
 
+void show_start_frame(Canvas* frame_buffer) {
+    canvas_clear(frame_buffer, 0);
+    loading_picture.blit_copy(0, 0, frame_buffer);
+}
+
+void setup_offline_show() {
+    display_init_offscreen(g_settings.buffer_width, g_settings.buffer_height);
+    Canvas* frame_buffer = g_display.frame_buffer;
+    load_layer_picture(&loading_picture, kLoadingPicture);
+    build_show(frame_buffer);
+    build_dispatch_list(&g_timeline);
+    show_start_frame(frame_buffer);
+}
+
 void setup_demo() {
     display_init(main_window(), g_settings.screen_width, g_settings.screen_height,
                  g_settings.buffer_width, g_settings.buffer_height, 32, g_settings.fullscreen);
@@ -331,11 +354,10 @@ void setup_demo() {
     music_set_buffer_length(0.6f);
     music_start();
 
-    // The loading screen stays up until the first frame.
+    // The loading screen stays up until the first frame, which draws over it.
     Canvas* frame_buffer = g_display.frame_buffer;
-    canvas_clear(frame_buffer, 0);
-    load_layer_picture(&loading_picture, "LOADING.JPG");
-    loading_picture.blit_copy(0, 0, frame_buffer);
+    load_layer_picture(&loading_picture, kLoadingPicture);
+    show_start_frame(frame_buffer);
     display_present(g_settings.screen_width, g_settings.screen_height);
 
     build_show(frame_buffer);

@@ -8,9 +8,9 @@
 //   setup_demo();                 // the live show: display, music, loading
 //                                 // screen, build_show, clock and music
 //
-//   display_init_offscreen(320, 240);     // an offline run: no screen,
-//   build_show(g_display.frame_buffer);   // no sound; the caller drives
-//   build_dispatch_list(&g_timeline);     // the clock (runtime/fixed_step.h)
+//   setup_offline_show();         // an offline run: no screen, no sound;
+//                                 // the caller drives the clock
+//                                 // (runtime/fixed_step.h)
 //
 // Every instance is a global object; build_show() gives each its files,
 // parameters, target and window in the fixed order of the script. A file
@@ -40,8 +40,15 @@ constexpr int kScene3StripCount = 4;
 constexpr int kFlashCount = 9;
 constexpr int kSceneCount = 7;
 
+// A scene's set-up (SceneEffect::setup_checked) whose failures (no camera,
+// a hierarchy that loops) carry a line naming the scene and its file
+// before their own text: "SCENA2 (SCENA2.Q3D):".
+ReadResult setup_scene_checked(SceneEffect* scene, const char* name, int create_depth_buffer);
+
 // The music module, passed to the music layer exactly so.
 constexpr const char* kModuleFile = "&glimmer.mo3";
+// The picture shown while the show loads; the first frames draw over it.
+constexpr const char* kLoadingPicture = "LOADING.JPG";
 
 extern PictureEffect loading_picture;
 extern QWave2DEffect logo_wave;
@@ -75,6 +82,18 @@ void build_show(Canvas* frame_buffer);
 void build_dispatch_list(Timeline* timeline);
 // The one special dispatch entry: the picture blended whole at (0, 0).
 void dispatch_blit_blend(DemoEffect* effect, double p);
+
+// The frame buffer as the show's first frame finds it: black with the
+// loading picture copied in. The intro never clears it, so the wave blends
+// over the loading picture; every run from the start begins here
+// (fixed_step_begin calls it), live or offline.
+void show_start_frame(Canvas* frame_buffer);
+
+// The show without screen or sound, built as the live set-up builds it: a
+// frame buffer of the settings' size, the loading picture read (a damaged
+// one ends the program as it does live), build_show, the dispatch list and
+// the start frame.
+void setup_offline_show();
 
 // The demo script: builds the show at start-up (the shell calls it).
 void setup_demo();

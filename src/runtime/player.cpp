@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "assets/scene_file.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -61,6 +65,15 @@ Player g_player;
 
 namespace {
 
+// Freed blocks go back to the system, not only to the allocator: a large
+// scene replaced by a small one leaves the process small again.
+void give_back_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+
 constexpr int kFps = kPlayerFps;
 constexpr double kFrameMs = 1000.0 / kFps;
 constexpr double kReloadQuietSeconds = 0.1;  // an editor's writes come in bursts
@@ -95,6 +108,9 @@ struct ShowSnapshot {
     std::vector<uint32_t> efx, efxzucca;  // the scene pictures effects draw into
     int32_t zbuffer_state[kSceneCount] = {};
     float depth_bias = 0.0f;
+    // What the built-in flat material paints: the first face clipped at
+    // the near plane sets it for the rest of the run.
+    uint32_t flat_colour = 0;
 };
 
 ShowSnapshot g_snapshot;
@@ -158,6 +174,7 @@ std::string target_label(const ReloadTarget& t) {
 // Returns the module's position reached (0 without music).
 double start_live(double ms) {
     g_live_from_ms = ms;
+    sync_log_start_at(ms * 0.001);
     g_timer.frames = 0;
     double reached = 0.0;
     if (music_clock_running(g_music)) {
@@ -248,23 +265,41 @@ void set_message(const ReloadTarget& t, const std::string& text) {
 // The show's own set-up of one scene, done again: the effects that draw
 // into its pictures get the new ones. A reader's failure comes back; the
 // scene then holds what was read and must not be drawn.
+//
+// The scene it replaces is kept until then: the 2D effects may draw into
+// its textures (or a failed read holds what nothing draws from, freed at
+// once). Once the effects have the new pictures, the old scene is freed
+// whole and its memory given back.
 ReadResult reload_scene_in_place(int index) {
     static const Scene blank;
+    static Scene replaced[kSceneCount];
+    static bool holding[kSceneCount];
     SceneEffect* scene = show_scene(index);
     ZBuffer* shared = scene->scene.zbuffer;
     const int32_t stamp = render_context.stamp;
     char name[16];
     scene_name(index, name);
-    free_scene_file_data(&scene->scene);
+    if (holding[index]) {
+        free_scene(&scene->scene);
+    } else {
+        replaced[index] = scene->scene;
+        holding[index] = true;
+    }
     scene->scene = blank;
+    const auto release_replaced = [&] {
+        free_scene(&replaced[index]);
+        replaced[index] = blank;
+        holding[index] = false;
+        give_back_memory();
+    };
     ReadResult read = load_scene_checked(&scene->scene, name);
-    if (read.ok) read = scene->setup_checked(kShareDepthBuffer);
+    if (read.ok) read = setup_scene_checked(scene, name, kShareDepthBuffer);
     scene->scene.zbuffer = shared;
     // Older vertices of every scene must stay stale: the stamp only grows.
     render_context.stamp = std::max(render_context.stamp, stamp);
     if (!read.ok) return read;
-    // The pictures the 2D effects draw into; the old ones stay valid (a
-    // scene's textures are never freed) should the new scene lack them.
+    // The pictures the 2D effects draw into; the old ones stay valid (kept
+    // with the replaced scene) should the new scene lack them.
     auto picture = [&](const char* file) -> Canvas* {
         Image* image = find_image(&scene->scene, file);
         Canvas* canvas = image ? image_canvas(image) : nullptr;
@@ -290,6 +325,7 @@ ReadResult reload_scene_in_place(int index) {
                                             std::vector<uint16_t>(target_size(&texture_water), 0)};
     }
     g_snapshot.zbuffer_state[index] = scene->scene.zbuffer_state;
+    release_replaced();
     return read;
 }
 
@@ -517,6 +553,7 @@ void show_snapshot_take() {
     s.efxzucca = copy_canvas(texture_water.target);
     for (int i = 0; i < kSceneCount; ++i) s.zbuffer_state[i] = show_scene(i)->scene.zbuffer_state;
     s.depth_bias = raster_state.depth_bias;
+    s.flat_colour = raster_state.flat_colour;
     s.taken = true;
 }
 
@@ -545,6 +582,7 @@ void show_snapshot_restore() {
     restore_canvas(texture_water.target, s.efxzucca);
     for (int i = 0; i < kSceneCount; ++i) show_scene(i)->scene.zbuffer_state = s.zbuffer_state[i];
     raster_state.depth_bias = s.depth_bias;
+    raster_state.flat_colour = s.flat_colour;
 }
 
 int64_t player_seek(double seconds) {
@@ -553,7 +591,6 @@ int64_t player_seek(double seconds) {
     const int64_t wanted = fixed_step_frames_before(seconds, kFps);
     if (wanted < reached || show->next_frame == 0) {
         show_snapshot_restore();
-        if (g_display.frame_buffer) canvas_clear(g_display.frame_buffer, 0);
         fixed_step_begin(show);
     } else {
         show->next_frame = reached;
@@ -724,8 +761,6 @@ void player_begin(const PlayerOptions& o) {
     }
 
     if (catch_up) {
-        // The live loading screen is not part of the show's frames.
-        canvas_clear(g_display.frame_buffer, 0);
         const double t0 = now_seconds();
         fixed_step_begin(&g_player.show);
         const int64_t frames = fixed_step_catch_up(&g_player.show, o.start);

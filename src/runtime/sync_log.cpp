@@ -30,7 +30,8 @@ struct Spread {
 
 struct SyncLog {
     FILE* file = nullptr;
-    double started = 0.0;
+    double started = 0.0;  // steady time when the music last started
+    double from = 0.0;     // the show's seconds it started from
     double last = -1.0;
     Spread clock, frame, wall;
 };
@@ -48,7 +49,14 @@ void sync_log_begin() {
         return;
     }
     g_log.started = steady_seconds();
+    g_log.from = 0.0;
     std::fprintf(g_log.file, "# wall_s clock_s frame_s module_s\n");
+}
+
+void sync_log_start_at(double seconds) {
+    if (!g_log.file) return;
+    g_log.started = steady_seconds();
+    g_log.from = seconds;
 }
 
 void sync_log_frame(double frame_p) {
@@ -61,11 +69,11 @@ void sync_log_frame(double frame_p) {
     const double buffer = double(t.buffer_frames) / t.frequency;
     const double since = std::min(std::max(now - t.callback_seconds, 0.0), buffer);
     const double module = std::max(0.0, t.module_seconds - 2 * buffer + since);
-    const double wall = now - g_log.started;
+    const double wall = g_log.from + (now - g_log.started);
     const double clock = double(uint32_t(tick_count() - uint32_t(g_timer.start_tick))) * 0.001;
     const double frame = frame_p * g_timer.total_seconds;
     std::fprintf(g_log.file, "%.4f %.4f %.4f %.4f\n", wall, clock, frame, module);
-    if (module > 0.5) {  // once the module is under way
+    if (module > g_log.from + 0.5) {  // once the module is under way
         g_log.clock.add(clock - module);
         g_log.frame.add(frame - module);
         g_log.wall.add(wall - module);

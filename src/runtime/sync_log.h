@@ -5,7 +5,9 @@
 //
 //   wall_s clock_s frame_s module_s
 //
-// wall_s: seconds of the system clock since the music started; clock_s:
+// wall_s: the show's seconds where the music last started (0, the --start
+// point, or where the player resumed) plus the system clock's seconds
+// since then; clock_s:
 // the time the timeline's clock reads now; frame_s: the time of the frame
 // just presented (its p x 243, read at the end of the frame before);
 // module_s: the module's own position (libopenmpt's) now, as the listener
@@ -18,6 +20,9 @@
 
 // Opens the log when MG_SYNC_LOG names a file; call as the music starts.
 void sync_log_begin();
+// The music starts again from `seconds` of the show (a start point, a
+// resume): the system clock is measured from here on.
+void sync_log_start_at(double seconds);
 // After a frame drawn at position frame_p has been presented.
 void sync_log_frame(double frame_p);
 // Writes the summary and closes the log.

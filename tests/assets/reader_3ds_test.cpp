@@ -617,6 +617,39 @@ TEST(Reader3DSRefusals, RecordReadersCheckTheirChunks) {
     delete[] spot.name;
 }
 
+// An object chunk whose length grew over its neighbour still tiles its
+// parent, so the file reads as sound: the neighbour (a light, an object)
+// vanishes into it. The reader says so, naming the file and both chunks.
+TEST(Reader3DS, ObjectSwallowingItsNeighbourIsNamed) {
+    const Bytes mesh = tiny_mesh("A");
+    const uint32_t length = uint32_t(mesh.size());
+    const struct {
+        const char* what;
+        Bytes neighbour;
+        const char* warning;
+    } cases[] = {
+        {"an object", tiny_mesh("B"), "chunk 0x4000 holds a chunk 0x4000 at offset "},
+        {"an omni light", named("L", {light_chunk({0, 0, 0}, {})}), "chunk 0x4000 holds a chunk 0x4000 at offset "},
+    };
+    for (const auto& c : cases) {
+        const Bytes sound = main_chunk({editor({mesh, c.neighbour})});
+        // The first object (offset 12) takes in the neighbour's bytes.
+        const Bytes swallowing = with_length(sound, 12, length + uint32_t(c.neighbour.size()));
+        for (const Bytes* file : {&sound, &swallowing}) {
+            TestScene scene;
+            testing::internal::CaptureStderr();
+            scene.load(*file);
+            const std::string notes = testing::internal::GetCapturedStderr();
+            const bool swallowed = file == &swallowing;
+            EXPECT_EQ(scene->object_count + scene->omni_count, swallowed ? 1 : 2) << c.what;
+            EXPECT_EQ(notes.find(std::string("loadscene_3DS: test.3ds, offset 12: warning: ") + c.warning) !=
+                          std::string::npos,
+                      swallowed)
+                << c.what << ": " << notes;
+        }
+    }
+}
+
 TEST(Reader3DSFiles, MissingFileIsReported) {
     Scene scene;
     const ReadResult read = loadscene_3DS(&scene, "/nonexistent/none.3ds");

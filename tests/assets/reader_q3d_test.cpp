@@ -395,6 +395,17 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
     EXPECT_EQ(scene->object_count, 0);
 }
 
+// Each case's file is refused with a message holding the case's text.
+template <class Cases>
+void expect_refused(const Cases& cases) {
+    for (const auto& c : cases) {
+        TestScene scene;
+        const ReadResult read = scene.read(c.file);
+        EXPECT_FALSE(read.ok) << c.what;
+        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << c.what << ": " << read.message;
+    }
+}
+
 // A record cut by the end of the file: the file was cut short.
 TEST(ReaderQ3D, CutRecordsAreRefused) {
     const auto with_size = [](int32_t bad_size) {
@@ -417,8 +428,8 @@ TEST(ReaderQ3D, CutRecordsAreRefused) {
         Q3DWriter file;
         const char* message;
     } cases[] = {
-        {"size past the end", with_size(1000), "record 8 \"Cam\": the record runs past the end of the file"},
-        {"negative size", with_size(-8), "record 8 \"Cam\": negative record size"},
+        {"size past the end", with_size(1000), "record 8 \"Cam\" at offset 17: the record runs past the end of the file"},
+        {"negative size", with_size(-8), "record 8 \"Cam\" at offset 17: negative record size"},
         {"two bytes of a type", cut_after([](Q3DWriter* w) { w->bytes.insert(w->bytes.end(), {1, 0}); }),
          "the file ends inside the next record's type"},
         {"unterminated name", cut_after([](Q3DWriter* w) {
@@ -431,14 +442,9 @@ TEST(ReaderQ3D, CutRecordsAreRefused) {
              q3d_int(w, Q3D_FRAMES);
              q3d_string(w, "F");
          }),
-         "record 0 \"F\": the file ends inside the record's size"},
+         "record 0 \"F\" at offset 17: the file ends inside the record's size"},
     };
-    for (const auto& c : cases) {
-        TestScene scene;
-        const ReadResult read = scene.read(c.file);
-        EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
-    }
+    expect_refused(cases);
 }
 
 TEST(ReaderQ3D, LongMaterialTableNamesAreCut) {
@@ -472,24 +478,26 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
     };
     std::vector<Case> cases;
     {
-        Q3DWriter w = mesh_file();
+        Q3DWriter w;
+        q3d_write_mesh(&w, "Box", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
         q3d_begin(&w, Q3D_VERTICES, "Box");
-        q3d_int(&w, 1000000);  // more vertices than the file holds
+        q3d_int(&w, 1000000);  // more vertices than the record holds
         q3d_end(&w);
-        cases.push_back({"vertex count", w, "loadscene_Q3D: record 2 \"Box\": runs past the end of the file"});
+        cases.push_back({"vertex count", w,
+                         "loadscene_Q3D: record 2 \"Box\" at offset 80: its data runs past the end of the record"});
     }
     {
         Q3DWriter w = mesh_file();
         q3d_begin(&w, Q3D_FACES, "Box");
         q3d_int(&w, -1);
         q3d_end(&w);
-        cases.push_back({"negative count", w, "loadscene_Q3D: record 3 \"Box\": negative count"});
+        cases.push_back({"negative count", w, "loadscene_Q3D: record 3 \"Box\" at offset 132: negative count"});
     }
     {
         Q3DWriter w = mesh_file();
         const int32_t abc[] = {0, 1, 2, 0, 3, 1};
         q3d_write_faces(&w, "Box", 2, abc);
-        cases.push_back({"vertex index", w, "loadscene_Q3D: record 3 \"Box\": face 1 names vertex 3 of 3"});
+        cases.push_back({"vertex index", w, "loadscene_Q3D: record 3 \"Box\" at offset 132: face 1 names vertex 3 of 3"});
     }
     {
         Q3DWriter w = mesh_file();
@@ -505,7 +513,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_write_mapcoords(&w, "Box", 2, uv);
         const int32_t entries[] = {0, 1, 2, 0};
         q3d_write_face_mapping(&w, "Box", 1, entries);
-        cases.push_back({"mapping index", w, "loadscene_Q3D: record 5 \"Box\": face 0 names mapping pair 2 of 2"});
+        cases.push_back({"mapping index", w, "loadscene_Q3D: record 5 \"Box\" at offset 192: face 0 names mapping pair 2 of 2"});
     }
     {
         Q3DWriter w = mesh_file();
@@ -516,7 +524,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         const int32_t entries[] = {0, 0, 0, 0, 0, 0, 0, 0};
         q3d_write_face_mapping(&w, "Box", 2, entries);
         cases.push_back({"mapping past the faces", w,
-                         "loadscene_Q3D: record 5 \"Box\": 2 face mapping entries for 1 faces"});
+                         "loadscene_Q3D: record 5 \"Box\" at offset 184: 2 face mapping entries for 1 faces"});
     }
     {
         Q3DWriter w;
@@ -524,14 +532,14 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_int(&w, 1);
         w.bytes.insert(w.bytes.end(), {'P', 'a', 'r'});  // a parent name without its end
         q3d_end(&w);
-        cases.push_back({"string past the end", w, "loadscene_Q3D: record 1 \"Box\": runs past the end of the file"});
+        cases.push_back({"string past the end", w, "loadscene_Q3D: record 1 \"Box\" at offset 0: its data runs past the end of the record"});
     }
     {
         Q3DWriter w;
         q3d_begin(&w, Q3D_CAMERA, "Cam");
         q3d_float(&w, 1);  // nine floats missing
         q3d_end(&w);
-        cases.push_back({"short camera", w, "loadscene_Q3D: record 8 \"Cam\": runs past the end of the file"});
+        cases.push_back({"short camera", w, "loadscene_Q3D: record 8 \"Cam\" at offset 0: its data runs past the end of the record"});
     }
     {
         Q3DWriter w;
@@ -541,7 +549,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_int(&w, 2);
         for (int i = 0; i < 15; ++i) q3d_float(&w, 0);  // 60 bytes for two 40-byte keys
         q3d_end(&w);
-        cases.push_back({"keys past the end", w, "loadscene_Q3D: record 12 \"Box\": runs past the end of the file"});
+        cases.push_back({"keys past the end", w, "loadscene_Q3D: record 12 \"Box\" at offset 80: its data runs past the end of the record"});
     }
     {
         Q3DWriter w;
@@ -549,7 +557,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_int(&w, 0);
         q3d_string(&w, "A");  // no ending -1
         q3d_end(&w);
-        cases.push_back({"open material table", w, "loadscene_Q3D: record 50 \"\": runs past the end of the file"});
+        cases.push_back({"open material table", w, "loadscene_Q3D: record 50 \"\" at offset 0: its data runs past the end of the record"});
     }
     {
         Q3DWriter w;
@@ -577,14 +585,111 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         q3d_write_material_table(&w, 101, numbers.data(), names.data());
         cases.push_back({"material numbers", w, "loadscene_Q3D: more than 100 material numbers"});
     }
-    for (const Case& c : cases) {
-        TestScene scene;
-        const ReadResult read = scene.read(c.file);
-        EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << read.message << "; " << c.what;
-    }
+    expect_refused(cases);
     EXPECT_EXIT(exit_on_failure(TestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
                 cases.front().message);
+}
+
+namespace {
+
+void add_int(Q3DWriter* w, size_t at, int32_t delta) {
+    int32_t value;
+    std::memcpy(&value, &w->bytes[at], 4);
+    value += delta;
+    std::memcpy(&w->bytes[at], &value, 4);
+}
+
+}  // namespace
+
+// Edits that keep the file a sequence of whole records: every field must
+// fill its record exactly, and an object has one array of each kind.
+TEST(ReaderQ3D, FieldsAreCheckedAgainstTheirRecord) {
+    const vec3 v[3] = {};
+    const float uv[6] = {};
+    // A mesh, its vertices and mapping, a position track, the end.
+    const auto scene_with = [&](void (*edit)(Q3DWriter*, size_t vertices, size_t mapping, size_t track)) {
+        Q3DWriter w;
+        q3d_write_mesh(&w, "Box", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
+        const size_t vertices = w.bytes.size();
+        q3d_write_vertices(&w, "Box", 3, v);
+        const size_t mapping = w.bytes.size();
+        q3d_write_mapcoords(&w, "Box", 3, uv);
+        const size_t track = w.bytes.size();
+        const tcbkey keys[2] = {};
+        q3d_write_vector_track(&w, Q3D_POS_TRACK, "Box", 0, 2, keys);
+        q3d_write_end(&w, 1);
+        edit(&w, vertices, mapping, track);
+        return w;
+    };
+    // A record at `at` named "Box": its size at +8, its data at +12.
+    const struct {
+        const char* what;
+        Q3DWriter file;
+        const char* message;
+    } cases[] = {
+        {"vertex count one too large",
+         scene_with([](Q3DWriter* w, size_t at, size_t, size_t) { add_int(w, at + 12, 1); }),
+         "record 2 \"Box\" at offset 80: its data runs past the end of the record"},
+        {"mapping count one too large",
+         scene_with([](Q3DWriter* w, size_t, size_t at, size_t) { add_int(w, at + 12, 1); }),
+         "record 4 \"Box\" at offset 132: its data runs past the end of the record"},
+        {"key count one too large",
+         scene_with([](Q3DWriter* w, size_t, size_t, size_t at) { add_int(w, at + 13, 1); }),
+         "record 11 \"Box\" at offset 172: its data runs past the end of the record"},
+        {"record size one too large",
+         scene_with([](Q3DWriter* w, size_t at, size_t, size_t) {
+             add_int(w, at + 8, 1);
+             w->bytes.insert(w->bytes.begin() + at + 12 + 4 + 36, 0);
+         }),
+         "record 2 \"Box\" at offset 80: its fields end 1 bytes before the record's end (size 41)"},
+        {"a 4-byte vertex record claiming 1000 vertices",
+         [] {
+             Q3DWriter w;
+             q3d_write_mesh(&w, "Box", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
+             q3d_begin(&w, Q3D_VERTICES, "Box");
+             q3d_int(&w, 1000);
+             q3d_end(&w);
+             for (int i = 0; i < 3000; ++i) q3d_float(&w, 0);  // bytes after the record
+             return w;
+         }(),
+         "record 2 \"Box\" at offset 80: its data runs past the end of the record"},
+        {"a second vertex record",
+         scene_with([](Q3DWriter* w, size_t, size_t, size_t) {
+             const vec3 more[3] = {};
+             std::vector<uint8_t> end(w->bytes.end() - 13, w->bytes.end());
+             w->bytes.resize(w->bytes.size() - 13);
+             q3d_write_vertices(w, "Box", 3, more);
+             w->bytes.insert(w->bytes.end(), end.begin(), end.end());
+         }),
+         "a second vertex record for this object"},
+    };
+    expect_refused(cases);
+}
+
+// Records the reader passes over are named on stderr, so that an object
+// whose mesh record lost its type does not vanish without a word.
+TEST(ReaderQ3D, PassedOverRecordsAreNamed) {
+    Q3DWriter w;
+    q3d_write_mesh(&w, "Box", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
+    q3d_write_mesh(&w, "Lid", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
+    const size_t lid = 80;  // the second mesh record
+    ASSERT_EQ(w.bytes[lid], Q3D_MESH);
+    w.bytes[lid] = 77;  // a type the reader does not know
+    const vec3 v[3] = {};
+    q3d_write_vertices(&w, "Lid", 3, v);
+    q3d_write_end(&w, 1);
+    TestScene scene;
+    testing::internal::CaptureStderr();
+    const ReadResult read = scene.read(w);
+    const std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(scene->object_count, 1);
+    EXPECT_NE(notes.find("loadscene_Q3D: a Q3D file: record 77 \"Lid\" at offset 80: a record type the reader "
+                         "does not know; passed over"),
+              std::string::npos)
+        << notes;
+    EXPECT_NE(notes.find("record 2 \"Lid\" at offset 160: names nothing read before it"), std::string::npos)
+        << notes;
 }
 
 TEST(ReaderQ3D, TablesFilledToCapacity) {
@@ -623,7 +728,7 @@ TEST(ReaderQ3D, MessagesFromAFileNameIt) {
     TestScene scene;
     const ReadResult read = loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");
     EXPECT_FALSE(read.ok);
-    EXPECT_STREQ(read.message, "loadscene_Q3D: SCENA2.Q3D: record 0 \"\": the record runs past the end of the file");
+    EXPECT_STREQ(read.message, "loadscene_Q3D: SCENA2.Q3D: record 0 \"\" at offset 0: the record runs past the end of the file");
 }
 
 // ------------------------------------------------------------ round trips

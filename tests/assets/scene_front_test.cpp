@@ -199,7 +199,12 @@ TEST_F(SceneFront, ALoadRefusedPartWayIsFreedWhole) {
     const struct {
         const char* base;
         const char* message;
-    } cases[] = {{"SCENA5", "JPG loader error: file not found!"}, {"SCENA6", "PCX loader error: file not found!"}};
+    } cases[] = {
+        {"SCENA5", "SCENA5.QZM, a side file of scene SCENA5:\nside file picture \"gone.jpg\" cannot be opened\n"
+                   "JPG loader error: file not found!"},
+        {"SCENA6", "SCENA6.QZD, a side file of scene SCENA6:\nside file picture \"gone.pcx\" cannot be opened\n"
+                   "PCX loader error: file not found!"},
+    };
     for (const auto& [base, message] : cases) {
         const ReadResult read = load_scene_checked(scene.get(), base);
         EXPECT_FALSE(read.ok) << base;
@@ -227,8 +232,10 @@ TEST_F(SceneFront, CheckedLoadsReportAndTheNextLoadSucceeds) {
         const char* base;
         const char* message;
     } cases[] = {
-        {"SCENA9", "File .3DS e .Q3D not present!"},
-        {"SCENA7", "JPG loader error: file not found!"},
+        {"SCENA9", "load_scene: scene SCENA9: neither SCENA9.3DS nor SCENA9.Q3D can be opened\n"
+                   "File .3DS e .Q3D not present!"},
+        {"SCENA7", "SCENA7.QZM, a side file of scene SCENA7:\nside file picture \"gone.jpg\" cannot be opened\n"
+                   "JPG loader error: file not found!"},
         {"SCENA6", "Side file: value longer than 29 characters: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
         {"SSSSSSSSSSSSSSSS", "load_scene: base name longer than 15 characters: SSSSSSSSSSSSSSSS"},
     };

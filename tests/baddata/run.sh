@@ -51,6 +51,8 @@ damage() {
 # file | damage | what the outcome may be: "refused" (exit 1, the file
 # named) or "may load (why)": exit 0, or exit 1 with any message.
 cases=(
+  "LOADING.JPG|truncated-head|refused"
+  "LOADING.JPG|zero-filled|refused"
   "FEAT1.JPG|truncated-half|refused"
   "FEAT1.JPG|truncated-head|refused"
   "FEAT1.JPG|zero-filled|refused"
@@ -89,7 +91,7 @@ cases=(
   "SCENA6.QZD|zero-filled|may load (zero bytes are no text: they are dropped, and an empty side file is a valid one)"
   "SCENA6.QZD|flip-head|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
   "SCENA6.QZD|flip-body|may load (words, keys and values a flip makes unknown are passed over; a changed picture name is refused when missing)"
-  "&glimmer.mo3|truncated-half|may load (libopenmpt plays a cut module, the missing samples silent, and warns of nothing)"
+  "&glimmer.mo3|truncated-half|may load (libopenmpt plays a cut module, the missing samples silent; a warning names the file)"
   "&glimmer.mo3|truncated-head|refused"
   "&glimmer.mo3|zero-filled|refused"
   "&glimmer.mo3|flip-head|refused"

@@ -200,4 +200,34 @@ TEST(DatasetMusic, EverySectionChangesTheArrangement) {
     }
 }
 
+// Instruments stand across the field: the difference of the two channels
+// carries at least a third of the overall level.
+TEST(DatasetMusic, IsWideInStereo) {
+    const Rendering& r = rendering();
+    const size_t n = std::min(r.left.size(), static_cast<size_t>(kShowSeconds * kRate));
+    double sum = 0, difference = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += r.left[i] * r.left[i] + r.right[i] * r.right[i];
+        const double d = r.left[i] - r.right[i];
+        difference += d * d;
+    }
+    const double overall = std::sqrt(sum / (2.0 * n)), side = std::sqrt(difference / n);
+    EXPECT_GE(side, overall / 3) << "difference RMS " << side << " against " << overall;
+}
+
+// The level follows the show: the intro builds up, and the breakdowns
+// (sections 4 and 6) stand at least 6 dB below the climaxes (section 2 and
+// the start of section 7).
+TEST(DatasetMusic, LoudnessFollowsTheShow) {
+    const Rendering& r = rendering();
+    auto section = [&](int s, double from = 0, double to = 1) {
+        const double a = s == 0 ? 0 : kSectionStarts[s - 1] * kShowSeconds;
+        const double b = s == 7 ? kShowSeconds : kSectionStarts[s] * kShowSeconds;
+        return rms_db(r, a + (b - a) * from, a + (b - a) * to);
+    };
+    const double climax = std::min(section(2), section(7, 0, 0.25));
+    for (int breakdown : {4, 6}) EXPECT_LE(section(breakdown), climax - 6) << "section " << breakdown;
+    EXPECT_LE(section(0, 0, 0.25), section(0, 0.75, 1) - 6) << "the intro does not build up";
+}
+
 }  // namespace

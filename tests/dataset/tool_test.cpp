@@ -53,12 +53,14 @@ TEST(DatasetTool, RefusesBadArgumentsAndFoldersItCannotWrite) {
     { std::ofstream(dir + "/a_file") << "x"; }
     struct Case {
         std::string arguments;
-        std::string message;  // empty: the usage text
+        std::string message;
     };
+    // A bad command line: one line, what is wrong and where the usage is.
     const Case cases[] = {
-        {"", ""},
-        {"one two", ""},
-        {"--bogus", ""},
+        {"", "mg-dataset: no folder given (mg-dataset --help for the usage)\n"},
+        {"one two", "mg-dataset: one folder only, not 2 arguments (mg-dataset --help for the usage)\n"},
+        {"--bogus", "mg-dataset: unknown option --bogus (mg-dataset --help for the usage)\n"},
+        {"''", "mg-dataset: the folder name is empty (mg-dataset --help for the usage)\n"},
         // Folders that cannot be made or written, even by root.
         {"'" + dir + "/a_file'", "is not a folder"},
         {"'" + dir + "/a_file/sub'", "cannot create folder"},
@@ -66,11 +68,9 @@ TEST(DatasetTool, RefusesBadArgumentsAndFoldersItCannotWrite) {
     for (const Case& c : cases) {
         const ToolResult r = run_dataset_tool(c.arguments);
         EXPECT_EQ(r.status, 1) << c.arguments;
-        const std::string expected = c.message.empty() ? "usage: mg-dataset DIR" : "mg-dataset: ";
-        EXPECT_NE(r.output.find(expected), std::string::npos) << c.arguments << ": " << r.output;
-        if (!c.message.empty()) {
-            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        }
+        EXPECT_NE(r.output.find("mg-dataset: "), std::string::npos) << c.arguments << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("usage:"), std::string::npos) << r.output;
     }
 }
 

@@ -12,7 +12,9 @@
 # side. Headless: dummy video
 # and sound drivers, no message boxes. A block right after the line
 #   <!-- not run by the docs test: REASON -->
-# is left out and named in the output with its reason. Every source file
+# is left out and named in the output with its reason. A page whose
+# examples leave anything at the top besides data/ and out/ fails (they
+# are typed in the repository). Every source file
 # a page names in backquotes (`src/assets/side_files.cpp`, `raster/span.h`)
 # must exist.
 set -uo pipefail
@@ -95,6 +97,16 @@ run_page() {
         fi
         [[ -n "$line" ]] && pending=""
     done < "$page"
+    # The examples write into data/ and out/ only (git ignores both): a
+    # user who types them leaves nothing else in the repository.
+    for entry in "$work"/* "$work"/.[!.]*; do
+        [[ -e "$entry" ]] || continue
+        case $(basename "$entry") in
+            build|scripts|docs|data|out|.block.sh|.block.out) ;;
+            *) echo "$name: the examples leave $(basename "$entry") at the top of the repository (write it under out/)"
+               failures=$((failures + 1)) ;;
+        esac
+    done
     rm -rf "$work"
     echo "counts $blocks $skipped $failures"
 }

@@ -18,7 +18,7 @@ const std::string kJpegFixtures = std::string(MG_FIXTURES_DIR) + "/jpeg";
 
 // Writes a JPEG of one flat colour (components 3), grey (1) or CMYK (4).
 void write_flat_jpeg(const std::string& path, int width, int height, int components,
-                     const uint8_t* colour) {
+                     const uint8_t* colour, bool progressive = false) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     jpeg_compress_struct encoder;
@@ -32,6 +32,7 @@ void write_flat_jpeg(const std::string& path, int width, int height, int compone
     encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&encoder);
     jpeg_start_compress(&encoder, TRUE);
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * components);
     for (size_t i = 0; i < row.size(); ++i) row[i] = colour[i % components];
@@ -40,6 +41,18 @@ void write_flat_jpeg(const std::string& path, int width, int height, int compone
     jpeg_finish_compress(&encoder);
     jpeg_destroy_compress(&encoder);
     std::fclose(f);
+}
+
+// Sets the size a file's frame header (baseline or progressive) claims.
+void claim_size(std::vector<uint8_t>* file, int width, int height) {
+    size_t sof = 0;
+    while (sof + 9 < file->size() && !((*file)[sof] == 0xFF && ((*file)[sof + 1] == 0xC0 || (*file)[sof + 1] == 0xC2)))
+        ++sof;
+    ASSERT_LT(sof + 9, file->size());
+    (*file)[sof + 5] = uint8_t(height >> 8);
+    (*file)[sof + 6] = uint8_t(height);
+    (*file)[sof + 7] = uint8_t(width >> 8);
+    (*file)[sof + 8] = uint8_t(width);
 }
 
 }  // namespace
@@ -211,6 +224,50 @@ TEST(JpegDeathTest, NameLongerThan35CharactersIsRefused) {
                 "longer than 35 characters");
 }
 
+TEST(Jpeg, ClaimedSizeIsBoundedBeforeDecoding) {
+    // Small files whose headers claim more than the loader reads: refused
+    // by the header alone, whatever memory the decoder would have taken
+    // (a progressive 60000 x 60000 claim asks libjpeg for gigabytes).
+    TempDirectory dir;
+    const uint8_t colour[3] = {40, 80, 120};
+    const struct {
+        const char* what;
+        bool progressive;
+        int width, height;
+        const char* message;  // null: loads
+    } cases[] = {
+        {"progressive, 60000 x 60000", true, 60000, 60000,
+         "JPG loader error: p.jpg: the header claims 60000x60000 pixels; at most 4096x4096 are read"},
+        {"baseline, one too wide", false, 4097, 16, "the header claims 4097x16 pixels"},
+        {"progressive, one too high", true, 16, 4097, "the header claims 16x4097 pixels"},
+        {"progressive at the limit", true, 4096, 8, nullptr},
+        {"baseline at the limit", false, 8, 4096, nullptr},
+    };
+    InDirectory in(dir.path());
+    for (const auto& c : cases) {
+        const bool claimed = c.message != nullptr;
+        // Files at the limit are real pictures of that size.
+        write_flat_jpeg(dir.file("p.jpg"), claimed ? 16 : c.width, claimed ? 16 : c.height, 3, colour,
+                        c.progressive);
+        if (claimed) {
+            std::vector<uint8_t> file = read_bytes(dir.file("p.jpg"));
+            claim_size(&file, c.width, c.height);
+            ASSERT_TRUE(write_bytes(dir.file("p.jpg"), file));
+        }
+        Image picture;
+        const ReadResult read = load_jpeg(&picture, "p.jpg", 2);
+        if (!claimed) {
+            EXPECT_TRUE(read.ok) << c.what << ": " << read.message;
+            EXPECT_EQ(picture.width, c.width) << c.what;
+        } else {
+            EXPECT_FALSE(read.ok) << c.what;
+            EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << c.what << ": " << read.message;
+            EXPECT_EQ(picture.data, nullptr) << c.what;
+        }
+        image_release(&picture);
+    }
+}
+
 TEST(JpegDeathTest, PicturesThatCannotBecome32BitPixelsAreRefused) {
     TempDirectory dir;
     const uint8_t cmyk[4] = {10, 20, 30, 40};
@@ -233,5 +290,5 @@ TEST(JpegDeathTest, PicturesThatCannotBecome32BitPixelsAreRefused) {
     EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, "cmyk.jpg", 2)), ::testing::ExitedWithCode(1),
                 "JPG loader error: cmyk.jpg: only colour and grayscale pictures are read");
     EXPECT_EXIT(exit_on_failure(load_jpeg(&picture, "huge.jpg", 2)), ::testing::ExitedWithCode(1),
-                "JPG loader error: huge.jpg: picture too large");
+                "JPG loader error: huge.jpg: the header claims 65500x65500 pixels; at most 4096x4096 are read");
 }

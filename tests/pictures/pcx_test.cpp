@@ -154,7 +154,9 @@ TEST(Pcx, ThreePlanesGoToRedGreenBlueBytesWithAZeroFourthByte) {
 }
 
 TEST(Pcx, FileThatEndsBeforeThePictureIsRefused) {
-    // 2 x 2, three planes; 1024 x 8192 indexed with one row present.
+    // 2 x 2, three planes: 12 bytes of rows at the best packing (two bytes
+    // a plane row). Shorter files are refused by their size before any
+    // pixel is allocated; longer ones whose runs end early, by the row.
     std::vector<uint8_t> one_row;
     for (int i = 0; i < 1024 / 63 + 1; ++i) one_row.insert(one_row.end(), {0xFF, 0x01});
     const struct {
@@ -163,23 +165,36 @@ TEST(Pcx, FileThatEndsBeforeThePictureIsRefused) {
         const char* message;
     } cases[] = {
         {"ends inside the green plane of row 1",
-         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x77, 0x88, 0x99}), "row 1 of 2"},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x77, 0x88, 0x99}),
+         "2x2 pixels need at least 12 bytes of rows; the file holds 9"},
         {"ends with zero-count runs",
-         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0xC0, 0x00, 0xC0, 0x00, 0xC0}),
-         "row 1 of 2"},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0xC0, 0x00, 0xC0, 0x00, 0xC0, 0x00}),
+         "the file ends in row 1 of 2"},
         {"ends on a run byte without its value",
-         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x07, 0xC2}), "row 1 of 2"},
-        {"no row data at all", make_pcx(0, 0, 1, 1, 3, {}), "row 0 of 2"},
+         make_pcx(0, 0, 1, 1, 3, {0x11, 0x44, 0x22, 0x55, 0x33, 0x66, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0xC2}),
+         "the file ends in row 1 of 2"},
+        {"no row data at all", make_pcx(0, 0, 1, 1, 3, {}), "2x2 pixels need at least 12 bytes of rows; the file holds 0"},
+        // 129 bytes claiming 1024 x 65536: refused before 256 MB are allocated.
+        {"huge height on a tiny file", make_pcx(0, 0, 1023, 65535, 3, {0xFF}),
+         "1024x65536 pixels need at least 6684672 bytes of rows; the file holds 1"},
+        // Cut by its last byte, an indexed file would take a row byte and
+        // 767 palette bytes for its palette.
+        {"indexed file cut by a byte",
+         [] {
+             std::vector<uint8_t> file = make_pcx(0, 0, 1, 0, 1, {0x01, 0x02}, ramp_palette());
+             file.pop_back();
+             return file;
+         }(),
+         "no palette marker (0x0C) before the last 768 bytes; the file may be cut short"},
         // The palette is not read as rows: the second row finds no data.
         {"huge height on a tiny indexed file", make_pcx(0, 0, 1023, 8191, 1, one_row, ramp_palette()),
-         "row 1 of 8192"},
+         "1024x8192 pixels need at least 278528 bytes of rows; the file holds 34"},
     };
     for (const auto& c : cases) {
         Image picture;
         const ReadResult read = decode(&picture, c.file);
         EXPECT_FALSE(read.ok) << c.what;
-        EXPECT_EQ(std::string(read.message), std::string("PCX loader error: t.pcx: the file ends in ") + c.message)
-            << c.what;
+        EXPECT_EQ(std::string(read.message), std::string("PCX loader error: t.pcx: ") + c.message) << c.what;
         EXPECT_EQ(picture.data, nullptr) << c.what;  // let go
     }
 }

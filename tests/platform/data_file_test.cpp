@@ -63,8 +63,14 @@ TEST_F(DataDirectory, NameInOtherCaseFallsBackToTheOneMatchingEntry) {
 TEST_F(DataDirectory, TwoEntriesMatchingIgnoringCaseChooseNone) {
     put("Logo.jpg", "a");
     put("LOGO.jpg", "b");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(resolve_data_file(path("logo.jpg").c_str()), "");
     EXPECT_EQ(open_data_file(path("logo.jpg").c_str()), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    // Said once, naming the file, however often it is asked for.
+    const std::string line = "data: " + path("logo.jpg") +
+                             ": 2 files match this name when case is ignored and none exactly; none is opened\n";
+    EXPECT_EQ(said, line);
     EXPECT_EQ(content_of("logo.jpg"), "<none>");
     EXPECT_EQ(content_of("Logo.jpg"), "a");  // exact names still open
 }

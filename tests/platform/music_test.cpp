@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/music.h"
 #include "support/tiny_module.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -37,8 +39,9 @@ TEST(Music, PlaysAModuleByItsContentWhateverItsName) {
             music_set_buffer_length(0.6f);
             music_start();
             music_play(m);
-            for (int i = 0; i < 100 && music_position_seconds() <= 0.0; ++i) SDL_Delay(10);
-            const bool played = music_position_seconds() > 0.0;
+            const bool played = wait_until([] { return music_position_seconds() > 0.0; }, 60,
+                                           "Music.PlaysAModuleByItsContentWhateverItsName",
+                                           "the music's position to pass 0");
             music_stop();
             music_free(m);
             music_shutdown();
@@ -49,8 +52,9 @@ TEST(Music, PlaysAModuleByItsContentWhateverItsName) {
 
 namespace {
 
-// Plays the module for about 0.4 s and checks the music clock against the
-// frames the device took; exit code 0 when all holds.
+// Plays the module until its clock passes 0.2 s (on a busy machine that may
+// take long) and checks the music clock against the frames the device
+// took; exit code 0 when all holds.
 [[noreturn]] void clock_run(const std::string& path) {
     if (!music_init(-1, 44100)) std::_Exit(2);
     const MusicHandle m = music_load(path.c_str());
@@ -60,7 +64,13 @@ namespace {
     if (music_clock_ticks(nullptr) != 0) std::_Exit(3);  // nothing played yet
     music_play(m);
     uint32_t previous = 0;
-    for (int i = 0; i < 40; ++i) {
+    const uint32_t began = SDL_GetTicks();
+    while (previous < 200) {
+        if (SDL_GetTicks() - began > 60000) {
+            std::fprintf(stderr, "MusicClock.StartsWithPlayAndFollowsTheSoundHandedToTheDevice: gave up after"
+                                 " 60 s waiting for the music clock to pass 200 ms (at %u ms)\n", previous);
+            std::_Exit(7);
+        }
         SDL_Delay(10);
         const uint32_t ms = music_clock_ticks(nullptr);
         if (ms < previous) std::_Exit(4);  // never backwards
@@ -72,15 +82,18 @@ namespace {
         const double buffer_ms = 1000.0 * t.buffer_frames / t.frequency;
         if (ms > handed_ms + 1 || ms + 2 * buffer_ms + 1 < handed_ms) std::_Exit(6);
     }
-    if (previous < 200) std::_Exit(7);  // it ran
     // A device that stops asking for sound does not stop the clock: past
     // half a second the system clock carries it on.
     music_stop();
     SDL_Delay(50);
     const uint32_t stalled = music_clock_ticks(nullptr);
+    const uint32_t stalled_at = SDL_GetTicks();
     SDL_Delay(900);
     const uint32_t later = music_clock_ticks(nullptr);
-    if (later < stalled + 300 || later > stalled + 1000) std::_Exit(8);
+    const uint32_t real = SDL_GetTicks() - stalled_at;  // 900 ms or more on a busy machine
+    // The carried-on time counts from the device's last request, before the
+    // stop: up to a buffer (and the 50 ms) more than `real`.
+    if (later + 600 < stalled + real || later > stalled + real + 100) std::_Exit(8);
     music_free(m);
     music_shutdown();
     std::_Exit(0);

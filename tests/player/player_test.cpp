@@ -4,6 +4,7 @@
 #include "runtime/player.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,9 +80,7 @@ protected:
         data = new TempDirectory;
         if (std::system((tool + " " + data->path() + " >/dev/null 2>&1").c_str()) != 0) return;
         in = new InDirectory(data->path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
         show_snapshot_take();
         built = true;
     }
@@ -228,6 +227,22 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     EXPECT_TRUE(title_picture.picture.data != nullptr);
     write_file(file("GLEAM.JPG"), jpeg);
     EXPECT_TRUE(reload_target(title[0], &message)) << message;
+}
+
+// A reload frees the scene it replaces, pictures and tables too: reloading
+// the same files again and again keeps the memory in use where it was.
+TEST_F(PlayerShow, ReloadsFreeTheSceneTheyReplace) {
+    const auto in_use = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    if (in_use() == 0) GTEST_SKIP() << "the allocator gives no figures (a sanitizer build)";
+    std::string message;
+    for (int index : {0, 3, 6}) {  // two scenes the 2D effects draw into, the largest scene
+        const ReloadTarget target{kReloadScene, index};
+        ASSERT_TRUE(reload_target(target, &message)) << message;
+        const long long before = in_use();
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(reload_target(target, &message)) << message;
+        // Six reloads that kept the old pictures would hold six copies of them.
+        EXPECT_LT(in_use() - before, 256 * 1024) << "scene " << index + 1;
+    }
 }
 
 TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {

@@ -1,6 +1,9 @@
 // The demo script over a small stand-in data set: windows, targets,
 // parameters, the dispatch order, the section gaps and the failure texts.
 #include <gtest/gtest.h>
+
+#include "assets/writer_q3d.h"
+#include "platform/data_file.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,9 +38,7 @@ protected:
         data_ = new TempDirectory;
         ASSERT_TRUE(write_show_data(data_->path()));
         InDirectory in(data_->path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
     }
     static void TearDownTestSuite() {
         g_timeline.count = 0;
@@ -279,12 +280,14 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
         std::vector<std::string> omit;
         const char* text;
     } cases[] = {
-        {{"vavudu.jpg"}, "^qwave2D error: texture not found\n$"},
-        {{"SCENA1.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
-        {{"SCENA6.Q3D"}, "^File \\.3DS e \\.Q3D not present!\n$"},
-        {{"tun.jpg"}, "warmhole error: texture not found\n$"},
-        {{"water.jpg"}, "^water error: texture not found\n$"},
-        {{"waters4.jpg"}, "^water error: texture not found\n$"},
+        {{"vavudu.jpg"}, "^qwave2D: the texture \"vavudu\\.jpg\" cannot be opened\nqwave2D error: texture not found\n$"},
+        {{"SCENA1.Q3D"},
+         "^load_scene: scene SCENA1: neither SCENA1\\.3DS nor SCENA1\\.Q3D can be opened\n"
+         "File \\.3DS e \\.Q3D not present!\n$"},
+        {{"SCENA6.Q3D"}, "^load_scene: scene SCENA6: neither .*\nFile \\.3DS e \\.Q3D not present!\n$"},
+        {{"tun.jpg"}, "^warmhole: the texture \"tun\\.jpg\" cannot be opened\nwarmhole error: texture not found\n$"},
+        {{"water.jpg"}, "^water: the texture \"water\\.jpg\" cannot be opened\nwater error: texture not found\n$"},
+        {{"waters4.jpg"}, "\"waters4\\.jpg\" cannot be opened\nwater error: texture not found\n$"},
         {{"SCENA1.QZM"},
          "^SCENA1: the scene has no picture \"efx\\.jpg\" \\(a texture of its materials file\\), "
          "which the show draws into\n$"},
@@ -294,6 +297,31 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
         TempDirectory dir;
         ASSERT_TRUE(write_show_data(dir.path(), {.omit = c.omit}));
         EXPECT_EXIT(build_in(dir.path()), ::testing::ExitedWithCode(1), c.text) << c.omit[0];
+    }
+}
+
+TEST(DemoScriptFailures, SceneSetUpFailuresNameTheSceneAndItsFile) {
+    fresh_children();
+    Q3DWriter empty;
+    q3d_write_end(&empty, 1);
+    Q3DWriter loop;  // two meshes, each the other's parent, and a camera
+    q3d_write_camera(&loop, "Cam", 1, 100, 1, 0, {0, 0, -5}, {0, 0, 0});
+    const vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    q3d_write_mesh(&loop, "A", "B", nullptr, axes, {0, 0, 0}, {0, 0, 0});
+    q3d_write_mesh(&loop, "B", "A", nullptr, axes, {0, 0, 0}, {0, 0, 0});
+    q3d_write_end(&loop, 1);
+    const struct {
+        const Q3DWriter* file;
+        const char* text;
+    } cases[] = {
+        {&empty, "^SCENA2 \\(SCENA2\\.Q3D\\):\nSceneEffect::setup: the scene has no camera!\n$"},
+        {&loop, "^SCENA2 \\(SCENA2\\.Q3D\\):\nlink_by_names: gerarchia ciclica"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        ASSERT_TRUE(write_show_data(dir.path()));
+        ASSERT_TRUE(write_data_file(dir.file("SCENA2.Q3D").c_str(), c.file->bytes));
+        EXPECT_EXIT(build_in(dir.path()), ::testing::ExitedWithCode(1), c.text);
     }
 }
 
@@ -382,7 +410,10 @@ TEST(StandInData, WrittenWhereAsked) {
 }
 
 // A frame drawn by the fixed-step clock equals the live loop's frame whose
-// tick counter read the same time (50 fps: 20 ms a frame, a whole number).
+// tick counter read the same time (50 fps: 20 ms a frame, a whole number):
+// the live show from its own set-up (the loading picture in the frame
+// buffer, which the intro's first frames blend over), the offline one from
+// setup_offline_show.
 namespace {
 
 uint64_t frame_hash(const Canvas* c) {
@@ -392,21 +423,24 @@ uint64_t frame_hash(const Canvas* c) {
 }
 
 [[noreturn]] void frames_into(const std::string& dir, const std::string& out, bool live) {
-    build_in(dir);
-    build_dispatch_list(&g_timeline);
     std::string hashes;
-    const int64_t frames[] = {1, 500, 600, 2000};  // intro, scene 1 with its tunnel texture, ...
+    // The intro's first frames and one a second in, scene 1 with its tunnel texture, ...
+    const int64_t frames[] = {1, 2, 3, 50, 500, 600, 2000};
+    constexpr int kFrames = sizeof frames / sizeof frames[0];
     if (live) {
+        live_setup_in(dir);
         static FixedStepClock clock;
         clock.step_ms = 20;
         set_tick_source(fixed_step_ticks, &clock);
         g_timer.set_length(kShowSeconds);
         g_timer.start();
-        for (int64_t n = 0, k = 0; k < 4; ++n) {
+        for (int64_t n = 0, k = 0; k < kFrames; ++n) {
             render_frame();
             if (n + 1 == frames[k]) hashes += std::to_string(frame_hash(g_display.frame_buffer)) + " ", ++k;
         }
     } else {
+        if (chdir(dir.c_str()) != 0) std::_Exit(3);
+        setup_offline_show();
         FixedStepShow show{50};
         fixed_step_begin(&show);
         for (int64_t f : frames) {
@@ -456,4 +490,34 @@ TEST(FixedStep, FramesBeforeATime) {
     EXPECT_EQ(fixed_step_frames_before(10.501, 60), 631);
     EXPECT_EQ(fixed_step_frames_before(0.1, 30), 3);
     EXPECT_DOUBLE_EQ(fixed_step_elapsed_ms(90, 60), 1500.0);
+}
+
+TEST(FixedStep, FrameTimesAreExactFractionsAtEveryRate) {
+    // The first, middle and last frame of the show: n x den / num seconds,
+    // the nearest double to the fraction (a sum of steps would drift).
+    struct Case {
+        int64_t num, den, frames;
+        double middle_ms, last_ms;
+    };
+    const Case cases[] = {
+        {24, 1, 5832, 121500.0, 242958.33333333334},
+        {25, 1, 6075, 121480.0, 242960.0},
+        {30, 1, 7290, 121500.0, 242966.66666666666},
+        {50, 1, 12150, 121500.0, 242980.0},
+        {60, 1, 14580, 121500.0, 242983.33333333334},
+        {120, 1, 29160, 121500.0, 242991.66666666666},
+        {30000, 1001, 7283, 121488.03333333334, 242976.06666666668},
+        {24000, 1001, 5827, 121496.375, 242992.75},
+        {60000, 1001, 14566, 121504.71666666666, 242992.75},
+    };
+    for (const Case& c : cases) {
+        const FrameRate rate{c.num, c.den};
+        EXPECT_EQ(fixed_step_frames_before(kShowSeconds, rate), c.frames) << c.num << "/" << c.den;
+        EXPECT_EQ(fixed_step_elapsed_ms(0, rate), 0.0);
+        EXPECT_EQ(fixed_step_elapsed_ms(c.frames / 2, rate), c.middle_ms) << c.num << "/" << c.den;
+        EXPECT_EQ(fixed_step_elapsed_ms(c.frames - 1, rate), c.last_ms) << c.num << "/" << c.den;
+        // A frame that starts exactly at a time is not before it.
+        EXPECT_EQ(fixed_step_frames_before(double(c.den) / double(c.num), rate), 1) << c.num << "/" << c.den;
+    }
+    EXPECT_EQ(fixed_step_frames_before(7282.0 * 1001 / 30000, FrameRate{30000, 1001}), 7282);
 }

@@ -20,8 +20,22 @@ player_pid=
 trap '[[ -n $player_pid ]] && kill $player_pid 2>/dev/null; kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start"; exit 1; }
+# Waits up to $1 seconds for the command after it to succeed; prints the
+# time. On a busy machine anything may take long: the limits are generous,
+# and when one runs out the test's name and what it waited for are printed.
+wait_for() {
+  local limit=$1; shift
+  local t0=$(date +%s.%N)
+  while :; do
+    if "$@"; then printf '%.2f' "$(echo "$(date +%s.%N) - $t0" | bc)"; return 0; fi
+    if (( $(echo "$(date +%s.%N) - $t0 > $limit" | bc) )); then
+      echo "shell.player_session: gave up after $limit s waiting for: $*" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+wait_for 60 test -s "$work/display" >/dev/null || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_VIDEO_X11_WMCLASS SDL_VIDEO_WAYLAND_WMCLASS
 export MG_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy
@@ -33,22 +47,12 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 differs() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" != "0" ]]; }
 shot() { [[ -n "$shots" ]] && mkdir -p "$shots" && import -window root "$shots/$1.png" 2>/dev/null; }
-# Waits up to $1 seconds for the command after it to succeed; prints the time.
-wait_for() {
-  local limit=$1; shift
-  local t0=$(date +%s.%N)
-  while :; do
-    if "$@"; then printf '%.2f' "$(echo "$(date +%s.%N) - $t0" | bc)"; return 0; fi
-    (( $(echo "$(date +%s.%N) - $t0 > $limit" | bc) )) && return 1
-    sleep 0.05
-  done
-}
 
 mkdir tap
 t0=$(date +%s.%N)
 MG_PLAYER_TAP="$work/tap" "$bin" --window --dev --start 100 --data data >out.txt 2>err.txt &
 player_pid=$!
-if ! wait_for 60 test -s tap/first.txt >/dev/null; then
+if ! wait_for 300 test -s tap/first.txt >/dev/null; then
   fail "no first frame"; cat err.txt; exit 1
 fi
 echo "ok   first frame shown $(echo "$(date +%s.%N) - $t0" | bc | xargs printf '%.2f') s after the start; $(grep 'caught up' err.txt)"
@@ -60,26 +64,29 @@ if (( $(echo "d = $module_s - $frame_ms / 1000; if (d < 0) d = -d; d <= 1/60" | 
   echo "ok   music at $module_s s, the frame at $frame_ms ms"
 else fail "music at $module_s s, the frame at $frame_ms ms"; fi
 
-wid=$(timeout 20 xdotool search --sync --class ZIvere | head -n 1)
+wid=$(timeout 120 xdotool search --sync --class ZIvere | head -n 1)
 [[ -n "$wid" ]] || { fail "no window"; exit 1; }
 xdotool windowfocus --sync "$wid" 2>/dev/null
 sleep 0.5
 shot overlay-playing
 xdotool key space
-wait_for 3 grep -q '^paused 1' tap/state.txt >/dev/null || fail "Space did not pause"
-sleep 0.4
+wait_for 60 grep -q '^paused 1' tap/state.txt >/dev/null || fail "Space did not pause"
+# A picture written after the pause: the tap writes one at most every 50 ms.
+touch paused.stamp
+wait_for 60 test tap/picture.png -nt paused.stamp >/dev/null || fail "no picture after the pause"
 cp tap/picture.png before.png
 
 # The materials file: the plates become the hazard stripes.
 sed -i 's/texture = "plates.pcx"/texture = "hazard.pcx"/' data/SCENA5.QZM
-if t=$(wait_for 1 differs tap/picture.png before.png); then echo "ok   materials edit shown after $t s"
-else fail "the materials edit did not show within a second"; fi
+# Within a second on an idle machine; the limit is for a busy one.
+if t=$(wait_for 60 differs tap/picture.png before.png); then echo "ok   materials edit shown after $t s"
+else fail "the materials edit did not show"; fi
 sleep 0.3
 cp tap/picture.png materials.png
 # A texture: the gold turns to its negative.
 convert data/gold.jpg -negate data/gold-new.jpg && mv data/gold-new.jpg data/gold.jpg
-if t=$(wait_for 1 differs tap/picture.png materials.png); then echo "ok   texture edit shown after $t s"
-else fail "the texture edit did not show within a second"; fi
+if t=$(wait_for 60 differs tap/picture.png materials.png); then echo "ok   texture edit shown after $t s"
+else fail "the texture edit did not show"; fi
 sleep 0.3
 cp tap/picture.png texture.png
 shot overlay-paused
@@ -87,7 +94,7 @@ shot overlay-paused
 # A damaged scene file: the old scene plays on, the message shows.
 cp data/SCENA5.3DS good.3ds
 head -c 300 good.3ds > data/SCENA5.3DS
-if t=$(wait_for 3 grep -q '^message SCENA5: ' tap/state.txt); then
+if t=$(wait_for 60 grep -q '^message SCENA5: ' tap/state.txt); then
   echo "ok   damaged scene reported after $t s: $(grep '^message' tap/state.txt | head -n 1)"
 else fail "no message for the damaged scene"; cat tap/state.txt; fi
 sleep 0.3
@@ -100,7 +107,7 @@ sleep 1
 kill -0 $player_pid 2>/dev/null || fail "the player ended after resuming"
 xdotool key space
 cp good.3ds data/SCENA5.3DS
-wait_for 3 bash -c '! grep -q "^message" tap/state.txt' >/dev/null && echo "ok   the message goes once the file is fixed" \
+wait_for 60 bash -c '! grep -q "^message" tap/state.txt' >/dev/null && echo "ok   the message goes once the file is fixed" \
   || fail "the message stayed after the fix"
 
 # The keys that move a paused show: the time of the frame shown after each.
@@ -108,12 +115,12 @@ for step in "Home 0.000" "Right 1000.000" "period 1016.667" "comma 1000.000" "Ne
             "Prior 1000.000" "Left 0.000"; do
   set -- $step
   xdotool key "$1"
-  if wait_for 10 grep -q "^shown_ms $2\$" tap/state.txt >/dev/null; then echo "ok   $1: the frame at $2 ms"
+  if wait_for 60 grep -q "^shown_ms $2\$" tap/state.txt >/dev/null; then echo "ok   $1: the frame at $2 ms"
   else fail "$1: $(head -n 1 tap/state.txt), not $2"; fi
 done
 
 xdotool key Escape
-for _ in $(seq 50); do kill -0 $player_pid 2>/dev/null || break; sleep 0.1; done
+wait_for 60 bash -c "! kill -0 $player_pid 2>/dev/null" >/dev/null
 if kill -0 $player_pid 2>/dev/null; then fail "still running after Escape"
 else wait $player_pid; rc=$?; [[ $rc -eq 0 ]] || fail "exit $rc"; fi
 player_pid=

@@ -12,8 +12,21 @@ work=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start"; exit 1; }
+# Waits up to $1 seconds for the command after it to succeed. The limits
+# are for a busy machine; when one runs out, the test's name and what it
+# waited for are printed.
+wait_for() {
+  local limit=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if (( SECONDS >= deadline )); then
+      echo "shell.x11_session: gave up after $limit s waiting for: $*" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+wait_for 60 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 # The show must find this server and nothing else the caller has set up.
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY SDL_VIDEO_X11_WMCLASS SDL_VIDEO_WAYLAND_WMCLASS MG_NO_MESSAGE_BOX
@@ -22,23 +35,29 @@ MG_WRITE_SHOW_DATA="$work" "$data_writer" --gtest_filter=StandInData.* >/dev/nul
 rm -f "&glimmer.mo3"
 
 failures=0
+# Two frames in the sync log (its first line is its header).
+frames_shown() { [[ -f sync.txt ]] && (( $(wc -l < sync.txt) >= 3 )); }
 play_and_press() {
   local key=$1 expect=$2
-  SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 "$bin" >out.txt 2>err.txt &
+  rm -f sync.txt
+  SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 MG_SYNC_LOG="$work/sync.txt" "$bin" >out.txt 2>err.txt &
   local pid=$!
   local wid
-  wid=$(timeout 20 xdotool search --sync --class ZIvere | head -n 1)
+  wid=$(timeout 120 xdotool search --sync --class ZIvere | head -n 1)
   if [[ -z "$wid" ]]; then
     echo "FAIL $key: no window of class ZIvere"; kill $pid; failures=$((failures + 1)); return
   fi
   local name
   name=$(xdotool getwindowname "$wid")
   [[ "$name" == "Morrowglint Demo System" ]] || { echo "FAIL $key: title '$name'"; failures=$((failures + 1)); }
-  sleep 1
+  # The key goes to the running show: the sync log has a line for each
+  # frame shown (loading can take long on a busy machine; a key before the
+  # first frame ends the show with "-- fps").
+  wait_for 300 frames_shown || { echo "FAIL $key: no frame shown"; kill $pid; failures=$((failures + 1)); return; }
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key "$key"
   local rc
-  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  wait_for 120 bash -c "! kill -0 $pid 2>/dev/null"
   if kill -0 $pid 2>/dev/null; then
     echo "FAIL $key: still running"; kill $pid; failures=$((failures + 1)); return
   fi

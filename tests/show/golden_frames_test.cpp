@@ -50,9 +50,7 @@ TEST(GoldenFrames, TheDefaultDataSetRendersAsRecorded) {
     std::vector<GoldenFrame> frames;
     {
         InDirectory in(data.path());
-        display_init_offscreen(320, 240);
-        build_show(g_display.frame_buffer);
-        build_dispatch_list(&g_timeline);
+        setup_offline_show();
         frames = golden_run();
     }
 

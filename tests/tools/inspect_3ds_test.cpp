@@ -41,7 +41,8 @@ TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
                           0),
               0u)
         << r.out;
-    EXPECT_NE(r.out.find("\"face_materials\":\"2 - Default (12)\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"face_materials\":[{\"material\":\"2 - Default\",\"faces\":12}]"), std::string::npos)
+        << r.out;
     // fels.3ds has no keyframer: one frame, tracks never given.
     EXPECT_NE(r.out.find("\"frame_count\":1,\"object_count\":1,\"objects\":[{\"name\":\"Default\"", second_line),
               std::string::npos)
@@ -52,6 +53,21 @@ TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("object[0]"), std::string::npos) << r.out;
+}
+
+// Numbers are JSON numbers and vectors arrays of three: jq can add to them.
+TEST(MgInspect3DS, JsonNumbersAndVectorsAreTyped) {
+    const InspectRun r = inspect("--json " + kScenes + "CameraRollAnimWithChildObject.3ds");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* fragment : {
+             "\"cameras\":[{\"name\":\"Camera01\",\"near\":2,\"far\":5000,"
+             "\"position\":[-152.362564,22.7914848,3.25046396],\"target\":[",
+             "\"fov\":45,\"roll\":0,",
+             "\"parent\":null,",
+             "\"parent\":\"(node 1: no object)\"",
+         })
+        EXPECT_NE(r.out.find(fragment), std::string::npos) << fragment << "\nin:\n" << r.out;
+    EXPECT_EQ(r.out.find("\":\"(-"), std::string::npos) << "a vector as text: " << r.out;
 }
 
 TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {

@@ -82,11 +82,23 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
     EXPECT_EQ(r.status, 0) << r.out;
     expect_lines(r, {
                         "\"kind\":\"scene\",\"type\":\"q3d\",\"bytes\":",
-                        "\"objects\":[{\"name\":\"Box\"", "\"face_materials\":\"no material (2)\"",
+                        "\"objects\":[{\"name\":\"Box\"",
+                        "\"face_materials\":[{\"material\":null,\"faces\":2}]",
+                        "\"position\":[1,3,2],\"pivot\":[0,0,0]",
+                        "\"omnis\":[{\"name\":\"Sun\",\"position\":[0,5,0],\"colour\":[1,1,1]",
                         "\"kind\":\"side file\",\"type\":\"qzm\"",
-                        "\"blocks\":[\"material \\\"STEEL\\\" { texture = \\\"wall.pcx\\\"; "
-                        "trasparency = \\\"blend50\\\" }\"]",
-                        "\"materials\":[{\"name\":\"STEEL\"", "\"texture\":\"\\\"wall.pcx\\\" 33x17 format 2\"",
+                        // Blocks are objects of their keys; a value that is a number is a number.
+                        "\"blocks\":[{\"block\":\"material\",\"name\":\"STEEL\",\"values\":"
+                        "{\"texture\":\"wall.pcx\",\"trasparency\":\"blend50\"}}]",
+                        "\"blocks\":[{\"block\":\"light\",\"name\":\"Sun\",\"values\":"
+                        "{\"scale_x\":2,\"texture\":\"wall.pcx\"}}]",
+                        "\"materials\":[{\"name\":\"STEEL\"",
+                        "\"mapsmixtype\":{\"value\":256,\"word\":\"BLEND50\"}",
+                        "\"trasparency\":256,", "\"trasparency_table\":false", "\"triangle_routine\":null",
+                        "\"parent\":null,\"parent_name\":null,\"default_material\":null", "\"scale\":[160,160]",
+                        "\"texture\":{\"name\":\"wall.pcx\",\"loaded\":true,\"width\":33,\"height\":17,"
+                        "\"format\":2}",
+                        "\"envmap\":null",
                         "\"type\":\"qzl\",\"text_length\":",
                         "\"block_count\":1}",
                     });
@@ -95,10 +107,30 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
 TEST_F(InspectSceneFiles, RefusalsFailOneInput) {
     const InspectRun r = inspect(dir + "/SCENA6 " + dir + "/SCENA5");
     EXPECT_EQ(r.status, 1);
-    expect_lines(r, {"SCENA6: File .3DS e .Q3D not present!", "  material[0].name: STEEL\n"});
+    expect_lines(r, {"SCENA6: load_scene: scene SCENA6: neither SCENA6.3DS nor SCENA6.Q3D can be opened\n"
+                     "File .3DS e .Q3D not present!",
+                     "  material[0].name: STEEL\n"});
     const InspectRun long_name = inspect(dir + "/ABCDEFGHIJKLMNOP");
     EXPECT_EQ(long_name.status, 1);
     expect_lines(long_name, {"a base name has at most 15 characters"});
+}
+
+// The inspector reads as the show reads: a side file cut inside a block is
+// refused, one of another kind is named, and a file's kind is the
+// extension after its last dot.
+TEST_F(InspectSceneFiles, FilesAreReadAsTheShowReadsThem) {
+    write("CUT.QZL", "light \"Sun\" { scale_x = \"2\"; }\nlight \"Moon\" { scale_x = ");
+    std::filesystem::copy_file(dir + "/SCENA5.QZM", dir + "/OTHER.QZD");
+    std::filesystem::copy_file(std::string(MG_FIXTURES_DIR) + "/3ds/CameraRollAnim.3ds", dir + "/two.dots.3ds");
+    const InspectRun cut = inspect(dir + "/CUT.QZL");
+    EXPECT_EQ(cut.status, 1);
+    expect_lines(cut, {"allocQZL: CUT.QZL: the file ends inside the block \"light\" (no closing brace)"});
+    const InspectRun other = inspect(dir + "/OTHER.QZD");
+    EXPECT_EQ(other.status, 0);
+    expect_lines(other, {"allocQZD: no block of this kind in OTHER.QZD"});
+    const InspectRun dots = inspect(dir + "/two.dots.3ds");
+    EXPECT_EQ(dots.status, 0) << dots.out;
+    expect_lines(dots, {"  type: 3ds\n"});
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ TEST(MgInspect, CommandLine) {
     for (const auto& b : bad) {
         const ToolRun r = run(b.arguments);
         EXPECT_EQ(r.status, 2) << b.arguments;
-        EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
+        // One line: what is wrong and where the options are, not the usage.
+        EXPECT_EQ(r.out, "mg-inspect: " + std::string(b.message) + " (mg-inspect --help lists the options)\n");
     }
 }

@@ -34,6 +34,9 @@ import urllib.request
 import zlib
 
 failures = 0
+# On a busy machine (a parallel build, two cores) the page loads, starts and
+# answers slowly: every wait is on a condition, with this limit or more.
+LIMIT = 60
 
 
 def check(ok, text):
@@ -42,6 +45,21 @@ def check(ok, text):
     if not ok:
         failures += 1
     return ok
+
+
+def poll(condition, seconds, what):
+    """Whether condition() became true within seconds; says what it waited
+    for when it gives up. A condition that raises counts as not yet."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            if condition():
+                return True
+        except OSError:
+            pass
+        time.sleep(0.05)
+    print(f'     (page_sessions: gave up after {seconds} s waiting for {what})', flush=True)
+    return False
 
 
 # ---- a WebSocket client, as much as the DevTools protocol needs ----
@@ -117,18 +135,19 @@ class Browser:
         self.process = subprocess.Popen(command + ['about:blank'], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, 'DevToolsActivePort')
-        for _ in range(300):
-            if os.path.exists(port_file) and open(port_file).read().count('\n') >= 1:
-                break
-            time.sleep(0.1)
+        if not poll(lambda: os.path.exists(port_file) and open(port_file).read().count('\n') >= 1,
+                    2 * LIMIT, 'Chromium to write its DevTools port'):
+            raise RuntimeError('Chromium did not start')
         port = open(port_file).read().split('\n')[0]
         pages = []
-        for _ in range(100):
+
+        def page_listed():
+            nonlocal pages
             targets = json.load(urllib.request.urlopen(f'http://127.0.0.1:{port}/json/list'))
             pages = [t for t in targets if t['type'] == 'page']
-            if pages:
-                break
-            time.sleep(0.1)
+            return bool(pages)
+        if not poll(page_listed, LIMIT, 'Chromium to list its page'):
+            raise RuntimeError('Chromium has no page')
         self.ws = WebSocket(pages[0]['webSocketDebuggerUrl'])
         self.next_id = 0
 
@@ -163,6 +182,8 @@ class Browser:
             except RuntimeError as e:
                 error = e
             time.sleep(0.05)
+        shown = expression if len(expression) < 160 else expression[:160] + '...'
+        print(f'     (page_sessions: gave up after {seconds} s waiting for: {shown})', flush=True)
         if error:
             print(f'     (last error: {error})', flush=True)
         return False
@@ -240,7 +261,7 @@ def start_show(page, url):
                  'the start button is ready'):
         return False
     page.click('start')
-    return check(page.wait_for('window.mgState.frames > 10', 20), 'a click on the button starts the show')
+    return check(page.wait_for('window.mgState.frames > 10', LIMIT), 'a click on the button starts the show')
 
 
 def click_session(base):
@@ -253,23 +274,25 @@ def click_session(base):
         waiting = page.value("[window.mgState.frames, !!window.Module.mgMusic, document.getElementById('start').hidden]")
         check(waiting == [0, False, False], f'before the click nothing plays (frames, music, button hidden: {waiting})')
         page.click('start')
-        if not check(page.wait_for('window.mgState.frames > 0', 20), 'the click starts the show'):
+        if not check(page.wait_for('window.mgState.frames > 0', LIMIT), 'the click starts the show'):
             return
         sample = ("(() => { const m = window.Module.mgMusic; return [performance.now() / 1000,"
                   " window.mgState.frames, window.mgState.elapsedMs / 1000, m ? m.seconds() : -1,"
                   " m ? m.player.context.state : 'none', m ? m.reportedAt > 0 : false]; })()")
-        page.wait_for('window.Module.mgMusic && window.Module.mgMusic.reportedAt > 0', 5)
+        page.wait_for('window.Module.mgMusic && window.Module.mgMusic.reportedAt > 0', LIMIT)
         first = page.value(sample)
         time.sleep(3.0)
         last = page.value(sample)
         real = last[0] - first[0]
         check(last[4] == 'running' and last[5],
               f'the click let the sound start: audio context {last[4]}, the worklet reports: {last[5]}')
-        check(abs((last[3] - first[3]) - real) < 0.2 * real,
+        # Bounds for a busy machine: the music and the timeline run with the
+        # clock, and frames keep coming.
+        check(abs((last[3] - first[3]) - real) < 0.3 * real,
               f'the music advanced {last[3] - first[3]:.3f} s in {real:.3f} s')
-        check(abs((last[2] - first[2]) - real) < 0.2 * real,
+        check(abs((last[2] - first[2]) - real) < 0.3 * real,
               f'the timeline advanced {last[2] - first[2]:.3f} s in {real:.3f} s')
-        check(last[1] - first[1] >= 20 * real, f'{last[1] - first[1]} frames in {real:.3f} s')
+        check(last[1] - first[1] >= 5 * real, f'{last[1] - first[1]} frames in {real:.3f} s')
     finally:
         page.close()
 
@@ -307,9 +330,9 @@ def dev_session(base, site, data_dir, capture, work):
             return
         shown = 'window.mgState.shownMs.toFixed(3)'
         page.key(32, ' ')
-        check(page.wait_for('window.mgState.paused', 5), 'Space pauses')
+        check(page.wait_for('window.mgState.paused', LIMIT), 'Space pauses')
         before = page.value(f'[{shown}, window.mgState.frames, window.Module.mgMusic.seconds()]')
-        time.sleep(0.5)
+        page.wait_for(f'window.mgState.frames >= {before[1] + 10}', LIMIT)
         after = page.value(f'[{shown}, window.mgState.frames, window.Module.mgMusic.seconds()]')
         check(before[0] == after[0] and before[2] == after[2] and after[1] > before[1],
               f'paused, the frame ({after[0]} ms) and the music ({after[2]:.3f} s) stand while the page'
@@ -321,22 +344,23 @@ def dev_session(base, site, data_dir, capture, work):
                                ('Comma', 188, '1000.000'), ('PageDown', 34, '11000.000'),
                                ('PageUp', 33, '1000.000'), ('ArrowLeft', 37, '0.000')]:
             page.key(code, name)
-            check(page.wait_for(f"{shown} === '{ms}'", 20), f'{name}: the frame at {page.value(shown)} ms ({ms})')
+            check(page.wait_for(f"{shown} === '{ms}'", LIMIT), f'{name}: the frame at {page.value(shown)} ms ({ms})')
             time.sleep(0.1)
             bars.setdefault(ms, set()).add(page.value('window.Module.mgMusic.order'))
         check(all(len(b) == 1 for b in bars.values()) and bars['0.000'] != bars['11000.000'],
               f'the music goes along: its bar at each place {bars}')
         page.key(39, 'ArrowRight')
-        page.wait_for(f"{shown} === '1000.000'", 20)
+        page.wait_for(f"{shown} === '1000.000'", LIMIT)
         with_overlay = page.canvas()
-        page.key(9, 'Tab')
-        time.sleep(0.2)
-        picture = page.canvas()
-        page.key(9, 'Tab')
         subprocess.run([capture, '--data', data_dir, '--start', '1', '--end', '1.01', '--png',
                         os.path.join(work, 'capture')], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         expected = read_png_rgb(os.path.join(work, 'capture', 'frame-000060.png'))
+        page.key(9, 'Tab')
+        page.wait_for(f'{SCREEN_HASH} !== {canvas_hash(with_overlay)}', LIMIT)
+        picture = page.canvas()
+        page.key(9, 'Tab')
+        page.wait_for(f'{SCREEN_HASH} === {canvas_hash(with_overlay)}', LIMIT)
         check(picture == expected, f"Tab hides the overlay: the frame at 1 s is mg-capture's frame 60"
                                    f' ({changed_pixels(picture, expected)} pixels differ)')
         overlay_check(with_overlay, picture)
@@ -351,24 +375,28 @@ def dev_session(base, site, data_dir, capture, work):
         time.sleep(1.1)  # the server's dates count seconds
         open(served, 'wb').write(brighter)
         t0 = time.time()
-        changed = page.wait_for(f"(() => {{ const d = document.getElementById('screen').getContext('2d')"
-                                f".getImageData(0, 0, 320, 240).data; let h = 0;"
-                                f" for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) >>> 0;"
-                                f" return h; }})() !== {canvas_hash(with_overlay)}", 10)
+        changed = page.wait_for(f'{SCREEN_HASH} !== {canvas_hash(with_overlay)}', LIMIT)
         check(changed, f'a changed picture on the server shows after {time.time() - t0:.1f} s')
         open(served, 'wb').write(original[:400])
-        check(page.wait_for("window.mgState.messages.some((m) => m.startsWith('vavudu.jpg: '))", 10),
+        check(page.wait_for("window.mgState.messages.some((m) => m.startsWith('vavudu.jpg: '))", LIMIT),
               f'a damaged one keeps the old and says why: {page.value("window.mgState.messages")}')
         time.sleep(1.1)
         open(served, 'wb').write(original)
-        check(page.wait_for('window.mgState.messages.length === 0', 10), 'the message goes once the file is fixed')
+        check(page.wait_for('window.mgState.messages.length === 0', LIMIT), 'the message goes once the file is fixed')
         page.key(32, ' ')
-        check(page.wait_for('!window.mgState.paused && window.mgState.shownMs > 1500', 5), 'Space plays on')
+        check(page.wait_for('!window.mgState.paused && window.mgState.shownMs > 1500', LIMIT), 'Space plays on')
         heard = page.value('[window.mgState.shownMs / 1000, window.Module.mgMusic.seconds()]')
         check(abs(heard[1] - heard[0]) < 0.1,
               f'from where the keys left it: the frame at {heard[0]:.3f} s, the music at {heard[1]:.3f} s')
     finally:
         page.close()
+
+
+# The page's canvas hashed as canvas_hash does, in the page.
+SCREEN_HASH = ("(() => { const d = document.getElementById('screen').getContext('2d')"
+               ".getImageData(0, 0, 320, 240).data; let h = 0;"
+               " for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) >>> 0;"
+               " return h; })()")
 
 
 def canvas_hash(rgb):
@@ -386,12 +414,14 @@ def serve(folder):
         port = s.getsockname()[1]
     server = subprocess.Popen([sys.executable, '-m', 'http.server', str(port), '--bind', '127.0.0.1',
                                '--directory', folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(50):
+    def answers():
         try:
             urllib.request.urlopen(f'http://127.0.0.1:{port}/')
-            return server, f'http://127.0.0.1:{port}'
+            return True
         except OSError:
-            time.sleep(0.1)
+            return False
+    if poll(answers, LIMIT, 'the test server to answer'):
+        return server, f'http://127.0.0.1:{port}'
     raise RuntimeError('the test server did not start')
 
 

@@ -67,14 +67,14 @@ std::string sheet_time_label(double seconds) {
     return text;
 }
 
-void sheet_init(ContactSheet* s, int count, int width, int height, double start_s, double end_s, int fps) {
-    s->fps = fps;
+void sheet_init(ContactSheet* s, int count, int width, int height, double start_s, double end_s, FrameRate rate) {
+    s->rate = rate;
     s->cell_width = width / 2;
     s->cell_height = height / 2 + kSheetLabelHeight;
     s->frames.clear();
     for (int i = 0; i < count; ++i) {
         const double t = start_s + (i + 0.5) * (end_s - start_s) / count;
-        s->frames.push_back(static_cast<int64_t>(std::floor(t * fps)));
+        s->frames.push_back(static_cast<int64_t>(std::floor(t * double(rate.num) / double(rate.den))));
     }
     const int columns = std::min(count, kSheetColumns);
     const int rows = (count + columns - 1) / columns;
@@ -99,7 +99,7 @@ void sheet_add(ContactSheet* s, const Canvas* frame, int64_t frame_number) {
             for (int x = 0; x < s->cell_width; ++x)
                 out[x] = average4(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
         }
-        const std::string label = sheet_time_label(static_cast<double>(frame_number) / s->fps);
+        const std::string label = sheet_time_label(fixed_step_elapsed_ms(frame_number, s->rate) / 1000.0);
         draw_text(&s->canvas, x0 + 4, y0 + s->cell_height - kSheetLabelHeight + 3, label, 0xFFFFFF);
     }
 }

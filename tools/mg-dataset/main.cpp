@@ -34,8 +34,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
-        std::fputs(kUsage, stderr);
+    // A bad command line: what is wrong, on one line, and where the usage is.
+    std::string wrong;
+    if (argc < 2) wrong = "no folder given";
+    else if (argc > 2) wrong = "one folder only, not " + std::to_string(argc - 1) + " arguments";
+    else if (!*argv[1]) wrong = "the folder name is empty";
+    else if (argv[1][0] == '-') wrong = std::string("unknown option ") + argv[1];
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "mg-dataset: %s (mg-dataset --help for the usage)\n", wrong.c_str());
         return 1;
     }
     Output out = open_output(argv[1], kPictureFileCount + kMusicFileCount + kSceneFileCount);

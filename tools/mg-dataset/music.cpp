@@ -17,17 +17,14 @@
 #include <cmath>
 
 #include "output.h"
+#include "show_grid.h"
 #include "synth.h"
 #include "xm_writer.h"
 
 namespace {
 
-constexpr int kRows = 27;
-constexpr int kSpeed = 9;
-constexpr int kTempo = 250;
-constexpr double kRowSeconds = kSpeed * 2.5 / kTempo;
-constexpr int kBars = 101;
-constexpr int kChannels = 16;
+constexpr int kRows = kBarRows;
+constexpr int kChannels = 18;
 
 enum Channel {
     kChKick = 0,
@@ -42,20 +39,32 @@ enum Channel {
     kChEcho = 13,  // the lead again, three rows later, softer, to the left
     kChRiser = 14, // swells into the big cuts
     kChBoom = 15,  // the kick an octave down on the cuts
+    kChPluckEcho = 16,  // the pluck three rows later, to the right
+    kChEchoFar = 17,    // the lead six rows later, softer still, to the right
+};
+
+// Where each channel stands from left (0) to right (255): a panning
+// command goes with every note, since a note of an instrument takes its
+// sample's panning. The pad's three voices spread wide, the two halves
+// mirrored, so each new chord comes in from the other side. -1: the
+// sample's own.
+constexpr int kChannelPan[kChannels] = {
+    -1, 0x68, 0xB8, 0x48,              // kick, snare, hat, crash
+    -1, 0x18, 0xE8, 0x80,              // bass, pad A
+    0xE8, 0x18, 0x80,                  // pad B
+    0x98, 0x40, 0x28, 0x90, -1,        // lead, pluck, echo, riser, boom
+    0xD8, 0xE0,                        // pluck echo, far echo
 };
 
 constexpr uint8_t kFxPanning = 0x08;
 constexpr uint8_t kFxGlobalVolume = 0x10;
+// The global volume commands ride on the kick's channel, which has no
+// panning commands of its own.
+constexpr int kChLevel = kChKick;
 
 // Show times (seconds) of the flash peaks: the middles of their windows.
 constexpr double kFlashPeaks[] = {13.8325, 21.4865, 34.8445, 46.1068, 60.7233,
                                   84.8352, 88.0194, 160.3555, 167.7161};
-
-int bar_rows(int bar) {
-    if (bar == 35) return kRows + 5;
-    if (bar == 65) return kRows - 5;
-    return kRows;
-}
 
 // XM note number: C-0 is 1.
 constexpr uint8_t note(int octave, int semitone) { return static_cast<uint8_t>(1 + 12 * octave + semitone); }
@@ -132,31 +141,32 @@ struct Stretch {
     bool pluck;
     Melody lead;
     bool fill;       // a snare roll into the next stretch
+    int level;       // global volume from its first bar, 0..64
 };
 
 // Sections: 0 bars 0-3, 1 4-18, 2 19-24, 3 25-32, 4 33-35, 5 36-65,
 // 6 66-68, 7 69-100.
 constexpr Stretch kPlan[] = {
-    {0, 1, kProgA, 0, Drums::None, Bass::None, 36, false, kNoMelody, false},
-    {2, 3, kProgA, 2, Drums::Sparse, Bass::Long, 46, true, kNoMelody, true},
-    {4, 7, kProgA, 0, Drums::Sparse, Bass::Groove, 44, false, kNoMelody, false},
-    {8, 11, kProgA, 0, Drums::Groove, Bass::Groove, 44, false, kNoMelody, false},
-    {12, 15, kProgA, 0, Drums::Groove, Bass::Groove, 40, false, kLeadA, false},
-    {16, 18, kProgA, 0, Drums::Groove, Bass::Groove, 40, true, kLeadA, true},
-    {19, 24, kProgC, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadB, true},
-    {25, 31, kProgB, 0, Drums::Half, Bass::Long, 48, false, kLeadC, false},
-    {32, 32, kProgB, 3, Drums::None, Bass::Long, 40, true, kNoMelody, false},
-    {33, 35, kProgA, 0, Drums::Sparse, Bass::Long, 44, true, kNoMelody, true},
-    {36, 43, kProgA, 0, Drums::Groove, Bass::Groove, 42, true, kNoMelody, false},
-    {44, 51, kProgA, 0, Drums::Groove, Bass::Groove, 40, false, kLeadA, true},
-    {52, 59, kProgC, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadB, false},
-    {60, 65, kProgA, 0, Drums::Drive, Bass::Pulse, 42, true, kLeadA, true},
-    {66, 68, kProgB, 0, Drums::Half, Bass::Long, 0, true, kNoMelody, true},
-    {69, 76, kProgA, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadA, false},
-    {77, 84, kProgC, 0, Drums::Groove, Bass::Groove, 42, true, kLeadB, false},
-    {85, 92, kProgA, 0, Drums::Drive, Bass::Pulse, 42, true, kLeadA, true},
-    {93, 96, kProgB, 0, Drums::Half, Bass::Long, 46, false, kLeadC, false},
-    {97, 100, kProgEnd, 0, Drums::None, Bass::Long, 44, true, kNoMelody, false},
+    {0, 1, kProgA, 0, Drums::None, Bass::None, 36, false, kNoMelody, false, 16},
+    {2, 3, kProgA, 2, Drums::Sparse, Bass::Long, 46, true, kNoMelody, true, 30},
+    {4, 7, kProgA, 0, Drums::Sparse, Bass::Groove, 44, false, kNoMelody, false, 44},
+    {8, 11, kProgA, 0, Drums::Groove, Bass::Groove, 44, false, kNoMelody, false, 48},
+    {12, 15, kProgA, 0, Drums::Groove, Bass::Groove, 40, false, kLeadA, false, 50},
+    {16, 18, kProgA, 0, Drums::Groove, Bass::Groove, 40, true, kLeadA, true, 52},
+    {19, 24, kProgC, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadB, true, 64},
+    {25, 31, kProgB, 0, Drums::Half, Bass::Long, 48, false, kLeadC, false, 40},
+    {32, 32, kProgB, 3, Drums::None, Bass::Long, 40, true, kNoMelody, false, 34},
+    {33, 35, kProgA, 0, Drums::Sparse, Bass::Long, 44, true, kNoMelody, true, 30},
+    {36, 43, kProgA, 0, Drums::Groove, Bass::Groove, 42, true, kNoMelody, false, 46},
+    {44, 51, kProgA, 0, Drums::Groove, Bass::Groove, 40, false, kLeadA, true, 50},
+    {52, 59, kProgC, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadB, false, 60},
+    {60, 65, kProgA, 0, Drums::Drive, Bass::Pulse, 42, true, kLeadA, true, 64},
+    {66, 68, kProgB, 0, Drums::Half, Bass::Long, 0, true, kNoMelody, true, 30},
+    {69, 76, kProgA, 0, Drums::Drive, Bass::Pulse, 40, true, kLeadA, false, 64},
+    {77, 84, kProgC, 0, Drums::Groove, Bass::Groove, 42, true, kLeadB, false, 54},
+    {85, 92, kProgA, 0, Drums::Drive, Bass::Pulse, 42, true, kLeadA, true, 64},
+    {93, 96, kProgB, 0, Drums::Half, Bass::Long, 46, false, kLeadC, false, 40},
+    {97, 100, kProgEnd, 0, Drums::None, Bass::Long, 44, true, kNoMelody, false, 40},
 };
 
 struct Song {
@@ -177,15 +187,19 @@ struct Song {
         return xm_cell(&bars[bar], kChannels, row, channel);
     }
     void play(int bar, int row, int channel, uint8_t pitch, uint8_t instrument, int volume) {
-        set_note(&cell(bar, row, channel), pitch, instrument, volume);
+        set_note(&cell(bar, row, channel), channel, pitch, instrument, volume);
     }
     void play_carried(int bar, int row, int channel, uint8_t pitch, uint8_t instrument, int volume) {
-        set_note(&carried_cell(bar, row, channel), pitch, instrument, volume);
+        set_note(&carried_cell(bar, row, channel), channel, pitch, instrument, volume);
     }
-    static void set_note(XmCell* c, uint8_t pitch, uint8_t instrument, int volume) {
+    static void set_note(XmCell* c, int channel, uint8_t pitch, uint8_t instrument, int volume) {
         c->note = pitch;
         c->instrument = instrument;
         c->volume = static_cast<uint8_t>(0x10 + (volume < 0 ? 0 : (volume > 64 ? 64 : volume)));
+        if (kChannelPan[channel] >= 0) {
+            c->effect = kFxPanning;
+            c->param = static_cast<uint8_t>(kChannelPan[channel]);
+        }
     }
     void key_off(int bar, int row, int channel) {
         XmCell& c = carried_cell(bar, row, channel);
@@ -290,7 +304,10 @@ void write_pluck(Song* s, int bar, const Chord& chord, int volume) {
     const uint8_t b = in_window(chord.third, a);
     const uint8_t c = in_window(chord.fifth, b);
     const uint8_t up[9] = {a, b, c, static_cast<uint8_t>(a + 12), c, b, static_cast<uint8_t>(b + 12), c, b};
-    for (int i = 0; i < 9; ++i) s->play(bar, i * 3, kChPluck, up[i], kPluck, volume - (i % 3 ? 8 : 0));
+    for (int i = 0; i < 9; ++i) {
+        s->play(bar, i * 3, kChPluck, up[i], kPluck, volume - (i % 3 ? 8 : 0));
+        s->play_carried(bar, i * 3 + 3, kChPluckEcho, up[i], kPluck, (volume - (i % 3 ? 8 : 0)) / 2);
+    }
 }
 
 void write_lead(Song* s, int bar, int phrase_bar, const Melody& melody, int volume) {
@@ -302,9 +319,9 @@ void write_lead(Song* s, int bar, int phrase_bar, const Melody& melody, int volu
         s->key_off(bar, end, kChLead);
         // The echo: three rows later within the bar.
         s->play_carried(bar, n.row + 3, kChEcho, n.pitch, kLead, volume * 2 / 5);
-        s->carried_cell(bar, n.row + 3, kChEcho).effect = kFxPanning;
-        s->carried_cell(bar, n.row + 3, kChEcho).param = 0x48;
         s->key_off(bar, end + 3, kChEcho);
+        s->play_carried(bar, n.row + 6, kChEchoFar, n.pitch, kLead, volume / 4);
+        s->key_off(bar, end + 6, kChEchoFar);
     }
 }
 
@@ -312,8 +329,7 @@ void write_lead(Song* s, int bar, int phrase_bar, const Melody& melody, int volu
 struct Timing {
     double start[kBars + 1];
     Timing() {
-        start[0] = 0;
-        for (int b = 0; b < kBars; ++b) start[b + 1] = start[b] + bar_rows(b) * kRowSeconds;
+        for (int b = 0; b <= kBars; ++b) start[b] = bar_start(b);
     }
     void nearest_row(double seconds, int* bar, int* row) const {
         int b = 0;
@@ -360,6 +376,19 @@ void write_stretch(Song* s, const Stretch& st) {
     }
 }
 
+// The loudness follows the show: each stretch sets its level at its first
+// bar; the intro rises beat by beat from the first stretch's level to the
+// second's; breakdowns stand well below the climaxes.
+void write_levels(Song* s) {
+    for (const Stretch& st : kPlan) s->effect(st.first, 0, kChLevel, kFxGlobalVolume, static_cast<uint8_t>(st.level));
+    const Stretch &from = kPlan[0], &to = kPlan[2];
+    const int beats = (to.first - from.first) * 4;
+    for (int beat = 1; beat < beats; ++beat) {
+        const int level = from.level + (to.level - from.level) * beat / beats;
+        s->effect(from.first + beat / 4, (beat % 4) * 6, kChLevel, kFxGlobalVolume, static_cast<uint8_t>(level));
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> compose_music() {
@@ -374,7 +403,7 @@ std::vector<uint8_t> compose_music() {
     for (int v = 0; v < 3; ++v) song.key_off(100, 18, kChPadA + v), song.key_off(100, 18, kChPadB + v);
     song.key_off(100, 18, kChBass);
 
-    song.effect(0, 1, kChCrash, kFxGlobalVolume, 64);
+    write_levels(&song);
 
     XmModule m;
     m.name = "glimmer";

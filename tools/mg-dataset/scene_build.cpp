@@ -249,6 +249,59 @@ Mesh text_blocks(const char* text, float cell, float depth, int material) {
     return m;
 }
 
+void turn_inside(Mesh* mesh) {
+    for (auto& f : mesh->f) std::swap(f[1], f[2]);
+}
+
+namespace {
+
+// A grid of (nx + 1) x (ny + 1) vertices at corner(s, t) for s, t in 0..1.
+template <class Corner>
+Mesh sheet(int nx, int ny, float ru, float rv, int material, vec3 out, Corner corner) {
+    Mesh m;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float s = float(i) / float(nx), t = float(j) / float(ny);
+            add_vertex(&m, corner(s, t), ru * s, rv * t);
+        }
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = j * (nx + 1) + i;
+            add_quad(&m, a, a + 1, a + nx + 2, a + nx + 1, material, out);
+        }
+    return m;
+}
+
+}  // namespace
+
+Mesh ground(float hx, float hz, int nx, int nz, float repeat, int material) {
+    return sheet(nx, nz, repeat, repeat * hz / hx, material, {0, 1, 0},
+                 [&](float s, float t) { return vec3{-hx + 2 * hx * s, 0, -hz + 2 * hz * t}; });
+}
+
+Mesh panel(float hx, float hy, int nx, int ny, float ru, float rv, int material) {
+    return sheet(nx, ny, ru, rv, material, {0, 0, -1},
+                 [&](float s, float t) { return vec3{-hx + 2 * hx * s, -hy + 2 * hy * t, 0}; });
+}
+
+void both_sides(Mesh* mesh) {
+    Mesh back = *mesh;
+    turn_inside(&back);
+    append(mesh, back);
+}
+
+Mesh dome(float radius, int rings, int segments, float u_repeat, int material) {
+    std::vector<std::array<float, 2>> profile;
+    const float lowest = -0.08f;  // radians below the horizon
+    for (int i = 0; i <= rings; ++i) {
+        const float a = lowest + (kPiF / 2 - lowest) * float(i) / float(rings);
+        profile.push_back({i == rings ? 0.0f : radius * trig_cos(a), radius * trig_sin(a)});
+    }
+    Mesh m = lathe(profile, segments, u_repeat, material);
+    turn_inside(&m);
+    return m;
+}
+
 void displace(Mesh* mesh, vec3 centre, const std::function<float(vec3)>& f) {
     for (vec3& p : mesh->p) {
         vec3 d = sub(p, centre);

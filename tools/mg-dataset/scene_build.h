@@ -71,6 +71,22 @@ std::vector<std::array<float, 2>> gear_outline(float r, float h, int teeth);
 // centred on the origin, reading along +x with y up; faces between two
 // set pixels are left out.
 Mesh text_blocks(const char* text, float cell, float depth, int material);
+// Turns every face over: a shape seen from inside (a dome, a room).
+void turn_inside(Mesh* mesh);
+// A flat ground in the y = 0 plane facing up, half sizes hx and hz, cut
+// into nx x nz cells so lights can shade it; the picture repeats `repeat`
+// times along x and as often along z as the aspect gives.
+Mesh ground(float hx, float hz, int nx, int nz, float repeat, int material);
+// A flat panel in the z = 0 plane facing -z (towards a viewer in front),
+// half sizes hx and hy, nx x ny cells, the picture repeated ru x rv times.
+Mesh panel(float hx, float hy, int nx, int ny, float ru, float rv, int material);
+// The same faces twice, once turned over: seen from both sides.
+void both_sides(Mesh* mesh);
+// A sky: the inside of a sphere from a little below the horizon to the
+// top, v from 0 at the lowest ring to 1 at the top, u repeated u_repeat
+// times around.
+Mesh dome(float radius, int rings, int segments, float u_repeat, int material);
+
 // Moves every vertex along its direction from centre by f(vertex).
 void displace(Mesh* mesh, vec3 centre, const std::function<float(vec3)>& f);
 

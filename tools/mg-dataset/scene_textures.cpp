@@ -2,6 +2,7 @@
 #include "scene_textures.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "art.h"
 #include "display/canvas.h"
@@ -147,6 +148,115 @@ void paint_leaf(Art* a) {
     });
 }
 
+// The skies are painted with the horizon at the bottom row and the top of
+// the dome at the top; every one tiles from left to right.
+
+// Dusk over water: deep blue above, violet, a pale glow on the horizon,
+// long clouds lit from below.
+void paint_dusk(Art* a) {
+    const float h = float(a->height);
+    paint(a, [&](int x, int y) {
+        const float up = 1 - float(y) / h;  // 0 at the horizon
+        Rgb c = up < 0.35f ? mix(Rgb{210, 150, 200}, Rgb{90, 60, 150}, smoothstep(0, 0.35f, up))
+                           : mix(Rgb{90, 60, 150}, Rgb{16, 22, 70}, smoothstep(0.35f, 1, up));
+        const float band = smoothstep(0.05f, 0.2f, up) * (1 - smoothstep(0.3f, 0.55f, up));
+        const float cloud = smoothstep(0.5f, 0.75f, fbm(float(x) / 32, float(y) / 10, 5, 8, 111));
+        c = mix(c, Rgb{60, 40, 100} + Rgb{120, 70, 90} * (1 - up), cloud * band);
+        return c;
+    });
+    Rand r{113};
+    for (int i = 0; i < 90; ++i) {
+        const float x = r.unit() * float(a->width), y = r.unit() * h * 0.45f, b = r.unit();
+        add_light(a, x, y, 1.2f + b, Rgb{150, 160, 230} * (0.3f + b));
+    }
+}
+
+// Space: a dark blue field, violet and teal nebulae, stars.
+void paint_space(Art* a) {
+    paint(a, [&](int x, int y) {
+        const float n = fbm(float(x) / 40, float(y) / 40, 5, 0, 121);
+        const float m = fbm(float(x) / 24 + 7, float(y) / 24, 4, 0, 123);
+        const float violet = smoothstep(0.45f, 0.8f, n), teal = smoothstep(0.55f, 0.85f, m);
+        return Rgb{14, 16, 44} + Rgb{110, 40, 150} * violet + Rgb{20, 110, 120} * teal * (1 - violet);
+    });
+    Rand r{127};
+    for (int i = 0; i < 160; ++i) {
+        const float x = r.unit() * float(a->width), y = r.unit() * float(a->height), b = r.unit();
+        add_light(a, x, y, 1 + 1.5f * b * b, Rgb{170, 180, 255} * (0.3f + b));
+    }
+}
+
+// Lake water: deep blue with bright caustic lines, tiling.
+void paint_lake(Art* a) {
+    paint(a, [&](int x, int y) {
+        const float e = cell_edges(float(x) / 16, float(y) / 16, 8, 131);
+        const float n = fbm(float(x) / 16, float(y) / 16, 3, 8, 133);
+        const float line = 1 - smoothstep(0, 0.12f, e);
+        return Rgb{18 + 20 * n, 46 + 40 * n, 96 + 50 * n} + Rgb{70, 150, 170} * line;
+    });
+}
+
+// Workshop floor: slate tiles with dark joints and worn spots.
+void paint_tiles(Art* a) {
+    paint(a, [&](int x, int y) {
+        const int tx = x / 32, ty = y / 32, px = x % 32, py = y % 32;
+        const bool joint = px < 2 || py < 2;
+        const float n = fbm(float(x) / 12, float(y) / 12, 4, 0, 141);
+        const float tone = 0.8f + 0.3f * lattice(tx, ty, 143);
+        if (joint) return Rgb{16, 18, 30};
+        return Rgb{(46 + 30 * n) * tone, (52 + 30 * n) * tone, (84 + 40 * n) * tone};
+    });
+}
+
+// Workshop wall: indigo boards with a rail and rivets.
+void paint_wall(Art* a) {
+    paint(a, [&](int x, int y) {
+        const float grain = fbm(float(x) / 4, float(y) / 48, 4, 0, 151);
+        const int board = x / 16;
+        const float tone = 0.8f + 0.25f * lattice(board, 0, 153);
+        const bool gap = x % 16 == 0;
+        const bool rail = y % 64 < 6;
+        const bool rivet = rail && (x % 16 - 8) * (x % 16 - 8) < 4 && (y % 64 - 3) * (y % 64 - 3) < 4;
+        if (rivet) return Rgb{200, 190, 220};
+        if (rail) return Rgb{70, 70, 100};
+        if (gap) return Rgb{18, 14, 36};
+        return Rgb{(52 + 30 * grain) * tone, (40 + 22 * grain) * tone, (92 + 40 * grain) * tone};
+    });
+}
+
+// A night window: blue light behind four panes, the moon in one.
+void paint_window(Art* a) {
+    const float w = float(a->width);
+    paint(a, [&](int x, int y) {
+        const bool frame = x < 4 || y < 4 || x >= a->width - 4 || y >= a->height - 4 ||
+                           std::abs(x - a->width / 2) < 2 || std::abs(y - a->height / 2) < 2;
+        if (frame) return Rgb{30, 24, 50};
+        const float t = float(y) / w;
+        return mix(Rgb{60, 110, 220}, Rgb{150, 200, 255}, t) + Rgb{20, 20, 40} * fbm(float(x) / 8, float(y) / 8, 3, 0, 161);
+    });
+    add_light(a, w * 0.72f, w * 0.28f, w * 0.12f, {255, 255, 240});
+}
+
+// A soft cloud for see-through layers of mist, tiling.
+void paint_mist(Art* a) {
+    paint(a, [&](int x, int y) {
+        const float n = fbm(float(x) / 32, float(y) / 32, 5, 4, 171);
+        const float v = smoothstep(0.3f, 0.8f, n);
+        return Rgb{90 + 110 * v, 100 + 110 * v, 170 + 85 * v};
+    });
+}
+
+// A shaft of light: bright down the middle, fading to the sides.
+void paint_rays(Art* a) {
+    const float w = float(a->width);
+    paint(a, [&](int x, int y) {
+        const float d = std::fabs(float(x) + 0.5f - w / 2) / (w / 2);
+        const float v = (1 - d) * (1 - d) * (0.55f + 0.45f * float(y) / w);
+        const float streak = 0.8f + 0.2f * trig_sin(float(x) * 0.9f);
+        return Rgb{170, 200, 255} * (v * streak);
+    });
+}
+
 const TextureFile kTextures[] = {
     {"efx.jpg", 256, Encoding::jpeg, paint_efx},
     {"efxzucca.jpg", 256, Encoding::jpeg, paint_pumpkin},
@@ -162,6 +272,14 @@ const TextureFile kTextures[] = {
     {"glowgrn.pcx", 64, Encoding::pcx, paint_glow_green},
     {"star.jpg", 64, Encoding::jpeg, paint_star},
     {"leaf.jpg", 128, Encoding::jpeg, paint_leaf},
+    {"dusk.jpg", 256, Encoding::jpeg, paint_dusk},
+    {"space.jpg", 256, Encoding::jpeg, paint_space},
+    {"lake.jpg", 128, Encoding::jpeg, paint_lake},
+    {"tiles.pcx", 128, Encoding::pcx, paint_tiles},
+    {"wall.jpg", 128, Encoding::jpeg, paint_wall},
+    {"window.jpg", 64, Encoding::jpeg, paint_window},
+    {"mist.jpg", 128, Encoding::jpeg, paint_mist},
+    {"rays.jpg", 64, Encoding::jpeg, paint_rays},
 };
 
 static_assert(sizeof kTextures / sizeof kTextures[0] == kSceneTextureCount);

@@ -11,6 +11,6 @@
 
 struct Output;
 
-constexpr int kSceneTextureCount = 14;
+constexpr int kSceneTextureCount = 22;
 
 void write_scene_textures(Output* out);

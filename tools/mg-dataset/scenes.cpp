@@ -2,12 +2,15 @@
 // z away from the viewer); frames run at about 30 per second of show.
 #include "scenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "maths.h"
 #include "output.h"
 #include "scene_build.h"
 #include "scene_textures.h"
+#include "show_grid.h"
 
 namespace {
 
@@ -39,6 +42,56 @@ std::vector<RKey> spin(vec3 axis, float total, int f0, int f1) {
 std::string tex(const char* picture) { return std::string("texture = \"") + picture + "\";"; }
 std::string env(const char* picture) { return std::string("envmap = \"") + picture + "\";"; }
 
+// A camera for one shot: from the line of bar `first` to that of bar
+// `end` of its section (clamped to the scene's frames), moving from p0
+// looking at t0 to p1 looking at t1, easing out of the cut and into the
+// next. The engine takes each camera up to its last key, so shots in bar
+// order cut on the bar lines.
+struct camera* shot(SceneBuild* b, const char* name, float fov, int section, int frames, int first, int end, vec3 p0,
+                    vec3 t0, vec3 p1, vec3 t1) {
+    const int f0 = std::max(0, bar_frame(section, frames, first));
+    const int f1 = std::min(frames - 1, bar_frame(section, frames, end));
+    struct camera* c = b->camera(name, fov);
+    set_track(&c->pos_track, {{f0, p0, 0, 0, 0, 0, 0.4f}, {f1, p1, 0, 0, 0, 0.4f, 0}});
+    set_track(&c->target_track, {{f0, t0}, {f1, t1}});
+    return c;
+}
+
+// Unlit surfaces that make the surroundings: a sky or space picture on a
+// dome, and see-through layers of mist and light.
+std::string sky(const char* picture) { return tex(picture) + "lightmixtype = \"NONE\";"; }
+std::string haze(const char* picture, int level) {
+    return sky(picture) + "trasparency = \"" + std::to_string(level) + "\";";
+}
+
+// The whole sphere of space around a scene, seen from inside.
+Mesh space_sphere(float radius, int material) {
+    Mesh m = sphere(radius, 12, 24, material);
+    turn_inside(&m);
+    return m;
+}
+
+// A band of mist standing round the horizon, seen from inside.
+Mesh mist_band(float radius, float bottom, float top, int material) {
+    Mesh m = lathe({{radius, bottom}, {radius, top}}, 48, 8, material);
+    turn_inside(&m);
+    return m;
+}
+
+// A lake to the horizon under a dusk sky, with mist on the far shore; the
+// water's surface at height y.
+void add_lake_world(SceneBuild* b, float radius, float y) {
+    const int dusk = b->material("DUSK", sky("dusk.jpg"));
+    const int lake = b->material("LAKE", sky("lake.jpg"));
+    const int mist = b->material("MIST", haze("mist.jpg", 70));
+    Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
+    translate(&dome_mesh, {0, y, 0});
+    b->object("Sky", dome_mesh);
+    const int cells = 16;
+    b->object("Lake", ground(radius, radius, cells, cells, radius / 60, lake), {0, y, 0});
+    b->object("Mist", mist_band(radius * 0.8f, y, y + radius * 0.12f, mist));
+}
+
 // ------------------------------------------------------------------ scene 1
 // A great ring turning slowly, its skin the picture the tunnel draws into;
 // a marble core inside it catches the light.
@@ -63,11 +116,29 @@ void scene1(Output* out) {
     set_track(&ball_object->rot_track, spin({0.3f, 1, 0.2f}, radians(-540), 0, 1099));
     b.omni("Key", {0.4f, 0.35f, 0.3f}, {-200, 250, -250});
     b.omni("Fill", {0.1f, 0.15f, 0.25f}, {250, -100, -100});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, orbit({0, 0, 0}, 250, 60, -30, 40, 0, 1099, 4));
+    // Space all round, and a slow swarm of glass shards far behind.
+    b.object("Space", space_sphere(1500, b.material("SPACE", sky("space.jpg"))));
+    const int glass = b.material("GLASS", env("glass.jpg") + "trasparency = \"BLEND50\";");
+    QZ_Object3D* swarm = b.dummy("Swarm", {0, 0, 0});
+    set_track(&swarm->rot_track, spin({0.2f, 1, 0}, radians(90), 0, 1099));
+    for (int i = 0; i < 12; ++i) {
+        const float a = 2 * kPiF * float(i) / 12;
+        char name[16];
+        std::snprintf(name, sizeof name, "Shard%d", i);
+        Mesh shard = lathe({{0, -16}, {7, 0}, {0, 16}}, 5, 1, glass);
+        QZ_Object3D* o = b.object(name, shard, {420 * trig_cos(a), 90 * trig_sin(3 * a), 420 * trig_sin(a)}, "Swarm");
+        set_track(&o->rot_track, spin({1, 0.4f, 0.2f}, radians(i % 2 ? 400.0f : -400.0f), 0, 1099));
+    }
+    // Four shots cutting on bar lines: the first slow orbit, a look up
+    // from below, the ring side on with the swarm behind, a pull back.
+    const int f = 1100;
+    struct camera* c = shot(&b, "Eye", 63, 1, f, 4, 8, {-125, 60, -217}, {0, 0, 0}, {-20, 40, -249}, {0, 0, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 250, 60, -30, -5, 0, bar_frame(1, f, 8), 2));
     c->pos_track.keys[0].ease_from = 1;
-    c->pos_track.keys[4].ease_to = 1;
-    set_track(&c->target_track, {{0, {0, 0, 0}}});
+    shot(&b, "Below", 58, 1, f, 8, 11, {90, -150, -170}, {0, 10, 0}, {150, -110, -120}, {0, 0, 0});
+    shot(&b, "Side", 63, 1, f, 11, 15, {260, 40, -60}, {0, 0, 40}, {230, 80, 90}, {0, 0, 0});
+    c = shot(&b, "Back", 63, 1, f, 15, 19, {-40, 20, -170}, {0, 0, 0}, {60, 70, -330}, {0, 0, 0});
+    set_track(&c->roll_track, {{bar_frame(1, f, 15), -6}, {f - 1, 8}});
     b.write(out, "SCENA1", SceneFormat::file_3ds);
 }
 
@@ -127,10 +198,13 @@ void scene2(Output* out) {
     set_track(&halo->pos_track, {{0, {0, 0, 420}}, {220, {15, -10, 380}, 0.3f}, {439, {0, 5, 420}}});
     set_track(&halo->rot_track, {{0, {0, 1, 0}, radians(-20)}, {220, {0, 1, 0}, radians(40), 0, 0, 0, 1, 1},
                                  {439, {0, 1, 0}, radians(-40), 0, 0, 0, 1, 0}});
-    struct camera* c = b.camera("Eye", 63, {0, 0, -10}, {0, 0, 200});
-    set_track(&c->pos_track, {{0, {0, 0, -10}}});
-    set_track(&c->target_track, {{0, {0, 0, 200}}});
-    set_track(&c->roll_track, {{0, 0}, {220, 12, 0.5f}, {439, -8}});
+    // Two shots from inside the tunnel, cut on a bar line: rolling one
+    // way, then from a little aside, rolling back.
+    const int cut = bar_frame(2, 440, 22);
+    struct camera* c = shot(&b, "Eye", 63, 2, 440, 19, 22, {0, 0, -10}, {0, 0, 200}, {0, 0, -10}, {0, 0, 200});
+    set_track(&c->roll_track, {{0, 0}, {cut, 12, 0.5f}});
+    c = shot(&b, "Aside", 60, 2, 440, 22, 25, {30, -18, -10}, {-15, 8, 200}, {22, -12, -10}, {-10, 5, 200});
+    set_track(&c->roll_track, {{cut, -10}, {439, 6}});
     b.write(out, "SCENA2", SceneFormat::file_3ds);
 }
 
@@ -184,9 +258,10 @@ void scene3(Output* out) {
         set_track(&o->rot_track, spin({1, 0.5f, 0}, radians(i % 2 ? 300.0f : -300.0f), 0, 579));
     }
     b.omni("Sky", {0.9f, 0.95f, 1.0f}, {-100, 300, -200});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {-50, 60, -210}, 0, 0, 0, 0, 1}, {579, {50, 30, -185}, 0, 0, 0, 1, 0}});
-    set_track(&c->target_track, {{0, {0, 5, 0}}});
+    // Two shots over the water, cut on a bar line: drifting down from the
+    // left, then low from the right.
+    shot(&b, "Eye", 63, 3, 580, 25, 29, {-50, 60, -210}, {0, 5, 0}, {0, 45, -200}, {0, 5, 0});
+    shot(&b, "Low", 63, 3, 580, 29, 33, {140, 10, -150}, {0, 15, 0}, {90, 25, -190}, {0, 10, 0});
     b.write(out, "SCENA3", SceneFormat::file_q3d);
 }
 
@@ -220,17 +295,32 @@ Mesh pumpkin(int skin, int stem) {
 }
 
 void scene4(Output* out) {
-    SceneBuild b(240);
+    const int f = 240;
+    SceneBuild b(f);
     const int skin = b.material("ZUCCA", tex("efxzucca.jpg") + "lightmixtype = \"ADD\";");
     const int stem = b.material("STEM", tex("stem.pcx") + "lightmixtype = \"SUB\";");
+    const int stone = b.material("STONE", tex("marble.jpg") + "lightmixtype = \"BLEND3DS\";");
     QZ_Object3D* o = b.object("Pumpkin", pumpkin(skin, stem));
     set_track(&o->pos_track, {{0, {0, 0, 0}}});
-    set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, 239));
+    set_track(&o->rot_track, spin({0, 1, 0}, radians(-60), 0, f - 1));
+    // The pumpkin on a stone in a lake at dusk, lanterns drifting round it.
+    add_lake_world(&b, 1200, -44);
+    b.object("Stone", lathe({{0, -50}, {90, -50}, {80, -40}, {55, -34}, {0, -33}}, 24, 3, stone));
     b.omni("Warm", {0.45f, 0.3f, 0.15f}, {-150, 200, -200});
     b.omni("Cool", {0.1f, 0.12f, 0.2f}, {200, -50, -50});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {30, 70, -175}, 0, 0, 0, 0, 1}, {239, {0, 30, -125}, 0, 0, 0, 1, 0}});
-    set_track(&c->target_track, {{0, {0, 5, 0}}});
+    const char* lanterns[4] = {"LanternA", "LanternB", "LanternC", "LanternD"};
+    for (int i = 0; i < 4; ++i) {
+        const float from = 90.0f * float(i);
+        omnilight* l = b.omni(lanterns[i], i % 2 ? vec3{0.12f, 0.2f, 0.4f} : vec3{0.4f, 0.25f, 0.1f}, {});
+        set_track(&l->pos_track, orbit({0, 0, 0}, 150 + 30 * float(i % 2), -20 + 15 * float(i), from, from + 60, 0, f - 1, 4));
+        b.light_sprite(lanterns[i], i % 2 ? "glowblue.jpg" : "glow.jpg", 70);
+    }
+    // Three shots, one a bar: low over the water, close round the
+    // pumpkin, up and away over the lake.
+    shot(&b, "Water", 63, 4, f, 33, 34, {-60, -25, -330}, {0, 0, 0}, {-20, -15, -220}, {0, 5, 0});
+    struct camera* c = shot(&b, "Close", 55, 4, f, 34, 35, {120, 40, -120}, {0, 10, 0}, {150, 25, -40}, {0, 5, 0});
+    set_track(&c->roll_track, {{bar_frame(4, f, 34), 6}, {bar_frame(4, f, 35), -4}});
+    shot(&b, "Crane", 63, 4, f, 35, 36, {30, 70, -175}, {0, 5, 0}, {-40, 190, -330}, {0, -10, 0});
     b.write(out, "SCENA4", SceneFormat::file_3ds);
 }
 
@@ -313,6 +403,79 @@ void add_mechanism(SceneBuild* b, int plates, int hazard, int steel, int brass, 
     set_track(&post2->pos_track, {{0, {-20, 0, 68}}});
 }
 
+// The workshop round the mechanism: tiled floor, board walls, a plated
+// ceiling on beams, night windows with shafts of light falling in.
+void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
+    const int tiles = b->material("TILES", sky("tiles.pcx"));
+    const int wall = b->material("WALL", sky("wall.jpg"));
+    const int roof = b->material("ROOF", sky("tiles.pcx"));
+    const int window = b->material("WINDOW", sky("window.jpg"));
+    const int rays = b->material("RAYS", haze("rays.jpg", 80));
+    b->object("Floor", ground(half, half, 14, 14, 8, tiles), {0, floor_y, 0});
+    Mesh ceiling = ground(half, half, 6, 6, 4, roof);
+    turn_inside(&ceiling);
+    b->object("Ceiling", ceiling, {0, floor_y + height, 0});
+    // Walls face into the room: a panel faces -z; turned about y it faces
+    // +x at -90 degrees, -x at 90, +z at 180.
+    const float wall_y = floor_y + height / 2;
+    struct Wall {
+        const char* name;
+        float angle;
+        vec3 at;
+    };
+    const Wall walls[4] = {{"WallBack", 0, {0, wall_y, half}},
+                           {"WallFront", 180, {0, wall_y, -half}},
+                           {"WallLeft", -90, {-half, wall_y, 0}},
+                           {"WallRight", 90, {half, wall_y, 0}}};
+    for (const Wall& w : walls) {
+        Mesh m = panel(half, height / 2, 10, 4, 7, 2.5f, wall);
+        transform(&m, rotation({0, 1, 0}, radians(w.angle)));
+        b->object(w.name, m, w.at);
+    }
+    // Three windows in the left wall, two in the back one; a shaft of
+    // light slants from each left window down to the floor.
+    for (int i = 0; i < 5; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Window%d", i);
+        Mesh m = panel(45, 60, 1, 1, 1, 1, window);
+        const bool left = i < 3;
+        transform(&m, rotation({0, 1, 0}, radians(left ? -90.0f : 0.0f)));
+        const float along = left ? -220.0f + 220.0f * float(i) : -120.0f + 240.0f * float(i - 3);
+        b->object(name, m, left ? vec3{-half + 2, floor_y + 190, along} : vec3{along, floor_y + 190, half - 2});
+        if (!left) continue;
+        std::snprintf(name, sizeof name, "Shaft%d", i);
+        Mesh shaft = panel(40, 150, 1, 1, 1, 1, rays);
+        transform(&shaft, rotation({0, 0, 1}, radians(-50)));
+        transform(&shaft, rotation({0, 1, 0}, radians(-90)));
+        both_sides(&shaft);
+        b->object(name, shaft, {-half + 115, floor_y + 95, along});
+    }
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Beam%d", i);
+        b->object(name, box({half, 10, 14}, roof), {0, floor_y + height - 12, -half * 0.6f + half * 0.6f * float(i)});
+    }
+}
+
+// A flywheel on a wall: a rim, spokes and a hub turning about z.
+void add_flywheel(SceneBuild* b, const char* name, vec3 at, float radius, float turns, int frames, int rim, int hub) {
+    QZ_Object3D* d = b->dummy(name, at);
+    set_track(&d->pos_track, {{0, at}});
+    set_track(&d->rot_track, spin({0, 0, 1}, 2 * kPiF * turns, 0, frames - 1));
+    const std::string base = name;
+    Mesh wheel = torus(radius, radius * 0.08f, 48, 8, rim);
+    transform(&wheel, rotation({1, 0, 0}, kPiF / 2));
+    for (int k = 0; k < 6; ++k) {
+        Mesh spoke = box({radius * 0.5f, 3, 3}, hub);
+        translate(&spoke, {radius * 0.5f, 0, 0});
+        transform(&spoke, rotation({0, 0, 1}, kPiF * float(k) / 3));
+        append(&wheel, spoke);
+    }
+    Mesh centre = prism(gear_outline(radius * 0.18f, 4, 10), 14, hub, rim);
+    append(&wheel, centre);
+    b->object((base + "Rim").c_str(), wheel, {}, name);
+}
+
 void scene5(Output* out) {
     const int frames = 2200;
     SceneBuild b(frames);
@@ -322,7 +485,20 @@ void scene5(Output* out) {
     const int brass = b.material("BRASS", tex("gold.jpg") + env("gold.jpg") + "mapsmixtype = \"BLEND50\"; lightmixtype = \"SUB\";");
     const int paint = b.material("PAINT", "");
     const int chrome = b.material("CHROME", env("chrome.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const float half = 420, floor_y = -12, height = 330;
+    add_workshop(&b, half, floor_y, height);
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {0, 0, 0}, "");
+    // A second, smaller bench in the far corner, and a flywheel on the
+    // back wall: the whole room moves.
+    add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {250, 0, 250}, "B");
+    add_flywheel(&b, "Wheel", {-200, 170, half - 20}, 80, -9, frames, steel, brass);
+    for (int i = 0; i < 4; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Crate%d", i);
+        const float size = 26 + 8 * float(i % 2);
+        b.object(name, box({size, size, size}, plates),
+                 {i < 2 ? -330.0f : 320.0f, floor_y + size + (i == 1 ? 2 * 30.0f : 0.0f), i < 2 ? -300.0f : -320.0f + 70 * float(i - 2)});
+    }
 
     const char* lights[3] = {"Amber", "Azure", "Jade"};
     const vec3 colours[3] = {{0.9f, 0.55f, 0.2f}, {0.25f, 0.45f, 0.95f}, {0.3f, 0.85f, 0.4f}};
@@ -335,31 +511,33 @@ void scene5(Output* out) {
         set_colour_track(&l->colour_track, {{0, c}, {frames / 2, {c.x * 0.4f, c.y * 0.4f, c.z * 0.4f}}, {frames - 1, c}});
         b.light_sprite(lights[i], sprites[i], 110);
     }
+    // The moonlight from the windows, and a lamp swinging on its cord.
+    b.omni("Moon", {0.2f, 0.3f, 0.55f}, {-half + 60, 200, 0});
+    omnilight* lamp = b.omni("Lamp", {0.7f, 0.6f, 0.4f}, {});
+    std::vector<VKey> swing;
+    for (int k = 0, fr = 0; fr < frames; fr += 60, ++k)
+        swing.push_back({fr, {k % 2 ? 190.0f : 50.0f, 250, -150}, 0, 0, 0, 0.6f, 0.6f});
+    set_track(&lamp->pos_track, swing);
+    b.light_sprite("Lamp", "glow.jpg", 120);
     spotlight* s = b.spot("Beam", {1, 0.95f, 0.8f}, {0, 300, 0}, {0, 0, 0}, 25, 40);
     set_track(&s->pos_track, {{0, {0, 300, 0}}, {frames - 1, {60, 300, -40}}});
     set_track(&s->target_track, {{0, {0, 0, 0}}});
 
-    // Six cameras, each to the last frame of its keys; the next takes over.
-    struct camera* wide = b.camera("Wide", 63);
-    set_track(&wide->pos_track, orbit({0, 0, 0}, 330, 170, -20, 40, 0, 399, 3));
-    set_track(&wide->target_track, {{0, {0, 50, 0}}, {399, {0, 60, 0}}});
-    struct camera* arm = b.camera("Arm", 46);
-    set_track(&arm->pos_track, {{400, {200, 120, -230}, 0, 0, 0, 0, 1}, {799, {110, 190, -260}, 0, 0, 0, 1, 0}});
-    set_track(&arm->target_track, {{400, {0, 85, 0}}, {799, {0, 115, 0}}});
-    set_track(&arm->fov_track, {{400, 63}, {799, 48, 0, 0, 0, 1, 0}});
-    struct camera* gears = b.camera("Gears", 63);
-    set_track(&gears->pos_track, {{800, {-160, 70, -80}}, {1149, {-10, 90, -110}}});
-    set_track(&gears->target_track, {{800, {-60, 45, 60}}, {1149, {-40, 50, 60}}});
-    struct camera* low = b.camera("Low", 70);
-    set_track(&low->pos_track, {{1150, {190, 20, -60}, 0, 0, 0, 0, 1}, {1499, {150, 25, 120}, 0, 0, 0, 1, 0}});
-    set_track(&low->target_track, {{1150, {50, 60, 20}}, {1499, {40, 70, 0}}});
-    struct camera* top = b.camera("Top", 63);
-    set_track(&top->pos_track, orbit({0, 0, 0}, 280, 260, 200, 300, 1500, 1849, 3));
-    set_track(&top->target_track, {{1500, {0, 40, 0}}, {1849, {0, 40, 0}}});
-    struct camera* pull = b.camera("Pull", 63);
-    set_track(&pull->pos_track, {{1850, {60, 110, -120}, 0, 0, 0, 0, 1}, {frames - 1, {-120, 220, -420}, 0, 0, 0, 1, 0}});
-    set_track(&pull->target_track, {{1850, {0, 70, 0}}, {frames - 1, {0, 40, 0}}});
-    set_track(&pull->roll_track, {{1850, 0}, {2000, 8, 0, 0.5f}, {frames - 1, 0}});
+    // Ten shots of three bars, each from somewhere else in the room.
+    struct camera* c = shot(&b, "Door", 63, 5, frames, 36, 39, {-60, 210, -400}, {0, 60, 0}, {0, 160, -300}, {0, 70, 0});
+    c = shot(&b, "Arm", 50, 5, frames, 39, 42, {150, 120, -180}, {0, 90, 0}, {80, 170, -200}, {0, 120, 0});
+    set_track(&c->fov_track, {{bar_frame(5, frames, 39), 63}, {bar_frame(5, frames, 42), 48, 0, 0, 0, 1, 0}});
+    shot(&b, "Gears", 63, 5, frames, 42, 45, {-170, 60, -60}, {-60, 45, 60}, {-20, 85, -90}, {-45, 50, 60});
+    shot(&b, "Windows", 70, 5, frames, 45, 48, {340, 110, -260}, {-200, 130, 0}, {340, 140, 120}, {-200, 110, 40});
+    shot(&b, "Bench", 60, 5, frames, 48, 51, {60, 150, 60}, {250, 70, 250}, {130, 95, 60}, {250, 80, 250});
+    c = shot(&b, "Top", 63, 5, frames, 51, 54, {150, 290, 0}, {0, 0, 0}, {0, 290, 150}, {0, 0, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 160, 290, 90, 0, bar_frame(5, frames, 51), bar_frame(5, frames, 54), 3));
+    shot(&b, "Wheel", 60, 5, frames, 54, 57, {-60, 150, 150}, {-200, 170, 400}, {-260, 190, 220}, {-200, 170, 400});
+    shot(&b, "Floor", 72, 5, frames, 57, 60, {340, 12, -140}, {0, 80, 0}, {300, 18, 200}, {0, 70, 0});
+    c = shot(&b, "Round", 63, 5, frames, 60, 63, {}, {0, 60, 0}, {}, {0, 60, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 230, 100, 200, 290, bar_frame(5, frames, 60), bar_frame(5, frames, 63), 3));
+    c = shot(&b, "Pull", 63, 5, frames, 63, 66, {60, 110, -120}, {0, 70, 0}, {-370, 290, -380}, {40, 40, 60});
+    set_track(&c->roll_track, {{bar_frame(5, frames, 63), 0}, {bar_frame(5, frames, 64), 8, 0, 0.5f}, {frames - 1, 0}});
     b.write(out, "SCENA5", SceneFormat::file_3ds);
 }
 
@@ -389,16 +567,29 @@ void scene6(Output* out) {
     set_track(&o->rot_track, spin({0.2f, 1, 0}, radians(200), 0, frames - 1));
     Mesh ring = torus(75, 1.5f, 64, 4, -1);
     b.object("Ring", ring, {0, -75, 0});
-    struct camera* c = b.camera("Eye", 63);
-    set_track(&c->pos_track, {{0, {0, 40, -260}}, {frames - 1, {70, 0, -215}}});
-    set_track(&c->target_track, {{0, {0, 0, 0}}});
+    // Deep space round it, a ringed planet far off and its light.
+    b.object("Space", space_sphere(2000, b.material("SPACE", sky("space.jpg"))));
+    const int planet = b.material("PLANET", tex("marble.jpg") + env("glass.jpg") + "mapsmixtype = \"ADD\";");
+    const int belt = b.material("BELT", haze("mist.jpg", 110));
+    QZ_Object3D* world = b.object("Planet", sphere(260, 20, 32, planet), {-1250, 380, 1500});
+    set_track(&world->rot_track, spin({0.1f, 1, 0}, radians(30), 0, frames - 1));
+    Mesh rings = lathe({{320, 0}, {470, 0}}, 48, 4, belt);
+    both_sides(&rings);
+    transform(&rings, rotation({1, 0, 0.3f}, radians(18)));
+    b.object("Rings", rings, {-1250, 380, 1500});
+    b.omni("Star", {0.5f, 0.45f, 0.6f}, {400, 600, -300});
+    shot(&b, "Eye", 63, 6, frames, 66, 68, {0, 40, -260}, {0, 0, 0}, {70, 0, -215}, {0, 0, 0});
+    struct camera* c = shot(&b, "Under", 70, 6, frames, 68, 69, {60, -170, -120}, {0, 0, 0}, {-40, -150, -150}, {-100, 20, 200});
+    set_track(&c->roll_track, {{bar_frame(6, frames, 68), 0}, {frames - 1, -15}});
     b.write(out, "SCENA6", SceneFormat::file_q3d);
 }
 
 // ------------------------------------------------------------------ scene 7
-// The finale: the pumpkin among crystals, the mechanism, the helix of
-// lights, then the demo's name in gold leaf. Cameras cut between them,
-// rolling and zooming.
+// The finale, all in one world: a lake at dusk to the horizon, the pumpkin
+// on its stone among crystals, the mechanism on a plinth, the helix of
+// lights over the water; then the demo's name rises out of the lake in
+// front of a great turning ring, lights sweeping over its letters and
+// sparks rising. Eleven shots cut on bar lines.
 void scene7(Output* out) {
     const int frames = 2260;
     const float D = 1000;  // how far apart the acts stand
@@ -414,27 +605,33 @@ void scene7(Output* out) {
     const int chrome = b.material("CHROME", env("chrome.jpg") + "lightmixtype = \"SUB\";");
     const int leaf = b.material("LEAF", tex("leaf.jpg") + env("gold.jpg") + "mapsmixtype = \"ALPHABLEND\"; alphamixfactor = \"160\";");
     const int neon = b.material("NEON", tex("marble.jpg") + "lightmixtype = \"NONE\";");
+    const int stone = b.material("STONE", tex("marble.jpg") + "lightmixtype = \"BLEND3DS\";");
+    const float water = -44;
+    add_lake_world(&b, 2600, water);
+    auto at_bar = [&](int bar) { return std::min(frames - 1, std::max(0, bar_frame(7, frames, bar))); };
 
-    // Act 1 (frames 0-599): the pumpkin among floating crystals.
+    // Act 1: the pumpkin on its stone among floating crystals.
     QZ_Object3D* p = b.object("Pumpkin", pumpkin(skin, stem), {0, 0, 0});
-    set_track(&p->rot_track, spin({0, 1, 0}, radians(120), 0, 599));
+    set_track(&p->rot_track, spin({0, 1, 0}, radians(240), 0, frames - 1));
+    b.object("Stone", lathe({{0, -50}, {90, -50}, {80, -40}, {55, -34}, {0, -33}}, 24, 3, stone));
     for (int i = 0; i < 5; ++i) {
         const float a = 2 * kPiF * float(i) / 5;
         char name[16];
         std::snprintf(name, sizeof name, "Crystal%d", i);
         Mesh cr = lathe({{0, -20}, {9, -3}, {9, 5}, {0, 22}}, 6, 1, glass);
-        QZ_Object3D* o = b.object(name, cr, {90 * trig_cos(a), 20, 90 * trig_sin(a)});
-        set_track(&o->pos_track, {{0, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f},
-                                  {300, {90 * trig_cos(a), 35, 90 * trig_sin(a)}, 0.5f, 0.5f, -0.3f},
-                                  {599, {90 * trig_cos(a), 10, 90 * trig_sin(a)}, 0.5f}});
+        const float x = 90 * trig_cos(a), z = 90 * trig_sin(a);
+        QZ_Object3D* o = b.object(name, cr, {x, 20, z});
+        set_track(&o->pos_track, {{0, {x, 10, z}, 0.5f}, {300, {x, 35, z}, 0.5f, 0.5f, -0.3f}, {599, {x, 10, z}, 0.5f}});
         set_track(&o->rot_track, spin({0, 1, 0.3f}, radians(360), 0, 599));
     }
 
-    // Act 2 (600-1199): the mechanism, off to the side.
+    // Act 2: the mechanism on a stone plinth standing in the water.
+    b.object("Plinth", box({140, 22, 140}, stone), {D, water + 10, 0});
     add_mechanism(&b, plates, hazard, steel, brass, paint, chrome, frames, {D, 0, 0}, "M");
 
-    // Act 3 (1200-1699): a helix of glowing dummies about a neon orb.
-    QZ_Object3D* helix = b.dummy("Helix", {0, 0, D});
+    // Act 3: a helix of glowing dummies about a neon orb over the water.
+    QZ_Object3D* helix = b.dummy("Helix", {0, 80, D});
+    set_track(&helix->pos_track, {{0, {0, 80, D}}});
     set_track(&helix->rot_track, spin({0, 1, 0}, radians(-720), 0, frames - 1));
     for (int i = 0; i < 24; ++i) {
         const float a = float(i) / 24 * 4 * kPiF;
@@ -443,22 +640,43 @@ void scene7(Output* out) {
         b.dummy(name, {60 * trig_cos(a), -60 + 5 * float(i), 60 * trig_sin(a)}, "Helix");
         b.dummy_sprite(name, i % 3 ? "glowblue.jpg" : "star.jpg", 80);
     }
-    b.object("Orb", sphere(25, 14, 20, neon), {0, 0, D});
+    b.object("Orb", sphere(25, 14, 20, neon), {0, 80, D});
 
-    // Act 4 (1700-2259): the name, rising and turning to face the viewer.
-    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 4.5f, 12, leaf), {-D, 0, 0});
-    set_track(&name->pos_track, {{1700, {-D, -60, 0}, 0, 0, 0, 0, 1}, {2000, {-D, 0, 0}, 0, 0, 0, 1, 0}});
-    set_track(&name->rot_track, {{1700, {1, 0, 0}, radians(80)}, {2000, {1, 0, 0}, radians(-80), 0, 0, 0, 1, 0}});
+    // Act 4: the name rises out of the lake and turns to face the viewer,
+    // then hovers, rocking a little, before a ring that turns behind it.
+    const int rise = at_bar(89), risen = at_bar(93);
+    QZ_Object3D* name = b.object("Name", text_blocks("MORROWGLINT", 5.5f, 14, leaf), {-D, -140, 0});
+    set_track(&name->pos_track, {{rise, {-D, -140, 0}, 0, 0, 0, 0, 1}, {risen, {-D, 40, 0}, 0, 0, 0, 1, 0},
+                                 {at_bar(96), {-D, 52, 0}, 0, 0, 0, 0.5f, 0.5f}, {frames - 1, {-D, 44, 0}}});
+    set_track(&name->rot_track, {{rise, {1, 0, 0}, radians(70)}, {risen, {1, 0, 0}, radians(-70), 0, 0, 0, 1, 0},
+                                 {at_bar(96), {0, 1, 0}, radians(6), 0, 0, 0, 0.5f, 0.5f},
+                                 {frames - 1, {0, 1, 0}, radians(-6)}});
+    const int ring = b.material("HALO", env("glass.jpg") + "lightmixtype = \"NONE\";");
+    Mesh halo_mesh = torus(260, 9, 96, 10, ring);
+    transform(&halo_mesh, rotation({1, 0, 0}, kPiF / 2));
+    QZ_Object3D* halo = b.object("Halo", halo_mesh, {-D, 40, 160});
+    set_track(&halo->pos_track, {{0, {-D, -400, 160}}, {rise, {-D, -400, 160}, 0, 0, 0, 0, 1}, {risen, {-D, 40, 160}, 0, 0, 0, 1, 0}});
+    set_track(&halo->rot_track, spin({0, 0, 1}, radians(-180), 0, frames - 1));
+    // Sparks rising round the name once it is up.
+    for (int i = 0; i < 16; ++i) {
+        char spark[16];
+        std::snprintf(spark, sizeof spark, "Spark%02d", i);
+        QZ_Object3D* d = b.dummy(spark, {});
+        const float x = -D - 240 + 32 * float(i), z = 40 + 30 * float(i % 3);
+        const int start = risen + 25 * (i % 8);
+        set_track(&d->pos_track, {{0, {x, -300, z}}, {start, {x, water - 10, z}}, {start + 300, {x + 10 * float(i % 4), 260, z}}});
+        b.dummy_sprite(spark, i % 2 ? "star.jpg" : "glow.jpg", 40);
+    }
 
     // Lights: the sun, and a wisp per act that circles it and glows while
-    // its act plays; colours shift over the scene.
+    // its act plays; three sweeps across the name at the end.
     omnilight* sun = b.omni("Sun", {0.8f, 0.7f, 0.5f}, {300, 500, -200});
     set_colour_track(&sun->colour_track, {{0, {0.8f, 0.7f, 0.5f}}, {1200, {0.5f, 0.6f, 0.8f}}, {frames - 1, {0.8f, 0.65f, 0.4f}}});
     b.light_sprite("Sun", "glow.jpg", 160);
-    const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 0, D}, {-D, 0, 0}};
+    const vec3 centres[4] = {{0, 0, 0}, {D, 0, 0}, {0, 80, D}, {-D, 40, 0}};
     const vec3 tints[4] = {{0.9f, 0.5f, 0.2f}, {0.3f, 0.5f, 1.0f}, {0.4f, 1.0f, 0.5f}, {1.0f, 0.8f, 0.4f}};
     const char* glows[4] = {"glow.jpg", "glowblue.jpg", "glowgrn.pcx", "glow.jpg"};
-    const int act_start[5] = {0, 600, 1200, 1700, frames - 1};
+    const int act_start[5] = {0, at_bar(76), at_bar(83), rise, frames - 1};
     for (int i = 0; i < 4; ++i) {
         char light_name[8];
         std::snprintf(light_name, sizeof light_name, "Wisp%d", i);
@@ -474,25 +692,38 @@ void scene7(Output* out) {
         set_colour_track(&w->colour_track, glow);
         b.light_sprite(light_name, glows[i], 120);
     }
+    const vec3 sweep_tints[3] = {{0.5f, 0.6f, 1.0f}, {0.9f, 0.5f, 0.9f}, {0.4f, 0.9f, 1.0f}};
+    for (int i = 0; i < 3; ++i) {
+        char light_name[8];
+        std::snprintf(light_name, sizeof light_name, "Sweep%d", i);
+        omnilight* l = b.omni(light_name, sweep_tints[i], {});
+        std::vector<VKey> keys;
+        for (int k = 0, fr = risen; fr < frames; fr += 120, ++k) {
+            const float side = ((k + i) % 2 ? 1.0f : -1.0f) * 300;
+            keys.push_back({fr, {-D + side, 40 + 40 * float(i), -90 - 30 * float(i)}, 0, 0, 0, 0.5f, 0.5f});
+        }
+        set_track(&l->pos_track, keys);
+        set_colour_track(&l->colour_track, {{0, {0, 0, 0}}, {rise, {0, 0, 0}}, {risen, sweep_tints[i]}});
+    }
 
-    // Cameras, one per act, cutting where the acts meet.
-    struct camera* c1 = b.camera("Pumpkin", 63);
-    set_track(&c1->pos_track, orbit({0, 0, 0}, 200, 60, -40, 50, 0, 599, 4));
-    set_track(&c1->target_track, {{0, {0, 10, 0}}, {599, {0, 10, 0}}});
-    set_track(&c1->roll_track, {{0, -10}, {300, 10, 0, 0.5f, 0}, {599, 0}});
-    struct camera* c2 = b.camera("Machine", 63);
-    set_track(&c2->pos_track, orbit({D, 0, 0}, 300, 150, 30, -60, 600, 1199, 3));
-    set_track(&c2->target_track, {{600, {D, 60, 0}}, {1199, {D, 60, 0}}});
-    set_track(&c2->fov_track, {{600, 70}, {900, 45, 0.2f}, {1199, 63}});
-    struct camera* c3 = b.camera("Helix", 63);
-    set_track(&c3->pos_track, {{1200, {0, -40, D - 200}}, {1699, {0, 90, D - 180}}});
-    set_track(&c3->target_track, {{1200, {0, 0, D}}, {1699, {0, 0, D}}});
-    set_track(&c3->roll_track, {{1200, 0}, {1699, 25}});
-    struct camera* c4 = b.camera("Name", 63);
-    set_track(&c4->pos_track, {{1700, {-D - 40, 40, -200}, 0, 0, 0, 0, 1}, {2100, {-D + 50, 25, -340}, 0, 0, 0, 1, 0},
-                               {frames - 1, {-D + 30, 15, -325}}});
-    set_track(&c4->target_track, {{1700, {-D, 0, 0}}, {frames - 1, {-D, 0, 0}}});
-    set_track(&c4->fov_track, {{1700, 50}, {2100, 63, 0, 0, 0, 1, 0}});
+    // Shots, in bar order; each camera holds to its last key.
+    shot(&b, "Lake", 63, 7, frames, 69, 72, {-320, 250, -720}, {0, 0, 0}, {-160, 120, -330}, {0, 10, 0});
+    struct camera* c = shot(&b, "Pumpkin", 58, 7, frames, 72, 74, {}, {0, 10, 0}, {}, {0, 10, 0});
+    set_track(&c->pos_track, orbit({0, 0, 0}, 190, 40, -40, 30, at_bar(72), at_bar(74), 2));
+    set_track(&c->roll_track, {{at_bar(72), -8}, {at_bar(74), 6}});
+    shot(&b, "Surface", 66, 7, frames, 74, 76, {250, -30, -150}, {0, 20, 0}, {120, -26, -230}, {0, 25, 0});
+    c = shot(&b, "Machine", 63, 7, frames, 76, 79, {}, {D, 60, 0}, {}, {D, 60, 0});
+    set_track(&c->pos_track, orbit({D, 0, 0}, 320, 160, 30, -50, at_bar(76), at_bar(79), 3));
+    set_track(&c->fov_track, {{at_bar(76), 70}, {at_bar(79), 55, 0.2f}});
+    shot(&b, "Claw", 55, 7, frames, 79, 81, {D + 150, 150, -150}, {D, 110, 0}, {D + 60, 190, -170}, {D, 120, 0});
+    shot(&b, "Gears", 63, 7, frames, 81, 83, {D - 170, 40, -40}, {D - 75, 45, 60}, {D - 60, 70, -110}, {D - 60, 50, 60});
+    c = shot(&b, "Helix", 63, 7, frames, 83, 86, {0, 10, D - 230}, {0, 80, D}, {0, 140, D - 200}, {0, 80, D});
+    set_track(&c->roll_track, {{at_bar(83), 0}, {at_bar(86), 25}});
+    shot(&b, "Above", 63, 7, frames, 86, 89, {130, 300, D - 130}, {0, 80, D}, {-130, 250, D - 110}, {0, 70, D});
+    shot(&b, "Rising", 63, 7, frames, 89, 93, {-D - 70, 0, -430}, {-D, 10, 0}, {-D + 20, 40, -340}, {-D, 40, 0});
+    shot(&b, "Letters", 50, 7, frames, 93, 96, {-D - 230, 70, -170}, {-D - 110, 45, 0}, {-D + 230, 60, -180}, {-D + 110, 45, 0});
+    c = shot(&b, "Finale", 63, 7, frames, 96, 100, {-D, 50, -270}, {-D, 45, 0}, {-D, 95, -440}, {-D, 55, 0});
+    set_track(&c->roll_track, {{at_bar(96), 3}, {frames - 1, 0}});
     b.write(out, "SCENA7", SceneFormat::file_q3d);
 }
 

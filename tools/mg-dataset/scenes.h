@@ -10,6 +10,6 @@
 struct Output;
 
 // Scene files, side files and textures that write_scenes() writes.
-constexpr int kSceneFileCount = 32;
+constexpr int kSceneFileCount = 41;
 
 void write_scenes(Output* out);

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,10 @@ const char kUsage[] =
     "\n"
     "  --json      one JSON object per file on a line of its own; the objects,\n"
     "              cameras, omnis, spots, materials, textures and blocks are\n"
-    "              lists of records (\"objects\": [{\"name\": ...}, ...])\n"
+    "              lists of records (\"objects\": [{\"name\": ...}, ...]);\n"
+    "              numbers are numbers, vectors and colours [x, y, z], pictures\n"
+    "              and settings objects, what is absent null (every key:\n"
+    "              docs/inspector.md)\n"
     "  --ppm OUT   also write the decoded picture to OUT as a binary PPM (P6);\n"
     "              takes exactly one FILE\n"
     "  --png OUT   render SCENE into OUT (see Rendering)\n"
@@ -81,8 +85,9 @@ struct Options {
     std::vector<std::string> files;
 };
 
+// A bad command line: what is wrong, on one line, and where the options are.
 [[noreturn]] void usage_error(const std::string& text) {
-    std::fprintf(stderr, "mg-inspect: %s\n\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "mg-inspect: %s (mg-inspect --help lists the options)\n", text.c_str());
     std::exit(2);
 }
 
@@ -179,6 +184,9 @@ const AssetKind* kind_of(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that stops early (| head) only ends the output: the writes
+    // fail quietly instead of ending the program with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const Options options = parse(argc, argv);
     const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
 

@@ -79,7 +79,7 @@ bool inspect_picture(const std::string& path, PictureType type, const std::strin
     report->add("width_log2", picture.width_log2);
     report->add("height_log2", picture.height_log2);
     report->add("format", picture.format);
-    if (picture.palette) report->add("palette", "256 colours");
+    if (picture.palette) report->add_json("palette", "256 colours", "256");
     report->add("crc32", checksum);
     if (!ppm_path.empty() && !write_ppm(picture, ppm_path, error)) return false;
     return true;

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cmath>
+
 std::string json_quoted(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -20,6 +22,64 @@ std::string json_quoted(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+std::string number_text(double value, int digits) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value + 0.0);
+    return text;
+}
+
+std::string json_number(double value, int digits) {
+    return std::isfinite(value) ? number_text(value, digits) : "null";
+}
+
+std::string json_scalar(const std::string& text) {
+    // JSON's own number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    size_t i = 0;
+    const size_t n = text.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    bool number = true;
+    if (i < n && text[i] == '-') ++i;
+    if (i < n && text[i] == '0') ++i;
+    else number = digits();
+    if (number && i < n && text[i] == '.') {
+        ++i;
+        number = digits();
+    }
+    if (number && i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        number = digits();
+    }
+    return number && i == n ? text : json_quoted(text);
+}
+
+void Record::add_number(const std::string& key, double value) {
+    add_json(key, number_text(value), json_number(value));
+}
+
+void Record::add_numbers(const std::string& key, const std::vector<double>& values, bool bracketed) {
+    std::string text, json;
+    for (double v : values) {
+        if (!text.empty()) text += ", ", json += ',';
+        text += number_text(v);
+        json += json_number(v);
+    }
+    add_json(key, bracketed ? "(" + text + ")" : text, "[" + json + "]");
+}
+
+void Record::add_flag(const std::string& key, bool value, const char* yes, const char* no) {
+    add_json(key, value ? yes : no, value ? "true" : "false");
+}
+
+void Record::add_json(const std::string& key, const std::string& text, const std::string& json) {
+    add_fact(key, text, false);
+    facts.back().json = json;
 }
 
 void Record::add_list(const std::string& key, const std::string& text_name) {
@@ -65,7 +125,7 @@ std::string json_item(const Record& item) {
 }
 
 std::string json_value(const Fact& f) {
-    if (!f.is_list) return f.is_number ? f.value : json_quoted(f.value);
+    if (!f.is_list) return !f.json.empty() ? f.json : f.is_number ? f.value : json_quoted(f.value);
     std::string text = "[";
     for (size_t i = 0; i < f.items.size(); ++i) {
         if (i) text += ',';

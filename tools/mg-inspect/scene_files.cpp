@@ -24,34 +24,51 @@
 
 namespace {
 
-// Stored floats in full; "+ 0.0" prints -0 as 0.
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value + 0.0);
-    return text;
-}
-
-// Values the inspector works out (degrees), to the digits they carry.
-std::string rounded(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value + 0.0);
-    return text;
-}
-
 double degrees(double radians) { return radians * 57.29577951308232; }
 
-std::string vector_text(const vec3& v) {
+void add_vector(Record* r, const char* key, const vec3& v) { r->add_numbers(key, {v.x, v.y, v.z}); }
+
+// Text: "\"wall.pcx\" 33x17 format 2", "empty \"wall.pcx\"" or "none"; JSON:
+// {"name", "loaded", and when loaded "width", "height", "format"} or null.
+void add_picture(Record* r, const char* key, const Image* image) {
+    if (!image) {
+        r->add_json(key, "none", "null");
+        return;
+    }
     char text[100];
-    std::snprintf(text, sizeof text, "(%.9g, %.9g, %.9g)", v.x + 0.0, v.y + 0.0, v.z + 0.0);
-    return text;
+    const std::string name = json_quoted(image->name);
+    if (!image->data) {
+        std::snprintf(text, sizeof text, "empty \"%s\"", image->name);
+        r->add_json(key, text, "{\"name\":" + name + ",\"loaded\":false}");
+        return;
+    }
+    std::snprintf(text, sizeof text, "\"%s\" %dx%d format %d", image->name, image->width, image->height, image->format);
+    char json[80];
+    std::snprintf(json, sizeof json, ",\"loaded\":true,\"width\":%d,\"height\":%d,\"format\":%d}", image->width,
+                  image->height, image->format);
+    r->add_json(key, text, "{\"name\":" + name + json);
 }
 
-std::string picture_text(const Image* image) {
-    if (!image) return "none";
-    char text[100];
-    if (!image->data) std::snprintf(text, sizeof text, "empty \"%s\"", image->name);
-    else std::snprintf(text, sizeof text, "\"%s\" %dx%d format %d", image->name, image->width, image->height, image->format);
-    return text;
+// A name, or "(none)" in text and null in JSON.
+void add_name(Record* r, const char* key, const char* name) {
+    r->add_json(key, name ? name : "(none)", name ? json_quoted(name) : "null");
+}
+
+// "3 BLEND50" in text, {"value": 3, "word": "BLEND50"} in JSON.
+// A routine by its name: "none" in text and null in JSON when there is none.
+void add_routine(Record* r, const char* key, bool set, const char* name) {
+    if (!set) r->add_json(key, "none", "null");
+    else r->add(key, name ? name : "?");
+}
+
+// A name worked out by the inspector, null in JSON when there is no record.
+void add_json_name(Record* r, const char* key, const char* text, bool present) {
+    r->add_json(key, text, present ? json_quoted(text) : "null");
+}
+
+void add_setting(Record* r, const char* key, int32_t value, const char* word) {
+    r->add_json(key, std::to_string(value) + " " + word,
+                "{\"value\":" + std::to_string(value) + ",\"word\":" + json_quoted(word) + "}");
 }
 
 std::string lower_case(const char* text) {
@@ -60,8 +77,6 @@ std::string lower_case(const char* text) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return out;
 }
-
-std::string name_text(const char* name) { return name ? name : "(none)"; }
 
 const char* mapsmix_word(int32_t value) {
     switch (value) {
@@ -86,23 +101,23 @@ const char* lightmix_word(int32_t value) {
 }
 
 void add_material(Record* r, const Material& m) {
-    r->add("name", name_text(m.name));
+    add_name(r, "name", m.name);
     r->add("trasparency", m.trasparency);
-    r->add("mapsmixtype", std::to_string(m.mapsmixtype) + " " + mapsmix_word(m.mapsmixtype));
+    add_setting(r, "mapsmixtype", m.mapsmixtype, mapsmix_word(m.mapsmixtype));
     r->add("alphamixfactor", m.alphamixfactor);
-    r->add("lightmixtype", std::to_string(m.lightmixtype) + " " + lightmix_word(m.lightmixtype));
+    add_setting(r, "lightmixtype", m.lightmixtype, lightmix_word(m.lightmixtype));
     r->add("paint_flags", int64_t(m.paint_flags));
     r->add("bucket_size", m.bucket_size);
-    r->add("trasparency_table", m.trasparency_table ? "set" : "none");
-    r->add("alpha_table", m.alpha_table ? "set" : "none");
+    r->add_flag("trasparency_table", m.trasparency_table != nullptr, "set", "none");
+    r->add_flag("alpha_table", m.alpha_table != nullptr, "set", "none");
     const char* triangle = triangle_routine_name(m.triangle_routine);
     const char* span = span_routine_name(m.span_routine);
-    r->add("triangle_routine", m.triangle_routine ? (triangle ? triangle : "?") : "none");
-    r->add("span_routine", m.span_routine ? (span ? span : "?") : "none");
+    add_routine(r, "triangle_routine", m.triangle_routine != nullptr, triangle);
+    add_routine(r, "span_routine", m.span_routine != nullptr, span);
     r->add("texture_index", m.texture_index);
     r->add("envmap_index", m.envmap_index);
-    r->add("texture", picture_text(m.texture));
-    r->add("envmap", picture_text(m.envmap));
+    add_picture(r, "texture", m.texture);
+    add_picture(r, "envmap", m.envmap);
 }
 
 void add_materials(Report* r, const Scene* s, int builtins) {
@@ -113,7 +128,7 @@ void add_materials(Report* r, const Scene* s, int builtins) {
     r->add("texture_count", s->texture_count);
     r->add_list("textures", "texture");
     for (int i = 0; s->textures && i < s->texture_count; ++i)
-        r->add_item("textures", "texture").add("", picture_text(&s->textures[i]));
+        add_picture(&r->add_item("textures", "texture"), "", &s->textures[i]);
 }
 
 const char* material_name_in(const Scene* s, const Material* m) {
@@ -124,8 +139,9 @@ const char* material_name_in(const Scene* s, const Material* m) {
 }
 
 // "STEEL (8), no material (4)": faces per material in order of first use;
-// "-" for an object without mesh faces.
-std::string face_materials(const Scene* s, const QZ_Object3D* o) {
+// "-" for an object without mesh faces. JSON: [{"material": "STEEL",
+// "faces": 8}, {"material": null, "faces": 4}].
+void add_face_materials(Record* r, const Scene* s, const QZ_Object3D* o) {
     std::vector<std::pair<const Material*, int>> uses;
     for (int f = 0; o->kind == OBJECT_MESH && o->faces && f < o->face_count; ++f) {
         const Material* m = o->faces[f].material;
@@ -134,19 +150,26 @@ std::string face_materials(const Scene* s, const QZ_Object3D* o) {
         if (it == uses.end()) uses.push_back({m, 1});
         else ++it->second;
     }
-    std::string text;
-    for (const auto& [m, count] : uses)
-        text += (text.empty() ? "" : ", ") + std::string(m ? material_name_in(s, m) : "no material") + " (" +
-                std::to_string(count) + ")";
-    return text.empty() ? "-" : text;
+    std::string text, json;
+    for (const auto& [m, count] : uses) {
+        const char* name = m ? material_name_in(s, m) : "no material";
+        text += (text.empty() ? "" : ", ") + std::string(name) + " (" + std::to_string(count) + ")";
+        if (!json.empty()) json += ',';
+        json += "{\"material\":" + (m ? json_quoted(name) : "null") + ",\"faces\":" + std::to_string(count) + "}";
+    }
+    r->add_json("face_materials", text.empty() ? "-" : text, "[" + json + "]");
 }
 
-// The object whose node number is o's parent number (3DS files).
-std::string parent_by_number(const Scene* s, const QZ_Object3D* o) {
-    if (o->parent_id == -1) return "-";
+// The object whose node number is o's parent number (3DS files): its name,
+// "-" (null in JSON) for none, "(node N: no object)" when no object has it.
+void add_parent(Record* r, const Scene* s, const QZ_Object3D* o) {
+    if (o->parent_id == -1) {
+        r->add_json("parent", "-", "null");
+        return;
+    }
     for (int i = 0; i < s->object_count; ++i)
-        if (s->objects[i]->node_id == o->parent_id) return name_text(s->objects[i]->name);
-    return "(node " + std::to_string(o->parent_id) + ": no object)";
+        if (s->objects[i]->node_id == o->parent_id) return add_name(r, "parent", s->objects[i]->name);
+    r->add("parent", "(node " + std::to_string(o->parent_id) + ": no object)");
 }
 
 vec3 light_colour(const vec3& colour) {
@@ -163,25 +186,25 @@ void add_scene(Report* r, const Scene* s) {
     for (int i = 0; i < s->object_count; ++i) {
         const QZ_Object3D* o = s->objects[i];
         Record* item = &r->add_item("objects", "object");
-        item->add("name", name_text(o->name));
+        add_name(item, "name", o->name);
         item->add("kind", o->kind == OBJECT_DUMMY ? "dummy" : "mesh");
         item->add("vertices", o->vertex_count);
         item->add("faces", o->face_count);
         item->add("mapcoords", o->mapcoord_count);
-        item->add("face_materials", face_materials(s, o));
+        add_face_materials(item, s, o);
         item->add("node_id", int(o->node_id));
         item->add("parent_id", int(o->parent_id));
-        item->add("parent", parent_by_number(s, o));
-        item->add("parent_name", name_text(o->parent_name));
-        item->add("default_material", material_name_in(s, o->default_material));
-        item->add("position", vector_text(o->position));
-        item->add("pivot", vector_text(o->pivot));
+        add_parent(item, s, o);
+        add_name(item, "parent_name", o->parent_name);
+        add_json_name(item, "default_material", material_name_in(s, o->default_material), o->default_material != nullptr);
+        add_vector(item, "position", o->position);
+        add_vector(item, "pivot", o->pivot);
         item->add("pos_keys", o->pos_track.count);
         item->add("rot_keys", o->rot_track.count);
         item->add("scale_keys", o->scale_track.count);
         if (o->sprite || o->kind == OBJECT_DUMMY) {
-            item->add("sprite", picture_text(o->sprite));
-            item->add("scale", number(o->scale_x) + ", " + number(o->scale_y));
+            add_picture(item, "sprite", o->sprite);
+            item->add_numbers("scale", {o->scale_x, o->scale_y}, false);
         }
     }
     r->add("camera_count", s->camera_count);
@@ -189,13 +212,14 @@ void add_scene(Report* r, const Scene* s) {
     for (int i = 0; i < s->camera_count; ++i) {
         const struct camera& c = s->cameras[i];
         Record* item = &r->add_item("cameras", "camera");
-        item->add("name", name_text(c.name));
-        item->add("near", number(c.near));
-        item->add("far", number(c.far));
-        item->add("position", vector_text(c.position));
-        item->add("target", vector_text(c.target));
-        item->add("fov", rounded(degrees(2.0 * double(c.half_fov))));
-        item->add("roll", number(c.roll));
+        add_name(item, "name", c.name);
+        item->add_number("near", c.near);
+        item->add_number("far", c.far);
+        add_vector(item, "position", c.position);
+        add_vector(item, "target", c.target);
+        const double fov = degrees(2.0 * double(c.half_fov));
+        item->add_json("fov", number_text(fov, 6), json_number(fov, 6));
+        item->add_number("roll", c.roll);
         item->add("pos_keys", c.pos_track.count);
         item->add("target_keys", c.target_track.count);
         item->add("fov_keys", c.fov_track.count);
@@ -206,25 +230,25 @@ void add_scene(Report* r, const Scene* s) {
     for (int i = 0; i < s->omni_count; ++i) {
         const omnilight& l = s->omnis[i];
         Record* item = &r->add_item("omnis", "omni");
-        item->add("name", name_text(l.name));
-        item->add("position", vector_text(l.position));
-        item->add("colour", vector_text(light_colour(l.colour)));
+        add_name(item, "name", l.name);
+        add_vector(item, "position", l.position);
+        add_vector(item, "colour", light_colour(l.colour));
         item->add("pos_keys", l.pos_track.count);
         item->add("colour_keys", l.colour_track.count);
-        item->add("sprite", picture_text(l.sprite));
-        item->add("scale", number(l.scale_x) + ", " + number(l.scale_y));
+        add_picture(item, "sprite", l.sprite);
+        item->add_numbers("scale", {l.scale_x, l.scale_y}, false);
     }
     r->add("spot_count", s->spot_count);
     r->add_list("spots", "spot");
     for (int i = 0; i < s->spot_count; ++i) {
         const spotlight& l = s->spots[i];
         Record* item = &r->add_item("spots", "spot");
-        item->add("name", name_text(l.name));
-        item->add("position", vector_text(l.position));
-        item->add("target", vector_text(l.target));
-        item->add("colour", vector_text(light_colour(l.colour)));
-        item->add("hotspot", number(l.hotspot));
-        item->add("falloff", number(l.falloff));
+        add_name(item, "name", l.name);
+        add_vector(item, "position", l.position);
+        add_vector(item, "target", l.target);
+        add_vector(item, "colour", light_colour(l.colour));
+        item->add_number("hotspot", l.hotspot);
+        item->add_number("falloff", l.falloff);
         item->add("pos_keys", l.pos_track.count);
         item->add("target_keys", l.target_track.count);
         item->add("colour_keys", l.colour_track.count);
@@ -232,7 +256,9 @@ void add_scene(Report* r, const Scene* s) {
 }
 
 // The blocks and statements of a side file's text, as the readers see them;
-// a name or value the readers refuse fails the file.
+// a name or value the readers refuse fails the file. JSON: {"block": word,
+// "name": name, "values": {key: value, ...}}, a value that is a number as
+// a number.
 ReadResult add_blocks(Report* r, const char* text) {
     int index = 0;
     r->add_list("blocks", "block");
@@ -241,18 +267,35 @@ ReadResult add_blocks(Report* r, const char* text) {
         block_word(b, word);
         ReadResult read = block_name(b, name);
         if (!read.ok) return read;
-        std::string statements;
+        std::string statements, values;
         for (const char* s = first_statement(block_body(b)); s; s = next_statement(s)) {
             char key[kSideWordCapacity], value[kSideWordCapacity];
             statement_key(s, key);
             read = statement_value(s, value);
             if (!read.ok) return read;
             statements += (statements.empty() ? "" : "; ") + std::string(key) + " = \"" + value + "\"";
+            if (!values.empty()) values += ',';
+            values += json_quoted(key) + ":" + json_scalar(value);
         }
-        r->add_item("blocks", "block").add("", std::string(word) + " \"" + name + "\" { " + statements + " }");
+        r->add_item("blocks", "block")
+            .add_json("", std::string(word) + " \"" + name + "\" { " + statements + " }",
+                      "{\"block\":" + json_quoted(word) + ",\"name\":" + json_quoted(name) + ",\"values\":{" +
+                          values + "}}");
     }
     r->add("block_count", index);
     return ReadResult{};
+}
+
+// The extension of a file name, after its last dot, upper-cased: what
+// the inspector chooses a reader by ("a.b.3DS" is a 3DS file).
+std::string extension_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : base.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return extension;
 }
 
 // A file's failure as the inspector reports it: the reader's own message.
@@ -310,9 +353,7 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
         *error = "cannot open the file";
         return false;
     }
-    char extension[4];
-    name_extension(path.substr(path.rfind('/') + 1).c_str(), extension);
-    const bool is_3ds = std::strcmp(extension, "3DS") == 0;
+    const bool is_3ds = extension_of(path) == "3DS";
     const OwnedScene scene;
     std::vector<Material> stand_ins;
     if (is_3ds) {
@@ -331,7 +372,7 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
         scene->material_count = int32_t(names.size());
     }
     const ReadResult read = is_3ds ? loadscene_3DS_memory(scene.get(), bytes.data(), bytes.size(), path.c_str())
-                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size());
+                                   : read_scene_Q3D(scene.get(), bytes.data(), bytes.size(), path.c_str());
     report->file = path;
     report->add("kind", "scene");
     report->add("type", is_3ds ? "3ds" : "q3d");
@@ -346,20 +387,17 @@ bool inspect_scene_file(const std::string& path, Report* report, std::string* er
 
 bool inspect_side_file(const std::string& path, Report* report, std::string* error) {
     const InDirectoryOf in_dir(path);
-    std::vector<uint8_t> bytes;
-    if (!read_data_file(in_dir.base().c_str(), &bytes)) {
-        *error = "cannot open the file";
-        return false;
-    }
-    std::unique_ptr<char[]> text(side_text_from_bytes(bytes.data(), bytes.size()));
-    char extension[4];
-    name_extension(in_dir.base().c_str(), extension);
+    const std::string extension = extension_of(path);
+    const SideKind kind = extension == "QZM" ? SIDE_MATERIALS : extension == "QZL" ? SIDE_LIGHTS : SIDE_DUMMIES;
+    // Read as the show reads it: a file cut inside a block is refused.
+    std::unique_ptr<char[]> text;
+    if (failed(load_side_text(in_dir.base().c_str(), kind, &text), error)) return false;
     report->file = path;
     report->add("kind", "side file");
-    report->add("type", lower_case(extension));
+    report->add("type", lower_case(extension.c_str()));
     report->add("text_length", int64_t(std::strlen(text.get())));
     if (failed(add_blocks(report, text.get()), error)) return false;
-    if (std::strcmp(extension, "QZM") == 0) {
+    if (kind == SIDE_MATERIALS) {
         const OwnedScene scene;
         if (failed(materials_from_text(scene.get(), text.get()), error)) return false;
         report->add("zsorting", scene->zsorting);

@@ -7,9 +7,11 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/data_file.h"
+#include "platform/module_check.h"
 
 MusicHandle g_music = 0;
 
@@ -46,6 +48,9 @@ MusicHandle music_load(const char* file_name) {
         std::fprintf(stderr, "music: cannot read %s; the show runs silent\n", file_name);
         return 0;
     }
+    // The damage the module's own structure shows, named as on the desktop.
+    for (const std::string& problem : module_problems(bytes.data(), bytes.size()))
+        std::fprintf(stderr, "music: %s: warning: %s\n", file_name, problem.c_str());
     if (!g_device) return 0;
     mg_web_music_load(bytes.data(), static_cast<int>(bytes.size()));
     g_loaded = true;

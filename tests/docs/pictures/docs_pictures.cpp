@@ -70,9 +70,7 @@ constexpr uint32_t kBar[kSectionCount] = {0xb58cff, 0x5fb4ff, 0xff9a5a, 0x4fe0d8
                                           0xf0dc50, 0x7ce07c, 0xff6f9a, 0x9aa4ff};
 
 int write_timeline(const char* out_path) {
-    display_init_offscreen(320, 240);
-    build_show(g_display.frame_buffer);
-    build_dispatch_list(&g_timeline);
+    setup_offline_show();
 
     const int rows = g_timeline.count;
     constexpr int kLabelWidth = 132, kRowHeight = 11, kTop = 48, kPlot = 972, kRight = 12;
