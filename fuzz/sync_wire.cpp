@@ -5,6 +5,7 @@
 // the editor sends, handed to the parser in pieces of the sizes a socket
 // may deliver (the second byte sets the piece size), as sync_receive does:
 // whole messages are taken, a cut one waits for more bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
