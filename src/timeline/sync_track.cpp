@@ -198,7 +198,40 @@ ReadResult write_track_file(const char* path, const SyncTrack& track) {
     return write_whole_file(path, bytes.data(), bytes.size());
 }
 
-ReadResult read_track_text(const char* text, size_t size, const char* file_name, SyncTrack* track) {
+namespace {
+
+double last_row_length(const SyncRowTimes& rows) {
+    return rows.count >= 2 ? rows.seconds[rows.count - 1] - rows.seconds[rows.count - 2] : 0.0;
+}
+
+}  // namespace
+
+double sync_row_position(const SyncRowTimes& rows, double seconds) {
+    if (rows.count <= 0 || !(seconds > rows.seconds[0])) return 0.0;
+    const double* end = rows.seconds + rows.count;
+    const double* next = std::upper_bound(rows.seconds, end, seconds);
+    if (next == end) {
+        const double length = last_row_length(rows);
+        const double past = seconds - rows.seconds[rows.count - 1];
+        return double(rows.count - 1) + (length > 0.0 ? past / length : 0.0);
+    }
+    const double* at = next - 1;
+    return double(at - rows.seconds) + (seconds - *at) / (*next - *at);
+}
+
+int32_t sync_row_nearest(const SyncRowTimes& rows, double seconds) {
+    if (rows.count <= 0 || !std::isfinite(seconds) || seconds < rows.seconds[0] ||
+        seconds > rows.seconds[rows.count - 1] + last_row_length(rows))
+        return -1;
+    const double* end = rows.seconds + rows.count;
+    const double* next = std::upper_bound(rows.seconds, end, seconds);
+    if (next == end) return rows.count - 1;
+    const double* at = next - 1;
+    return int32_t(at - rows.seconds) + (*next - seconds < seconds - *at ? 1 : 0);
+}
+
+ReadResult read_track_text(const char* text, size_t size, const char* file_name, SyncTrack* track,
+                           const SyncRowTimes* rows) {
     SyncTrack read;
     size_t pos = 0;
     int line_number = 0;
@@ -218,10 +251,25 @@ ReadResult read_track_text(const char* text, size_t size, const char* file_name,
                                  file_name, line_number);
         char* stop = nullptr;
         errno = 0;
-        const long row = std::strtol(row_text, &stop, 10);
-        if (*stop || errno || row < 0 || row > INT32_MAX)
-            return read_failuref("%s:%d: the row \"%s\" is not a whole number from 0", file_name, line_number,
-                                 row_text);
+        long row = 0;
+        const size_t row_length = std::strlen(row_text);
+        if (row_length > 1 && row_text[row_length - 1] == 's') {
+            const double at = std::strtod(row_text, &stop);
+            if (stop != row_text + row_length - 1 || !std::isfinite(at) || at < 0)
+                return read_failuref("%s:%d: the time \"%s\" is not a number of seconds from 0", file_name,
+                                     line_number, row_text);
+            if (!rows || rows->count <= 0)
+                return read_failuref("%s:%d: a key at %s needs the music's rows to find its row", file_name,
+                                     line_number, row_text);
+            row = sync_row_nearest(*rows, at);
+            if (row < 0)
+                return read_failuref("%s:%d: %s is past the end of the music", file_name, line_number, row_text);
+        } else {
+            row = std::strtol(row_text, &stop, 10);
+            if (*stop || errno || row < 0 || row > INT32_MAX)
+                return read_failuref("%s:%d: the row \"%s\" is not a whole number from 0", file_name,
+                                     line_number, row_text);
+        }
         const double value = std::strtod(value_text, &stop);
         if (*stop || !std::isfinite(value) || std::fabs(value) > 3.4e38)
             return read_failuref("%s:%d: the value \"%s\" is not a number", file_name, line_number, value_text);
@@ -238,11 +286,11 @@ ReadResult read_track_text(const char* text, size_t size, const char* file_name,
     return ReadResult{};
 }
 
-ReadResult read_track_text_file(const char* path, SyncTrack* track) {
+ReadResult read_track_text_file(const char* path, SyncTrack* track, const SyncRowTimes* rows) {
     std::vector<uint8_t> bytes;
     ReadResult r = read_whole_file(path, &bytes);
     if (!r.ok) return r;
-    return read_track_text(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, track);
+    return read_track_text(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, track, rows);
 }
 
 std::string track_text(const SyncTrack& track) {

@@ -78,10 +78,28 @@ ReadResult write_track_file(const char* path, const SyncTrack& track);
 ReadResult read_track_bytes(const uint8_t* data, size_t size, const char* file_name, SyncTrack* track);
 std::vector<uint8_t> track_bytes(const SyncTrack& track);
 
+// Where the music's rows start: seconds[i] is the start of row i, rows
+// counted from the start of the song through all its bars, ascending.
+struct SyncRowTimes {
+    const double* seconds = nullptr;
+    int count = 0;
+};
+
+// The row playing at a time, with the fraction of the way to the next
+// row's start: 0 before the first row; past the last row's start, rows
+// go on at the last row's length.
+double sync_row_position(const SyncRowTimes& rows, double seconds);
+// The row whose start is nearest the time; -1 when there are no rows or
+// the time lies outside [first start, last start + the last row's length].
+int32_t sync_row_nearest(const SyncRowTimes& rows, double seconds);
+
 // Text track files: lines "ROW VALUE INTERPOLATION", "#" to the end of a
 // line is a comment, blank lines are passed over; rows in any order, a row
-// twice is refused.
-ReadResult read_track_text(const char* text, size_t size, const char* file_name, SyncTrack* track);
-ReadResult read_track_text_file(const char* path, SyncTrack* track);
+// twice is refused. A row written with "s" after it ("12.5s") is a time of
+// the song: the key goes on the row starting nearest it, which needs the
+// rows' times (without them such a key is refused).
+ReadResult read_track_text(const char* text, size_t size, const char* file_name, SyncTrack* track,
+                           const SyncRowTimes* rows = nullptr);
+ReadResult read_track_text_file(const char* path, SyncTrack* track, const SyncRowTimes* rows = nullptr);
 std::string track_text(const SyncTrack& track);
 ReadResult write_track_text_file(const char* path, const SyncTrack& track);

@@ -173,3 +173,55 @@ TEST(SyncTrackText, ReadsWhatItWritesAndRefusesWithFileAndLine) {
         EXPECT_EQ(track_bytes(u), track_bytes(t));
     }
 }
+
+// Rows of uneven length, as a tempo change makes them: 0.1 s, 0.1 s, then 0.2 s.
+constexpr double kRowStarts[] = {0.0, 0.1, 0.2, 0.4, 0.6};
+const SyncRowTimes kRows{kRowStarts, 5};
+
+TEST(SyncRowTimes, PositionsAndNearestRowsAcrossATempoChange) {
+    const struct {
+        double seconds;
+        double position;
+        int32_t nearest;
+    } cases[] = {
+        {-1.0, 0.0, -1},  {0.0, 0.0, 0},  {0.05, 0.5, 0},   {0.149, 1.49, 1}, {0.151, 1.51, 2},
+        {0.3, 2.5, 2},    {0.31, 2.55, 3}, {0.6, 4.0, 4},   {0.7, 4.5, 4},    {0.79, 4.95, 4},
+        {0.81, 5.05, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(sync_row_position(kRows, c.seconds), c.position, 1e-9) << c.seconds;
+        EXPECT_EQ(sync_row_nearest(kRows, c.seconds), c.nearest) << c.seconds;
+    }
+    EXPECT_EQ(sync_row_position(SyncRowTimes{}, 1.0), 0.0);
+    EXPECT_EQ(sync_row_nearest(SyncRowTimes{}, 0.0), -1);
+}
+
+TEST(SyncTrackText, KeysAtSecondsGoOnTheNearestRow) {
+    const char* text = "0.31s 2 linear\n0s 1 step\n0.6s 3 step\n";
+    SyncTrack t;
+    ASSERT_TRUE(read_track_text(text, std::strlen(text), "k.keys", &t, &kRows).ok);
+    ASSERT_EQ(t.keys.size(), 3u);
+    EXPECT_EQ(t.keys[0].row, 0);
+    EXPECT_EQ(t.keys[1].row, 3);
+    EXPECT_EQ(t.keys[2].row, 4);
+
+    const struct {
+        const char* text;
+        bool with_rows;
+        const char* says;
+    } bad[] = {
+        {"1s 1 step\n", false, "k.keys:1: a key at 1s needs the music's rows"},
+        {"0 1 step\n2s 1 step\n", true, "k.keys:2: 2s is past the end of the music"},
+        {"-1s 1 step\n", true, "k.keys:1: the time \"-1s\""},
+        {"1xs 1 step\n", true, "k.keys:1: the time \"1xs\""},
+        {"0.14s 1 step\n0.1s 2 step\n", true, "k.keys:2: a second key at row 1"},
+        {"s 1 step\n", true, "k.keys:1: the row \"s\""},
+    };
+    for (const auto& c : bad) {
+        SyncTrack u = t;
+        const ReadResult r = read_track_text(c.text, std::strlen(c.text), "k.keys", &u, c.with_rows ? &kRows : nullptr);
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(std::strstr(r.message, c.says), nullptr) << r.message;
+        EXPECT_EQ(track_bytes(u), track_bytes(t));
+    }
+}
