@@ -137,17 +137,26 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # The engine on the web platform layer: the SDL files of src/platform/ are
 # replaced by src/platform/web/. The player runs there a pass per display
 # frame; its native loop and test tap (player_main.cpp) stay native.
+# toml++ (header only, Debian's) through a folder of its own: the system's
+# whole include folder would clash with emscripten's headers.
+toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/toml.h' 2>/dev/null | head -1)
+[[ -n "$toml_header" ]] || { echo "build-web: toml++ is missing (scripts/install-deps.sh)" >&2; exit 1; }
+mkdir -p "$obj/toml-include"
+ln -sfn "$(dirname "$toml_header")" "$obj/toml-include/toml++"
 write_if_changed "$obj/engine.flags" <<FLAGS
 $em_cflags
--std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt
+-std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt -isystem $obj/toml-include
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
-engine_sources=()
+# The default show file, carried inside the program.
+scripts/embed-text.sh kDefaultShowFile shows/default.toml "$obj/default_show_file.cpp"
+engine_sources=("$obj/default_show_file.cpp")
 for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
   case $f in
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
     src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
-    src/platform/file_watch.cpp|src/platform/child_process.cpp|src/platform/sync_socket.cpp|\
+    src/platform/file_watch.cpp|src/platform/child_process.cpp|src/platform/module_timing.cpp|\
+    src/platform/sync_socket.cpp|\
     src/runtime/player_main.cpp) continue ;;
   esac
   engine_sources+=("$root/$f")
@@ -155,10 +164,12 @@ done
 
 if (( dataset_tool_only )); then
   # The floors the tool uses, in an archive: the linker takes what it needs.
+  # Of the higher ones, only the show's table (its times set the music's).
   tool_engine=()
   for f in "${engine_sources[@]}"; do
     case $f in */src/platform/*|*/src/display/*|*/src/pictures/*|*/src/math/*|*/src/raster/*|\
-               */src/scene/*|*/src/assets/*) tool_engine+=("$f") ;;
+               */src/scene/*|*/src/assets/*|*/src/timeline/show_table.cpp|*/src/runtime/default_show.cpp)
+      tool_engine+=("$f") ;;
     esac
   done
   compile "$obj/engine" "$obj/engine.flags" "${tool_engine[@]}"
@@ -196,6 +207,8 @@ cp web/index.html web/page.js "$out/"
 # ?dev reloads what changes in the data set: the files are served beside
 # the page too, and named in data-files.txt.
 ln -sfn ../data "$out/data"
+# ?show=NAME plays shows/NAME.toml, served beside the page.
+ln -sfn "$root/shows" "$out/shows"
 (cd "$data" && ls -1) > "$out/data-files.txt"
 cp "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out/"
 cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"

@@ -8,6 +8,7 @@
 #   docs/show-timeline.png every dispatch entry's window over the sections,
 #                          read from the show after its set-up
 #   docs/show-sheet.png    the contact sheet of mg-capture --sheet
+#   docs/tutorial-sheet.png the contact sheet of shows/tutorial.toml
 #
 #   scripts/docs-pictures.sh           writes them into docs/
 #   scripts/docs-pictures.sh --check   makes them in a scratch directory and
@@ -82,6 +83,10 @@ done < "$page"
 (cd "$data" && "$build/docs-pictures" timeline "$out/show-timeline.png")
 "$build/mg-capture" --data "$data" --sheet "$out/show-sheet.png" --fps 20 --sheet-count 64 2> /dev/null
 pictures+=(show-timeline.png show-sheet.png)
+# ---- the tutorial's show (docs/make-your-own-show.md).
+"$build/mg-capture" --data "$data" --show "$root/shows/tutorial.toml" --sheet "$out/tutorial-sheet.png" \
+    --fps 20 --sheet-count 24 2> /dev/null
+pictures+=(tutorial-sheet.png)
 
 if (( check )); then
     for p in "${pictures[@]}"; do

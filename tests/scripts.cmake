@@ -6,6 +6,10 @@ add_test(NAME shell.player_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/player_session.sh $<TARGET_FILE:morrowglint>
           $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset>)
 set_tests_properties(shell.player_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 COST 20)
+add_test(NAME shell.show_file_session
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/show_file_session.sh $<TARGET_FILE:morrowglint>
+          $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset> ${CMAKE_SOURCE_DIR}/shows/tutorial.toml)
+set_tests_properties(shell.show_file_session PROPERTIES TIMEOUT 180 COST 10)
 # ./play.sh hands its arguments to the player (or, without a display, to mg-capture).
 add_test(NAME shell.play_script
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/play_script.sh $<TARGET_FILE:morrowglint>

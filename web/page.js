@@ -8,7 +8,9 @@
 // the console and into <pre id="log">, and the title becomes "done".
 // ?dev is the player for the show's makers (keys, overlay, reload of the
 // data files that change on the server), ?start=S begins at S seconds,
-// as morrowglint --dev and --start do.
+// as morrowglint --dev and --start do. ?show=NAME plays the show file
+// shows/NAME.toml that the server serves beside the page (morrowglint
+// --show).
 //
 // For the tests the page keeps window.mgState: frames presented, the
 // timeline's time, and in ?dev the player's frame, pause and messages.
@@ -17,6 +19,8 @@ import { ChiptuneJsPlayer } from './chiptune3.js';
 const params = new URLSearchParams(location.search);
 const mode = params.has('golden') ? '--golden' : params.has('bench') ? '--bench' : '';
 const dev = params.has('dev');
+// ?show=NAME: the show file shows/NAME.toml of the server.
+const showFile = params.has('show') ? params.get('show').replace(/\.toml$/, '') + '.toml' : '';
 const showArgs = [];
 if (dev) showArgs.push('--dev');
 if (params.has('start')) showArgs.push('--start', params.get('start'));
@@ -243,7 +247,19 @@ start.addEventListener('click', () => {
     start.hidden = true;
     document.addEventListener('keydown', keyDown);
     canvas.focus();
-    setTimeout(() => {
+    setTimeout(async () => {
+      if (showFile) {
+        const name = showFile;
+        try {
+          const file = await fetch('shows/' + encodeURIComponent(name), { cache: 'no-store' });
+          if (!file.ok) throw new Error('HTTP ' + file.status);
+          Module.FS.writeFile('/' + name, new Uint8Array(await file.arrayBuffer()));
+        } catch (e) {
+          Module.mgShowMessage('QZ-Debug', 'shows/' + name + ': cannot read the show file (' + e.message + ')');
+          return;
+        }
+        showArgs.push('--show', '/' + name);
+      }
       Module.callMain(showArgs);
       if (dev) watchDataFiles();
     }, 0);
@@ -258,7 +274,8 @@ start.addEventListener('click', () => {
   setTimeout(() => begin(null), 3000);
 });
 
-// ?dev: the data files' dates, asked of the server once a second; a file
+// ?dev: the data files' dates, asked of the server once a second (the show
+// file's four times a second); a file
 // whose date or length changed is fetched into the page's file system
 // and named to the player, which loads again what uses it. The server
 // gives dates to the second, so two writes within one second of the same
@@ -269,12 +286,19 @@ async function watchDataFiles() {
     const list = await fetch('data-files.txt', { cache: 'no-store' });
     if (list.ok) names = (await list.text()).split('\n').filter((n) => n && !n.startsWith('.'));
   } catch (e) { /* no list: nothing to watch */ }
+  watchFiles(names.map((name) => ({ url: 'data/' + encodeURIComponent(name), name })), 1000);
+  // The show file alone, four times a second: it is small and edited by hand.
+  if (showFile) watchFiles([{ url: 'shows/' + encodeURIComponent(showFile), name: showFile }], 250);
+}
+
+// Each watched file: where the server has it, its name in the page's files.
+function watchFiles(files, everyMs) {
   const seen = new Map();
   const look = async () => {
-    for (const name of names) {
+    for (const { url, name } of files) {
       let head;
       try {
-        head = await fetch('data/' + encodeURIComponent(name), { method: 'HEAD', cache: 'no-store' });
+        head = await fetch(url, { method: 'HEAD', cache: 'no-store' });
       } catch (e) { continue; }
       if (!head.ok) continue;
       const stamp = head.headers.get('last-modified') + ' ' + head.headers.get('content-length');
@@ -282,13 +306,13 @@ async function watchDataFiles() {
       seen.set(name, stamp);
       if (before === undefined || before === stamp) continue;
       try {
-        const body = await fetch('data/' + encodeURIComponent(name), { cache: 'no-store' });
+        const body = await fetch(url, { cache: 'no-store' });
         if (!body.ok) continue;
         Module.FS.writeFile('/' + name, new Uint8Array(await body.arrayBuffer()));
         Module.ccall('mg_web_file_written', null, ['string'], [name]);
       } catch (e) { console.error('reload of ' + name + ':', e); }
     }
-    setTimeout(look, 1000);
+    setTimeout(look, everyMs);
   };
   look();
 }

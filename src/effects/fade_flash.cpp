@@ -1,6 +1,7 @@
 #include "effects/fade_flash.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "effects/packed.h"
 #include "math/trig.h"
@@ -45,3 +46,32 @@ void FlashEffect::do_frame(double p) {
     packed_add_saturate(static_cast<uint8_t*>(target->bits), target->size / 2,
                         b * 0x0001010100010101ull);
 }
+
+// ---- the kinds ----
+
+namespace {
+
+FadeEffect g_fades[8];
+int g_fade_count = 0;
+FlashEffect g_flashes[16];
+int g_flash_count = 0;
+
+}  // namespace
+
+const EffectKind kFadeKind = {
+    .name = "fade",
+    .meaning = "darkens its target to black over its window",
+    .capacity = static_cast<int>(std::size(g_fades)),
+    .make = [] { return kind_pool_make(g_fades, &g_fade_count); },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+};
+
+const EffectKind kFlashKind = {
+    .name = "flash",
+    .meaning = "brightens its target in a pulse that peaks near white at the middle of its window",
+    .capacity = static_cast<int>(std::size(g_flashes)),
+    .make = [] { return kind_pool_make(g_flashes, &g_flash_count); },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+};

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 class FadeEffect : public DemoEffect {
 public:
@@ -23,3 +24,7 @@ public:
 uint8_t fade_level(double p, double start, double end);
 // The byte added to blue, green and red at position p of [start, end].
 uint8_t flash_level(double p, double start, double end);
+
+// Kinds "fade" and "flash": no parameters, no files, no state.
+extern const EffectKind kFadeKind;
+extern const EffectKind kFlashKind;

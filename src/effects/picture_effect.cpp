@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
+#include "effects/effect_files.h"
 #include "effects/packed.h"
+#include "timeline/show_table.h"
 
 namespace {
 
@@ -270,3 +273,74 @@ void PictureEffect::blit_stretch_clipped(int x0, int y0, int x1, int y1, Canvas*
 void PictureEffect::blit_stretch_add_clipped(int x0, int y0, int x1, int y1, Canvas* target) {
     blit_stretched<AddColoursPixel>(picture, x0, y0, x1, y1, target);
 }
+
+void dispatch_blit_blend(DemoEffect* effect, double) {
+    auto* layer = static_cast<PictureEffect*>(effect);
+    layer->blit_blend(0, 0, layer->target);
+}
+
+// ---- the kind ----
+
+namespace {
+
+PictureEffect g_pictures[32];
+int g_picture_count = 0;
+
+PictureEffect* as_picture(DemoEffect* e) { return static_cast<PictureEffect*>(e); }
+const PictureEffect* as_picture(const DemoEffect* e) { return static_cast<const PictureEffect*>(e); }
+
+const ParamDecl kPictureParams[] = {
+    {"mode", PARAM_INT, 1, 1, 1, 0, 127, {PICTURE_MODE_CLIPPED_COPY}, 1, true,
+     "how it draws: 1 stretched, 4 clipped; 16 adds, 32 blends half and half, 64 copies",
+     [](DemoEffect* e, const ParamValue& v) { as_picture(e)->set_mode(static_cast<int32_t>(v.numbers[0])); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_picture(e)->mode)}; }},
+    {"keys", PARAM_NUMBER, 5, 0, kPictureKeyCapacity, -1e6, 1e6, {}, 0, true,
+     "where it stands over its window: time 0 to 1, x, y, scale x, scale y per key",
+     [](DemoEffect* e, const ParamValue& v) {
+         PictureEffect* p = as_picture(e);
+         p->key_count = 0;
+         for (int k = 0; k + 5 <= v.count; k += 5)
+             p->add_key(float(v.numbers[k]), float(v.numbers[k + 1]), float(v.numbers[k + 2]),
+                        float(v.numbers[k + 3]), float(v.numbers[k + 4]));
+     },
+     [](const DemoEffect* e, ParamValue* v) {
+         const PictureEffect* p = as_picture(e);
+         *v = ParamValue{};
+         for (int k = 0; k < p->key_count; ++k)
+             for (float x : {p->keys[k].time, p->keys[k].x, p->keys[k].y, p->keys[k].scale_x, p->keys[k].scale_y})
+                 v->numbers[v->count++] = x;
+     }},
+};
+
+const KindOperation kPictureOperations[] = {
+    {"do_frame", dispatch_do_frame},
+    {"blit_blend", dispatch_blit_blend},  // the whole picture blended at (0, 0), keys and mode aside
+};
+
+ReadResult load_picture_layer(DemoEffect* e, const ShowEntry& entry) {
+    Image fresh;
+    const ReadResult read = load_effect_picture(entry.files[0], &fresh);
+    if (read.ok) take_picture(&as_picture(e)->picture, &fresh);
+    return read;
+}
+
+}  // namespace
+
+const EffectKind kPictureKind = {
+    .name = "picture",
+    .meaning = "a picture put onto its target every frame, moving along its keys",
+    .capacity = static_cast<int>(std::size(g_pictures)),
+    .make = [] { return kind_pool_make(g_pictures, &g_picture_count); },
+    .params = kPictureParams,
+    .param_count = static_cast<int>(std::size(kPictureParams)),
+    .min_files = 1,
+    .max_files = 1,
+    .files_meaning = "the picture",
+    .optional_files = true,
+    .load = load_picture_layer,
+    .operations = kPictureOperations,
+    .operation_count = static_cast<int>(std::size(kPictureOperations)),
+    .picture = [](DemoEffect* e, const char* name) -> Canvas* {
+        return *name ? nullptr : image_canvas(&as_picture(e)->picture);
+    },
+};

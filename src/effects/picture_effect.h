@@ -26,6 +26,7 @@
 
 #include "display/image.h"
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 struct PictureKey {
     float time = 0.0f;  // local time in the window, 0 to 1
@@ -82,3 +83,13 @@ public:
 // The integer nearest to v, ties to even; values beyond +-2^28 (and not a
 // number) are held at +-2^28, far outside any target.
 int picture_round(float v);
+
+// The dispatch operation "blit_blend": the whole picture blended half and
+// half into the target at (0, 0), every frame of the window, whatever the
+// mode and keys say.
+void dispatch_blit_blend(DemoEffect* effect, double p);
+
+// Kind "picture": parameters "mode" and "keys", one file (the picture; a
+// missing one leaves the layer empty), operations "do_frame" and
+// "blit_blend"; it hands out its picture as a target. No state.
+extern const EffectKind kPictureKind;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "effects/effect_files.h"
 #include "effects/packed.h"
 #include "math/trig.h"
-#include "pictures/jpeg.h"
 #include "platform/message.h"
+#include "timeline/show_table.h"
 
 namespace {
 
@@ -59,9 +61,11 @@ double qwave_shape_2(int k) {
 double qwave_peak_1() { return peak<qwave_shape_1>(); }
 double qwave_peak_2() { return peak<qwave_shape_2>(); }
 
-void QWave2DEffect::init() {
+void QWave2DEffect::init() { exit_on_failure(init_checked()); }
+
+ReadResult QWave2DEffect::init_checked() {
     const int width = target->width, height = target->height;
-    if (height > kWaveMaxHeight) message_and_exit("qwave2D error: target taller than 2369 rows");
+    if (height > kWaveMaxHeight) return read_failure("qwave2D error: target taller than 2369 rows");
     delete[] buffer;
     buffer = new uint32_t[static_cast<size_t>(width) * height]();
     for (int k = 0; k < kWaveRowWrapSize; ++k) row_wrap[k] = k % height;
@@ -69,6 +73,7 @@ void QWave2DEffect::init() {
     fill_tables<qwave_shape_2>(128.0, 16.0, phase_table_2, shift_y_table);
     phase_1 = 0;
     phase_2 = 0;
+    return ReadResult{};
 }
 
 void QWave2DEffect::do_frame(double) {
@@ -135,11 +140,57 @@ void QWave2DEffect::do_frame(double) {
     }
 }
 
-void QWave2DEffect::load_picture(const char* file_name) {
-    const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
-    if (read.missing)  // the line before the text names the file
-        exit_on_failure(read_failure_about(read_failure("qwave2D error: texture not found"),
-                                           "qwave2D: the texture \"%s\" cannot be opened", file_name));
-    exit_on_failure(read);
+void QWave2DEffect::load_picture(const char* file_name) { exit_on_failure(load_picture_checked(file_name)); }
+
+ReadResult QWave2DEffect::load_picture_checked(const char* file) {
+    Image fresh;
+    ReadResult read = load_effect_picture(file, &fresh, "qwave2D", "qwave2D error: texture not found");
+    if (read.ok && target && (fresh.width != target->width || fresh.height != target->height))
+        read = read_failuref("%s: the picture is %dx%d; the wave needs %dx%d", file, fresh.width, fresh.height,
+                             target->width, target->height);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
+    }
+    take_picture(&picture, &fresh);
     texels = reinterpret_cast<uint32_t*>(picture.data);
+    return read;
 }
+
+// ---- the kind ----
+
+namespace {
+
+QWave2DEffect g_waves[2];
+int g_wave_count = 0;
+
+QWave2DEffect* as_wave(DemoEffect* e) { return static_cast<QWave2DEffect*>(e); }
+
+}  // namespace
+
+const EffectKind kQWave2DKind = {
+    .name = "qwave2d",
+    .meaning = "a picture rippling under two interfering waves, with a trail",
+    .capacity = static_cast<int>(std::size(g_waves)),
+    .make = [] { return kind_pool_make(g_waves, &g_wave_count); },
+    .min_files = 1,
+    .max_files = 1,
+    .files_meaning = "the picture, the size of the target",
+    .load = [](DemoEffect* e, const ShowEntry& entry) { return as_wave(e)->load_picture_checked(entry.files[0]); },
+    .start = [](DemoEffect* e) { return as_wave(e)->init_checked(); },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+    .picture = [](DemoEffect* e, const char* name) -> Canvas* {
+        return *name ? nullptr : image_canvas(&as_wave(e)->picture);
+    },
+    .state = [](DemoEffect* e, StateBlock* b, int capacity) {
+        QWave2DEffect* w = as_wave(e);
+        Canvas* picture = image_canvas(&w->picture);
+        StateList out{b, capacity};
+        out.add(&w->phase_1, sizeof w->phase_1);
+        out.add(&w->phase_2, sizeof w->phase_2);
+        if (w->buffer) out.add(w->buffer, size_t(w->target->size) * sizeof *w->buffer);
+        if (picture) out.add(picture->pixels, size_t(picture->size) * sizeof *picture->pixels);  // others draw into it
+        return out.count;
+    },
+};

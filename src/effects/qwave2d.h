@@ -21,6 +21,7 @@
 
 #include "display/image.h"
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 constexpr int kWaveTableSize = 1024;
 constexpr int kWaveRowWrapSize = 2400;
@@ -40,11 +41,17 @@ public:
     uint32_t* buffer = nullptr;  // target size words, owned
     Image picture;               // owned
 
-    // Loads a 32-bit picture; "qwave2D error: texture not found" when the
-    // file cannot be opened, after a line naming it; the loader's own
-    // refusal otherwise.
+    // Loads a 32-bit picture the size of the target (when one is set); a
+    // file that cannot be opened gives "qwave2D error: texture not found"
+    // after a line naming it.
+    // The checked form keeps the old picture on a failure; the other ends
+    // the program with the message.
+    ReadResult load_picture_checked(const char* file_name);
     void load_picture(const char* file_name);
 
+    // Targets taller than 2369 rows: "qwave2D error: target taller than
+    // 2369 rows" (init ends the program with it).
+    ReadResult init_checked();
     void init() override;
     void do_frame(double p) override;
 };
@@ -55,3 +62,7 @@ double qwave_shape_1(int k);
 double qwave_shape_2(int k);
 double qwave_peak_1();
 double qwave_peak_2();
+
+// Kind "qwave2d": no parameters, one file (the picture); it hands out its
+// picture as a target. Its state: the phases, the work buffer, the picture.
+extern const EffectKind kQWave2DKind;

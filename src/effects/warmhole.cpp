@@ -1,12 +1,14 @@
 #include "effects/warmhole.h"
 
 #include <cmath>
+#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "effects/effect_files.h"
 #include "math/trig.h"
-#include "pictures/jpeg.h"
 #include "platform/message.h"
+#include "timeline/show_table.h"
 
 namespace {
 
@@ -146,11 +148,82 @@ void WarmholeEffect::do_frame(double) {
         CopyTexels::draw(target->pixels, map, count, look, &trail_weights_packed);
 }
 
-void WarmholeEffect::load_texture(const char* file_name) {
-    const ReadResult read = load_jpeg(&texture, file_name, IMAGE_CANVAS32);
-    if (read.missing)  // the line before the text names the file
-        exit_on_failure(read_failure_about(read_failure("warmhole error: texture not found"),
-                                           "warmhole: the texture \"%s\" cannot be opened", file_name));
-    exit_on_failure(read);
+void WarmholeEffect::load_texture(const char* file_name) { exit_on_failure(load_texture_checked(file_name)); }
+
+ReadResult WarmholeEffect::load_texture_checked(const char* file) {
+    Image fresh;
+    ReadResult read = load_effect_picture(file, &fresh, "warmhole", "warmhole error: texture not found");
+    if (read.ok && !(power_of_two(fresh.width) && power_of_two(fresh.height)))
+        read = read_failuref("%s: the tunnel's texture is %dx%d; its sides must be powers of two", file,
+                             fresh.width, fresh.height);
+    if (!read.ok) {
+        image_release(&fresh);
+        return read;
+    }
+    take_picture(&texture, &fresh);
     texels = reinterpret_cast<uint32_t*>(texture.data);
+    return read;
 }
+
+// ---- the kind ----
+
+namespace {
+
+WarmholeEffect g_warmholes[4];
+int g_warmhole_count = 0;
+
+WarmholeEffect* as_warmhole(DemoEffect* e) { return static_cast<WarmholeEffect*>(e); }
+const WarmholeEffect* as_warmhole(const DemoEffect* e) { return static_cast<const WarmholeEffect*>(e); }
+
+const ParamDecl kWarmholeParams[] = {
+    {"trail", PARAM_INT, 3, 1, 1, 0, kMaxTrail, {0, 0, 0}, 3, true,
+     "red, green, blue: each channel keeps (2^n - 1) / 2^n of the last frame",
+     [](DemoEffect* e, const ParamValue& v) {
+         as_warmhole(e)->set_trail(int(v.numbers[0]), int(v.numbers[1]), int(v.numbers[2]));
+     },
+     [](const DemoEffect* e, ParamValue* v) {
+         const WarmholeEffect* w = as_warmhole(e);
+         *v = ParamValue{double(w->trail_r), double(w->trail_g), double(w->trail_b)};
+     }},
+    {"speed", PARAM_INT, 2, 1, 1, -1024, 1024, {1, 1}, 2, true,
+     "texels the texture moves per drawn frame: around the tube, along it",
+     [](DemoEffect* e, const ParamValue& v) { as_warmhole(e)->set_speed(int(v.numbers[0]), int(v.numbers[1])); },
+     [](const DemoEffect* e, ParamValue* v) {
+         *v = ParamValue{double(as_warmhole(e)->speed_u), double(as_warmhole(e)->speed_v)};
+     }},
+};
+
+ReadResult load_warmhole(DemoEffect* e, const ShowEntry& entry) {
+    return as_warmhole(e)->load_texture_checked(entry.files[0]);
+}
+
+}  // namespace
+
+const EffectKind kWarmholeKind = {
+    .name = "warmhole",
+    .meaning = "flight through a winding textured tunnel, with a colour trail",
+    .capacity = static_cast<int>(std::size(g_warmholes)),
+    .make = [] { return kind_pool_make(g_warmholes, &g_warmhole_count); },
+    .params = kWarmholeParams,
+    .param_count = static_cast<int>(std::size(kWarmholeParams)),
+    .min_files = 1,
+    .max_files = 1,
+    .files_meaning = "the texture (width and height powers of two)",
+    .load = load_warmhole,
+    .start = [](DemoEffect* e) {
+        e->init();
+        return ReadResult{};
+    },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+    .picture = [](DemoEffect* e, const char* name) -> Canvas* {
+        return *name ? nullptr : image_canvas(&as_warmhole(e)->texture);
+    },
+    .state = [](DemoEffect* e, StateBlock* b, int capacity) {
+        WarmholeEffect* w = as_warmhole(e);
+        StateList out{b, capacity};
+        out.add(&w->offset_u, sizeof w->offset_u);
+        out.add(&w->offset_v, sizeof w->offset_v);
+        return out.count;
+    },
+};

@@ -23,6 +23,7 @@
 #include "display/image.h"
 #include "effects/packed.h"
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 class WarmholeEffect : public DemoEffect {
 public:
@@ -36,9 +37,12 @@ public:
     int trail = 0;
     TrailWeights trail_weights_packed{};  // lane weights of the blend
 
-    // Loads a 32-bit picture; "warmhole error: texture not found" when the
-    // file cannot be opened, after a line naming it; the loader's own
-    // refusal otherwise.
+    // Loads a 32-bit picture whose sides are powers of two; a file that
+    // cannot be opened gives "warmhole error: texture not found" after a
+    // line naming it. The
+    // checked form keeps the old texture on a failure; the other ends the
+    // program with the message.
+    ReadResult load_texture_checked(const char* file_name);
     void load_texture(const char* file_name);
     // Strengths 0 to 8; others end the program with a message.
     void set_trail(int red, int green, int blue);
@@ -61,3 +65,7 @@ uint16_t tunnel_ray(int width, int height, int column, int row);
 // Fills map (2 * width * height bytes) for a width x height target using
 // `threads` threads (0: every core). Every thread count gives the same map.
 void build_tunnel_map(int width, int height, int threads, uint8_t* map);
+
+// Kind "warmhole": parameters "trail" and "speed", one file (the texture);
+// its state is the two offsets.
+extern const EffectKind kWarmholeKind;

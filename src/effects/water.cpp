@@ -1,11 +1,13 @@
 #include "effects/water.h"
 
+#include <iterator>
 #include <utility>
 
 #include "display/image.h"
+#include "effects/effect_files.h"
 #include "effects/packed.h"
-#include "pictures/jpeg.h"
 #include "platform/message.h"
+#include "timeline/show_table.h"
 
 namespace {
 
@@ -35,14 +37,17 @@ void water_drop(uint16_t* heights, int width, int size, int centre) {
     }
 }
 
-void WaterEffect::init() {
+void WaterEffect::init() { exit_on_failure(init_checked()); }
+
+ReadResult WaterEffect::init_checked() {
     const int width = target->width, height = target->height;
-    if (width < 3 || height < 3) message_and_exit("water error: target smaller than 3x3");
+    if (width < 3 || height < 3) return read_failure("water error: target smaller than 3x3");
     const size_t size = static_cast<size_t>(width) * height;
     delete[] heights_a;
     delete[] heights_b;
     heights_a = new uint16_t[size]();
     heights_b = new uint16_t[size]();
+    return ReadResult{};
 }
 
 void WaterEffect::do_frame(double) {
@@ -69,15 +74,54 @@ void WaterEffect::do_frame(double) {
     std::swap(heights_a, heights_b);
 }
 
-void WaterEffect::load_texture(const char* file_name) {
+void WaterEffect::load_texture(const char* file_name) { exit_on_failure(load_texture_checked(file_name)); }
+
+ReadResult WaterEffect::load_texture_checked(const char* file) {
     Image picture;
-    const ReadResult read = load_jpeg(&picture, file_name, IMAGE_CANVAS32);
-    if (read.missing)  // the line before the text names the file
-        exit_on_failure(read_failure_about(read_failure("water error: texture not found"),
-                                           "water: the texture \"%s\" cannot be opened", file_name));
-    exit_on_failure(read);
+    const ReadResult read = load_effect_picture(file, &picture, "water", "water error: texture not found");
+    if (!read.ok) return read;
     // Only the pixel block is kept.
+    delete[] reinterpret_cast<uint8_t*>(texels);
     texels = reinterpret_cast<uint32_t*>(picture.data);
     texel_count = static_cast<size_t>(picture.size);
-    delete[] picture.canvas.rows;
+    picture.data = nullptr;
+    image_release(&picture);
+    return read;
 }
+
+// ---- the kind ----
+
+namespace {
+
+WaterEffect g_waters[4];
+int g_water_count = 0;
+
+WaterEffect* as_water(DemoEffect* e) { return static_cast<WaterEffect*>(e); }
+
+}  // namespace
+
+const EffectKind kWaterKind = {
+    .name = "water",
+    .meaning = "a picture under a rippling water surface; one drop lands every frame",
+    .capacity = static_cast<int>(std::size(g_waters)),
+    .make = [] { return kind_pool_make(g_waters, &g_water_count); },
+    .min_files = 1,
+    .max_files = 1,
+    .files_meaning = "the picture under the water, at least the target's pixels",
+    .load = [](DemoEffect* e, const ShowEntry& entry) { return as_water(e)->load_texture_checked(entry.files[0]); },
+    .start = [](DemoEffect* e) { return as_water(e)->init_checked(); },
+    .operations = kDoFrameOperation,
+    .operation_count = 1,
+    .state = [](DemoEffect* e, StateBlock* b, int capacity) {
+        WaterEffect* w = as_water(e);
+        StateList out{b, capacity};
+        if (!w->heights_a) return 0;
+        const size_t field = size_t(w->target->size) * sizeof *w->heights_a;
+        out.add(&w->heights_a, sizeof w->heights_a);  // the fields swap roles every frame
+        out.add(&w->heights_b, sizeof w->heights_b);
+        out.add(w->heights_a, field);
+        out.add(w->heights_b, field);
+        out.add(&g_random_state, sizeof g_random_state);  // every water's drops
+        return out.count;
+    },
+};

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "timeline/demo_effect.h"
+#include "timeline/effect_kind.h"
 
 class WaterEffect : public DemoEffect {
 public:
@@ -30,10 +31,17 @@ public:
     uint32_t* texels = nullptr;     // the picture's pixels, owned
     size_t texel_count = 0;         // pixels in texels; reads stop at the last
 
-    // Loads a 32-bit picture and keeps its pixels; "water error: texture
-    // not found" when the loader fails.
+    // Loads a 32-bit picture and keeps its pixels; a file that cannot be
+    // opened gives "water error: texture not found" after a line naming
+    // it. The checked form
+    // keeps the old pixels on a failure; the other ends the program with
+    // the message.
+    ReadResult load_texture_checked(const char* file_name);
     void load_texture(const char* file_name);
 
+    // Targets below 3x3: "water error: target smaller than 3x3" (init ends
+    // the program with it).
+    ReadResult init_checked();
     void init() override;
     void do_frame(double p) override;
 };
@@ -49,3 +57,7 @@ uint32_t random_state();
 // `size` words and rows `width` words long. Words past the end of the
 // field are left out.
 void water_drop(uint16_t* heights, int width, int size, int centre);
+
+// Kind "water": no parameters, one file (the picture); its state: both
+// fields, which of them is which, and the generator shared by all waters.
+extern const EffectKind kWaterKind;

@@ -1,5 +1,7 @@
 #include "runtime/fixed_step.h"
 
+#include "runtime/show.h"
+
 #include <cmath>
 
 #include "display/display.h"
@@ -24,7 +26,7 @@ int64_t fixed_step_frames_before(double seconds, FrameRate rate) {
 
 void fixed_step_begin(FixedStepShow* show) {
     if (g_display.frame_buffer) show_start_frame(g_display.frame_buffer);
-    g_timer.set_length(kShowSeconds);
+    g_timer.set_length(show_to_play().seconds);
     g_timer.elapsed_ms = 0.0;
     g_timer.start_tick = 0.0;
     g_position = 0.0;

@@ -19,14 +19,20 @@
 // to standard error.
 //
 // --dev adds the keys (Space pause, Left/Right one second, Page Up/Down
-// ten, comma and full stop one frame while paused, Home the start, Tab
-// the overlay), an overlay laid over the presented picture (never into
-// the frame buffer), and live reload: a scene or script picture written
-// in the data directory is loaded again, first in a child process, so a
-// file that cannot be read or that crashes its reader leaves the old one
-// playing and its message in the overlay. Going back replays the show
-// from its start (the effects carry state from frame to frame). In the
-// browser there is no child process: the file is loaded in place only.
+// ten, comma and full stop 1/60 s back and on while paused, Home the
+// start, Tab the overlay), an overlay laid over the presented picture
+// (never into the frame buffer), and live reload: every instance of the
+// show that reads a file written in the data directory loads it again
+// through its kind, first in a child process, so a file that cannot be
+// read or that crashes its reader leaves the old one playing and its
+// message in the overlay. In the browser there is no child process: the
+// file is loaded in place only.
+//
+// The effects carry state from frame to frame, so a time is reached by
+// drawing the frames before it by the fixed-step clock. As the show plays
+// or catches up, the player keeps snapshots of every instance's state
+// (runtime/show_snapshots.h: one per 4 s of show time, 48 MB at most);
+// going back restores the nearest earlier one and draws on from there.
 //
 // MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
 // renderer and written as DIR/first.png (the first frame), DIR/picture.png
@@ -46,6 +52,7 @@ struct PlayerOptions {
     bool start_given = false;
     bool dev = false;         // --dev
     bool help = false;        // --help
+    std::string show_file;    // --show FILE; empty: the default show
 };
 
 extern const char kPlayerUsage[];
@@ -63,15 +70,14 @@ void player_begin(const PlayerOptions& options);
 // answer is false (the native loop then rests a little).
 bool player_step();
 
-// The state of the show's effects right after build_show, kept so that a
-// replay starts from it: take once, restore before replaying from 0.
-void show_snapshot_take();
-void show_snapshot_restore();
+// The show's state right after build_show, from which snapshots are
+// taken and the show goes back: once, before the first frame.
+void player_snapshots_begin();
 
-// Draws offscreen, by the fixed-step clock at 60 fps, up to the frame that
-// starts at or after `seconds`, without presenting: from the show's start
-// (snapshot restored, frame buffer black) when that lies before the time
-// reached, else on from there. Returns the frames drawn.
+// Draws offscreen, without presenting, the frame at `seconds` with every
+// frame before it that the show's state lacks (by the fixed-step clock at
+// 60 fps, from the nearest earlier snapshot or on from where the show
+// is). Returns the frames drawn.
 int64_t player_seek(double seconds);
 
 // The overlay's lines for a frame at show time ms (p = ms / 243000).
@@ -89,16 +95,11 @@ int overlay_text(const OverlayFacts& facts, char (*lines)[kOverlayLineChars + 1]
 // The beat (1 to 4) of a row of the module's bars: rows 0, 6, 12, 18.
 int beat_of_row(int row);
 
-// Live reload: what a changed file of the data directory names.
-enum ReloadKind { kReloadNone, kReloadScene, kReloadPicture, kReloadTexture };
-struct ReloadTarget {
-    ReloadKind kind = kReloadNone;
-    int index = 0;  // scene 0..6, the picture layer, or the 2D effect's texture
-};
-constexpr int kMaxReloadTargets = 24;
-// The scenes and script pictures that use the file (names ignore case).
-int reload_targets_of(const char* file_name, ReloadTarget* targets, int capacity);
-// Loads the target again, first in a child process; on success in this
-// one too. False with the reader's message in *message; the old version
-// then stays.
-bool reload_target(const ReloadTarget& target, std::string* message);
+// Live reload. The instances of the show (runtime/show.h) that read the
+// file (names ignore case).
+constexpr int kMaxReloadFiles = 24;
+int reload_targets_of(const char* file_name, int* instances, int capacity);
+// Loads the instance's files again, first in a child process; on success
+// in this one too. False with the reader's message in *message; the old
+// version then stays.
+bool reload_target(int instance, std::string* message);

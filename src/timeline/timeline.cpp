@@ -3,7 +3,6 @@
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/message.h"
-#include "timeline/sections.h"
 #include "timeline/settings.h"
 
 DemoTimer g_timer;
@@ -28,10 +27,28 @@ void timeline_add(Timeline* timeline, DemoEffect* effect, DispatchOperation oper
     timeline->entries[timeline->count++] = DispatchEntry{effect, operation};
 }
 
-bool frame_needs_clear(double p) {
-    // The first 3D section, and everything from the start of the third.
-    return (p >= kSection1Start && p <= kSection1End) || p >= kSection3Start;
+bool timeline_needs_clear(const Timeline* timeline, double p) {
+    const int n = timeline->section_count;
+    for (int s = 0; s < n; ++s) {
+        const ShowSection& section = timeline->sections[s];
+        if (section.clear == CLEAR_SECTION && section.start <= p && p <= section.end) return true;
+        if (section.clear == CLEAR_TO_NEXT && section.start <= p &&
+            (s + 1 == n || p < timeline->sections[s + 1].start))
+            return true;
+    }
+    return false;
 }
+
+bool frame_needs_clear(double p) { return timeline_needs_clear(&g_timeline, p); }
+
+int timeline_section_of(const Timeline* timeline, double p) {
+    int section = 0;
+    for (int s = 1; s < timeline->section_count; ++s)
+        if (p >= timeline->sections[s].start) section = s;
+    return section;
+}
+
+int section_of(double p) { return timeline_section_of(&g_timeline, p); }
 
 void timeline_dispatch(const Timeline* timeline, double p) {
     for (int i = 0; i < timeline->count; ++i) {

@@ -6,7 +6,7 @@
 #   tests/docs/run-doc-commands.sh BUILD_DIR [PAGE.md...]
 #
 # Each page runs in a scratch directory of its own that holds links named
-# build (to BUILD_DIR), scripts and docs, so `build/mg-capture ...` and
+# build (to BUILD_DIR), scripts, docs and shows, so `build/mg-capture ...` and
 # `scripts/...` work as written; its blocks run one after another in it
 # (a later block may use what an earlier one wrote). The pages run side by
 # side. Headless: dummy video
@@ -49,6 +49,7 @@ run_page() {
     ln -s "$build" "$work/build"
     ln -s "$root/scripts" "$work/scripts"
     ln -s "$root/docs" "$work/docs"
+    ln -s "$root/shows" "$work/shows"
     in_block=0
     skip_reason=""
     pending=""
@@ -102,7 +103,7 @@ run_page() {
     for entry in "$work"/* "$work"/.[!.]*; do
         [[ -e "$entry" ]] || continue
         case $(basename "$entry") in
-            build|scripts|docs|data|out|.block.sh|.block.out) ;;
+            build|scripts|docs|shows|data|out|.block.sh|.block.out) ;;
             *) echo "$name: the examples leave $(basename "$entry") at the top of the repository (write it under out/)"
                failures=$((failures + 1)) ;;
         esac

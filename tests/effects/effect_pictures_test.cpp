@@ -12,6 +12,7 @@
 #include "effects/warmhole.h"
 #include "effects/water.h"
 #include "pictures/jpeg.h"
+#include "support/show_data.h"
 
 namespace {
 
@@ -52,11 +53,17 @@ bool same_pixels(const uint8_t* pixels, size_t count) {
 
 TEST(EffectPictures, EachEffectKeepsTheDecodedPixels) {
     InCopyDirectory here;
+    // The tunnel's texture must have sides that are powers of two; a
+    // picture that has not is refused and the old texture stays.
     WarmholeEffect tunnel;
-    tunnel.load_texture(kPicture);
-    EXPECT_EQ(tunnel.texture.width, 400);
+    ASSERT_TRUE(write_pattern_jpeg("side.jpg", 64, 32, 3));
+    ASSERT_TRUE(tunnel.load_texture_checked("side.jpg").ok);
+    EXPECT_EQ(tunnel.texture.width, 64);
     EXPECT_EQ(tunnel.texels, reinterpret_cast<uint32_t*>(tunnel.texture.data));
-    EXPECT_TRUE(same_pixels(tunnel.texture.data, tunnel.texture.size));
+    const ReadResult refused = tunnel.load_texture_checked(kPicture);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_STREQ(refused.message, "tun.jpg: the tunnel's texture is 400x300; its sides must be powers of two");
+    EXPECT_EQ(tunnel.texture.width, 64);
 
     QWave2DEffect wave;
     wave.load_picture(kPicture);

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "effects/picture_effect.h"
+#include "effects/scene_effect.h"
 #include "runtime/demo_script.h"
+#include "runtime/show_snapshots.h"
 #include "support/directories.h"
 #include "timeline/timeline.h"
 
@@ -81,7 +85,7 @@ protected:
         if (std::system((tool + " " + data->path() + " >/dev/null 2>&1").c_str()) != 0) return;
         in = new InDirectory(data->path());
         setup_offline_show();
-        show_snapshot_take();
+        player_snapshots_begin();
         built = true;
     }
     void SetUp() override {
@@ -99,26 +103,47 @@ protected:
     static inline bool built = false;
 };
 
-TEST_F(PlayerShow, GoingBackReplaysTheSameFrames) {
-    // Inside the logo wave, the tunnel into scene 1's picture, the tunnel,
-    // the screen water and scene 4's water and blend: every effect that
-    // carries state from frame to frame.
-    const double times[] = {5.0, 22.0, 55.0, 70.0, 84.0};
+// A time inside the window of every instance whose kind keeps state from
+// frame to frame (and so whose frames depend on every frame before).
+std::vector<double> times_of_state() {
+    std::vector<double> times;
+    for (int i = 0; i < g_show.count; ++i) {
+        const ShowInstance& in = g_show.instances[i];
+        if (!in.kind->state) continue;
+        times.push_back(0.5 * (in.effect->start + in.effect->end) * g_show.table.seconds);
+    }
+    return times;
+}
+
+TEST_F(PlayerShow, GoingBackGivesTheFramesPlayingForwardGave) {
+    const std::vector<double> times = times_of_state();
+    ASSERT_GE(times.size(), 10u) << "the waves, tunnels, waters and scenes";
+    player_seek(0.0);  // from the start, by snapshots from here on
     std::vector<uint64_t> first;
     for (double t : times) {
         player_seek(t);
         first.push_back(frame_hash());
     }
-    player_seek(100.0);
-    for (size_t i = 0; i < std::size(times); ++i) {
-        player_seek(times[i]);  // the first goes back to the start
-        EXPECT_EQ(frame_hash(), first[i]) << "at " << times[i] << " s after going back";
+    player_seek(240.0);
+    for (size_t i = times.size(); i-- > 0;) {
+        player_seek(times[i]);  // back, each from a snapshot before it
+        EXPECT_EQ(frame_hash(), first[i]) << "at " << times[i] << " s, going back";
     }
+    for (size_t i = 0; i < times.size(); ++i) {
+        player_seek(times[i]);  // and on again
+        EXPECT_EQ(frame_hash(), first[i]) << "at " << times[i] << " s, going on";
+    }
+    // A second back draws from the snapshot before it, no more than the
+    // stretch of time one snapshot holds.
+    player_seek(100.0);
+    EXPECT_LE(player_seek(99.0), int64_t(kSnapshotEveryMs * 60 / 1000) + 1);
+    EXPECT_GT(g_snapshots.count, 50);
+    EXPECT_LE(snapshots_bytes(g_snapshots), kSnapshotBudgetBytes);
 }
 
 TEST_F(PlayerShow, OverlayNamesTheEffectsOfTheFrameInDispatchOrder) {
     OverlayFacts facts;
-    facts.ms = 0.99 * kSection0End * kShowSeconds * 1000.0;  // the intro fade has begun
+    facts.ms = 0.99 * g_show.table.sections[0].end * kShowSeconds * 1000.0;  // the intro fade has begun
     facts.music_order = 3;
     facts.music_row = 13;
     char lines[8][kOverlayLineChars + 1];
@@ -135,22 +160,26 @@ TEST_F(PlayerShow, OverlayNamesTheEffectsOfTheFrameInDispatchOrder) {
     EXPECT_STREQ(lines[1], "section 0  (no music)");
 }
 
-TEST_F(PlayerShow, ChangedFilesNameTheirScenesAndPictures) {
-    ReloadTarget t[kMaxReloadTargets];
-    ASSERT_EQ(reload_targets_of("scena5.qzm", t, kMaxReloadTargets), 1);
-    EXPECT_EQ(t[0].kind, kReloadScene);
-    EXPECT_EQ(t[0].index, 4);
-    EXPECT_EQ(reload_targets_of("SCENA7.Q3D", t, kMaxReloadTargets), 1);
-    EXPECT_EQ(t[0].index, 6);
-    const int users = reload_targets_of("plates.pcx", t, kMaxReloadTargets);
-    ASSERT_GE(users, 1);
-    bool scene5 = false;
-    for (int i = 0; i < users; ++i) scene5 = scene5 || (t[i].kind == kReloadScene && t[i].index == 4);
-    EXPECT_TRUE(scene5) << "scene 5's materials use plates.pcx";
-    ASSERT_EQ(reload_targets_of("gleam.jpg", t, kMaxReloadTargets), 1);
-    EXPECT_EQ(t[0].kind, kReloadPicture);
-    EXPECT_EQ(reload_targets_of("notes.txt", t, kMaxReloadTargets), 0);
-    EXPECT_EQ(reload_targets_of("SCENA55.QZM", t, kMaxReloadTargets), 0);
+// The names of the instances that read a file.
+std::vector<std::string> readers_of(const char* file) {
+    int readers[kMaxShowEntries];
+    const int n = reload_targets_of(file, readers, kMaxShowEntries);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(g_show.table.entries[readers[i]].name);
+    return names;
+}
+
+TEST_F(PlayerShow, ChangedFilesNameTheInstancesThatReadThem) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(readers_of("scena5.qzm"), Names{"scene5"});
+    EXPECT_EQ(readers_of("SCENA7.Q3D"), Names{"scene7"});
+    const Names plates = readers_of("plates.pcx");
+    EXPECT_NE(std::find(plates.begin(), plates.end(), "scene5"), plates.end()) << "scene 5's materials use plates.pcx";
+    EXPECT_EQ(readers_of("gleam.jpg"), Names{"title_picture"});
+    EXPECT_EQ(readers_of("tun.jpg"), (Names{"texture_tunnel", "tunnel"}));
+    EXPECT_EQ(readers_of("efxzucca.jpg"), (Names{"texture_blend", "scene4", "scene7"}));
+    EXPECT_EQ(readers_of("notes.txt"), Names{});
+    EXPECT_EQ(readers_of("SCENA55.QZM"), Names{});
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
@@ -163,16 +192,20 @@ std::string read_file(const std::string& path) {
 }
 
 TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
-    const ReloadTarget scene5{kReloadScene, 4};
+    const int scene5 = show_instance_index("scene5");
+    auto* scene = static_cast<SceneEffect*>(g_show.instances[scene5].effect);
     const double p = 100.0 / kShowSeconds;
-    // The depth buffer holds the frame before: a frame drawn twice settles.
+    // Scene 5 not begun yet, as a reload leaves it: its frames at p start
+    // from a cleared depth buffer. The depth buffer then holds the frame
+    // before: a frame drawn twice settles.
+    player_seek(80.0);
     auto draw = [&] {
         draw_frame(p);
         draw_frame(p);
     };
     draw();
     const uint64_t before = frame_hash();
-    const int objects = show_scene(4)->scene.object_count;
+    const int objects = scene->scene.object_count;
     const std::string good = read_file(file("SCENA5.3DS"));
     struct Damage {
         const char* name;
@@ -189,7 +222,7 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
         std::string message;
         EXPECT_FALSE(reload_target(scene5, &message)) << d.name;
         EXPECT_NE(message.find(d.message_part), std::string::npos) << d.name << ": " << message;
-        EXPECT_EQ(show_scene(4)->scene.object_count, objects) << d.name;
+        EXPECT_EQ(scene->scene.object_count, objects) << d.name;
         draw();
         EXPECT_EQ(frame_hash(), before) << d.name << ": the old scene plays on";
     }
@@ -213,41 +246,45 @@ TEST_F(PlayerShow, BadFilesKeepTheOldVersionAndSayWhy) {
     std::string without = scene1;
     without.replace(without.find("\"efx.jpg\""), 9, "\"tun.jpg\"");
     write_file(file("SCENA1.QZM"), without);
-    EXPECT_FALSE(reload_target(ReloadTarget{kReloadScene, 0}, &message));
+    EXPECT_FALSE(reload_target(show_instance_index("scene1"), &message));
     EXPECT_NE(message.find("SCENA1: the scene has no picture \"efx.jpg\""), std::string::npos) << message;
     write_file(file("SCENA1.QZM"), scene1);
 
     // A picture of the script: a damaged JPEG keeps the old picture.
-    ReloadTarget title[kMaxReloadTargets];
-    ASSERT_EQ(reload_targets_of("GLEAM.JPG", title, kMaxReloadTargets), 1);
+    const int title = show_instance_index("title_picture");
     const std::string jpeg = read_file(file("GLEAM.JPG"));
     write_file(file("GLEAM.JPG"), jpeg.substr(0, 40));
-    EXPECT_FALSE(reload_target(title[0], &message));
+    EXPECT_FALSE(reload_target(title, &message));
     EXPECT_NE(message.find("GLEAM.JPG"), std::string::npos) << message;
-    EXPECT_TRUE(title_picture.picture.data != nullptr);
+    EXPECT_TRUE(static_cast<PictureEffect*>(g_show.instances[title].effect)->picture.data != nullptr);
     write_file(file("GLEAM.JPG"), jpeg);
-    EXPECT_TRUE(reload_target(title[0], &message)) << message;
+    EXPECT_TRUE(reload_target(title, &message)) << message;
 }
 
 // A reload frees the scene it replaces, pictures and tables too: reloading
 // the same files again and again keeps the memory in use where it was.
 TEST_F(PlayerShow, ReloadsFreeTheSceneTheyReplace) {
-    const auto in_use = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    // Blocks in use from the heap and those mapped on their own: the
+    // allocator moves large blocks between the two as its threshold rises.
+    const auto in_use = [] {
+        const auto m = mallinfo2();
+        return static_cast<long long>(m.uordblks) + static_cast<long long>(m.hblkhd);
+    };
     if (in_use() == 0) GTEST_SKIP() << "the allocator gives no figures (a sanitizer build)";
     std::string message;
-    for (int index : {0, 3, 6}) {  // two scenes the 2D effects draw into, the largest scene
-        const ReloadTarget target{kReloadScene, index};
+    for (const char* name : {"scene1", "scene4", "scene7"}) {  // two the 2D effects draw into, the largest
+        const int target = show_instance_index(name);
         ASSERT_TRUE(reload_target(target, &message)) << message;
         const long long before = in_use();
         for (int i = 0; i < 6; ++i) ASSERT_TRUE(reload_target(target, &message)) << message;
         // Six reloads that kept the old pictures would hold six copies of them.
-        EXPECT_LT(in_use() - before, 256 * 1024) << "scene " << index + 1;
+        EXPECT_LT(in_use() - before, 256 * 1024) << name;
     }
 }
 
 TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {
-    ReloadTarget t[kMaxReloadTargets];
-    ASSERT_EQ(reload_targets_of("tun.jpg", t, kMaxReloadTargets), 2) << "both tunnels draw from it";
+    int t[kMaxShowEntries];
+    ASSERT_EQ(reload_targets_of("tun.jpg", t, kMaxShowEntries), 2) << "both tunnels draw from it";
     const std::string tunnel = read_file(file("tun.jpg"));
     const std::string wave = read_file(file("vavudu.jpg"));
     std::string message;
@@ -256,8 +293,8 @@ TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {
     EXPECT_FALSE(reload_target(t[0], &message));
     EXPECT_NE(message.find("powers of two"), std::string::npos) << message;
     write_file(file("vavudu.jpg"), read_file(file("FEAT1.JPG")));
-    ReloadTarget w[kMaxReloadTargets];
-    ASSERT_EQ(reload_targets_of("vavudu.jpg", w, kMaxReloadTargets), 1);
+    int w[kMaxShowEntries];
+    ASSERT_EQ(reload_targets_of("vavudu.jpg", w, kMaxShowEntries), 1);
     EXPECT_FALSE(reload_target(w[0], &message));
     EXPECT_NE(message.find("the wave needs 320x240"), std::string::npos) << message;
 
@@ -265,14 +302,15 @@ TEST_F(PlayerShow, EffectTexturesKeepTheShapeTheirEffectsNeed) {
     write_file(file("vavudu.jpg"), wave);
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(reload_target(t[i], &message)) << message;
     EXPECT_TRUE(reload_target(w[0], &message)) << message;
-    // The replay from the start still gives the frames it gave.
-    const double times[] = {5.0, 22.0};
+    // Going back still gives the frames it gave, with the pictures put back.
+    const double times[] = {5.0, 22.0, 55.0};
     std::vector<uint64_t> first;
     for (double s : times) {
         player_seek(s);
         first.push_back(frame_hash());
     }
-    player_seek(0.0);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(reload_target(i == 2 ? w[0] : t[i], &message)) << message;
+    player_seek(30.0);
     for (size_t i = 0; i < std::size(times); ++i) {
         player_seek(times[i]);
         EXPECT_EQ(frame_hash(), first[i]) << times[i] << " s";

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/message.h"
+#include "effects/qwave2d.h"
+#include "effects/scene_effect.h"
+#include "effects/warmhole.h"
 #include "runtime/demo_script.h"
 #include "runtime/fixed_step.h"
 #include "runtime/shell.h"
@@ -49,9 +54,16 @@ protected:
 };
 TempDirectory* BuiltShow::data_ = nullptr;
 
+// An instance of the built show by its name in the table.
+template <class Effect = DemoEffect>
+Effect* instance(const char* name) {
+    DemoEffect* e = show_instance(name);
+    EXPECT_NE(e, nullptr) << name;
+    return static_cast<Effect*>(e);
+}
+
 struct WindowCase {
     const char* name;
-    const DemoEffect* effect;
     const char* start;
     const char* end;
 };
@@ -60,128 +72,166 @@ struct WindowCase {
 
 TEST_F(BuiltShow, EveryWindowToTheDigitsOfTheScript) {
     const WindowCase cases[] = {
-        {"logo_wave", &logo_wave, "0", "0.0399"},
-        {"feature_pictures[0]", &feature_pictures[0], "0.01995", "0.0399"},
-        {"feature_pictures[1]", &feature_pictures[1], "0.01995", "0.0399"},
-        {"intro_fade", &intro_fade, "0.037107", "0.0399"},
-        {"scene1", &scene1, "0.0399", "0.18989"},
-        {"texture_tunnel", &texture_tunnel, "0.0623985", "0.18989"},
-        {"scene1_strips[0]", &scene1_strips[0], "0.0458996", "0.0563989"},
-        {"scene1_strips[1]", &scene1_strips[1], "0.0458996", "0.0563989"},
-        {"scene1_strips[2]", &scene1_strips[2], "0.059023725", "0.08564695"},
-        {"scene1_strips[3]", &scene1_strips[3], "0.059023725", "0.08564695"},
-        {"scene1_strips[4]", &scene1_strips[4], "0.11609492", "0.1268942"},
-        {"scene1_strips[5]", &scene1_strips[5], "0.11609492", "0.1268942"},
-        {"scene1_strips[6]", &scene1_strips[6], "0.1463929", "0.15914205"},
-        {"scene1_strips[7]", &scene1_strips[7], "0.1463929", "0.15914205"},
-        {"flashes[0]", &flashes[0], "0.054899", "0.05894873"},
-        {"flashes[1]", &flashes[1], "0.0863969", "0.09044663"},
-        {"flashes[2]", &flashes[2], "0.14114325", "0.14564295"},
-        {"flashes[3]", &flashes[3], "0.18899006", "0.19048996"},
-        {"scene2", &scene2, "0.1899", "0.24989"},
-        {"tunnel", &tunnel, "0.1899", "0.24989"},
-        {"title_picture", &title_picture, "0.219895", "0.24989"},
-        {"flashes[8]", &flashes[8], "0.2492901", "0.2504899"},
-        {"scene3", &scene3, "0.2499", "0.32989"},
-        {"water_screen", &water_screen, "0.2499", "0.32989"},
-        {"water_overlay", &water_overlay, "0.2499", "0.32989"},
-        {"scene3_strips[0]", &scene3_strips[0], "0.2499", "0.32989"},
-        {"scene3_strips[1]", &scene3_strips[1], "0.2499", "0.32989"},
-        {"scene3_strips[2]", &scene3_strips[2], "0.2499", "0.32989"},
-        {"scene3_strips[3]", &scene3_strips[3], "0.2499", "0.32989"},
-        {"scene3_fade", &scene3_fade, "0.3242907", "0.32989"},
-        {"scene4", &scene4, "0.3299", "0.3618999"},
-        {"texture_water", &texture_water, "0.3299", "0.349739938"},
-        {"texture_blend", &texture_blend, "0.349739938", "0.3618999"},
-        {"flashes[4]", &flashes[4], "0.348491942", "0.349739938"},
-        {"flashes[5]", &flashes[5], "0.360939903", "0.363499895"},
-        {"scene5", &scene5, "0.3619", "0.659899"},
-        {"flashes[6]", &flashes[6], "0.65393902", "0.66585898"},
-        {"scene6", &scene6, "0.6599", "0.68989"},
-        {"flashes[7]", &flashes[7], "0.6874908", "0.692889"},
-        {"scene7", &scene7, "0.6899", "1"},
-        {"final_fade", &final_fade, "0.987596", "1"},
+        {"logo_wave", "0", "0.0399"},
+        {"feature_pictures[0]", "0.01995", "0.0399"},
+        {"feature_pictures[1]", "0.01995", "0.0399"},
+        {"intro_fade", "0.037107", "0.0399"},
+        {"scene1", "0.0399", "0.18989"},
+        {"texture_tunnel", "0.0623985", "0.18989"},
+        {"scene1_strips[0]", "0.0458996", "0.0563989"},
+        {"scene1_strips[1]", "0.0458996", "0.0563989"},
+        {"scene1_strips[2]", "0.059023725", "0.08564695"},
+        {"scene1_strips[3]", "0.059023725", "0.08564695"},
+        {"scene1_strips[4]", "0.11609492", "0.1268942"},
+        {"scene1_strips[5]", "0.11609492", "0.1268942"},
+        {"scene1_strips[6]", "0.1463929", "0.15914205"},
+        {"scene1_strips[7]", "0.1463929", "0.15914205"},
+        {"flashes[0]", "0.054899", "0.05894873"},
+        {"flashes[1]", "0.0863969", "0.09044663"},
+        {"flashes[2]", "0.14114325", "0.14564295"},
+        {"flashes[3]", "0.18899006", "0.19048996"},
+        {"scene2", "0.1899", "0.24989"},
+        {"tunnel", "0.1899", "0.24989"},
+        {"title_picture", "0.219895", "0.24989"},
+        {"flashes[8]", "0.2492901", "0.2504899"},
+        {"scene3", "0.2499", "0.32989"},
+        {"water_screen", "0.2499", "0.32989"},
+        {"water_overlay", "0.2499", "0.32989"},
+        {"scene3_strips[0]", "0.2499", "0.32989"},
+        {"scene3_strips[1]", "0.2499", "0.32989"},
+        {"scene3_strips[2]", "0.2499", "0.32989"},
+        {"scene3_strips[3]", "0.2499", "0.32989"},
+        {"scene3_fade", "0.3242907", "0.32989"},
+        {"scene4", "0.3299", "0.3618999"},
+        {"texture_water", "0.3299", "0.349739938"},
+        {"texture_blend", "0.349739938", "0.3618999"},
+        {"flashes[4]", "0.348491942", "0.349739938"},
+        {"flashes[5]", "0.360939903", "0.363499895"},
+        {"scene5", "0.3619", "0.659899"},
+        {"flashes[6]", "0.65393902", "0.66585898"},
+        {"scene6", "0.6599", "0.68989"},
+        {"flashes[7]", "0.6874908", "0.692889"},
+        {"scene7", "0.6899", "1"},
+        {"final_fade", "0.987596", "1"},
     };
-    for (const WindowCase& c : cases) {
-        EXPECT_EQ(digits9(c.effect->start), c.start) << c.name;
-        EXPECT_EQ(digits9(c.effect->end), c.end) << c.name;
+    // Every instance of the table has its line, and every line its instance.
+    ASSERT_EQ(g_show.count, static_cast<int>(std::size(cases)));
+    for (int i = 0; i < g_show.count; ++i) {
+        const char* name = g_show.table.entries[i].name;
+        const WindowCase* c = nullptr;
+        for (const WindowCase& w : cases)
+            if (std::string(w.name) == name) c = &w;
+        ASSERT_NE(c, nullptr) << name << " has no window in the test";
+        const DemoEffect* e = g_show.instances[i].effect;
+        EXPECT_EQ(digits9(e->start), c->start) << name;
+        EXPECT_EQ(digits9(e->end), c->end) << name;
     }
     // Whole-section windows are the exact section bounds, the ones one unit
     // in the last place off the nearest double of the decimal included.
-    EXPECT_EQ(scene2.start, 0.18989999999999999);
-    EXPECT_EQ(scene3.start, 0.24989999999999998);
-    EXPECT_EQ(scene4.start, 0.32989999999999997);
-    EXPECT_EQ(scene7.start, 0.6899000000000001);
-    EXPECT_NE(scene2.start, 0.1899);
-    EXPECT_EQ(texture_blend.start, texture_water.end);
-    EXPECT_EQ(flashes[4].end, texture_water.end);
-    EXPECT_EQ(final_fade.end, 1.0);  // 1.0 exactly: the fade reaches black at p = 1
+    EXPECT_EQ(instance("scene2")->start, 0.18989999999999999);
+    EXPECT_EQ(instance("scene3")->start, 0.24989999999999998);
+    EXPECT_EQ(instance("scene4")->start, 0.32989999999999997);
+    EXPECT_EQ(instance("scene7")->start, 0.6899000000000001);
+    EXPECT_NE(instance("scene2")->start, 0.1899);
+    EXPECT_EQ(instance("texture_blend")->start, instance("texture_water")->end);
+    EXPECT_EQ(instance("flashes[4]")->end, instance("texture_water")->end);
+    EXPECT_EQ(instance("final_fade")->end, 1.0);  // 1.0 exactly: the fade reaches black at p = 1
+}
+
+TEST_F(BuiltShow, ClearRuleOfTheSections) {
+    const struct {
+        double p;
+        bool cleared;
+    } cases[] = {
+        {0.0, false},
+        {std::nextafter(0.0399, 0.0), false},
+        {0.0399, true},
+        {0.1, true},
+        {0.18989, true},
+        {std::nextafter(0.18989, 1.0), false},
+        {0.2, false},
+        {std::nextafter(0.24989999999999998, 0.0), false},
+        {0.24989999999999998, true},
+        {0.2499, true},
+        {0.33, true},  // the gaps after section 3 and on are cleared
+        {0.9, true},
+        {1.0, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frame_needs_clear(c.p), c.cleared) << c.p;
 }
 
 TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
     Canvas* fb = g_display.frame_buffer;
-    Canvas* logo = image_canvas(&logo_wave.picture);
-    Canvas* efx = image_canvas(find_image(&scene1.scene, "efx.jpg"));
-    Canvas* efxzucca = image_canvas(find_image(&scene4.scene, "efxzucca.jpg"));
+    auto* wave = instance<QWave2DEffect>("logo_wave");
+    auto* scene1 = instance<SceneEffect>("scene1");
+    auto* scene4 = instance<SceneEffect>("scene4");
+    Canvas* logo = image_canvas(&wave->picture);
+    Canvas* efx = image_canvas(find_image(&scene1->scene, "efx.jpg"));
+    Canvas* efxzucca = image_canvas(find_image(&scene4->scene, "efxzucca.jpg"));
     ASSERT_NE(logo, nullptr);
     ASSERT_NE(efx, nullptr);
     ASSERT_NE(efxzucca, nullptr);
-    EXPECT_EQ(feature_pictures[0].target, logo);
-    EXPECT_EQ(feature_pictures[1].target, logo);
-    EXPECT_EQ(texture_tunnel.target, efx);
-    EXPECT_EQ(texture_water.target, efxzucca);
-    EXPECT_EQ(texture_blend.target, efxzucca);
-    const DemoEffect* on_frame_buffer[] = {
-        &logo_wave, &intro_fade, &tunnel,     &water_screen, &water_overlay,
-        &title_picture, &scene3_fade, &final_fade};
-    for (const DemoEffect* e : on_frame_buffer) EXPECT_EQ(e->target, fb);
-    for (const PictureEffect& s : scene1_strips) EXPECT_EQ(s.target, fb);
-    for (const PictureEffect& s : scene3_strips) EXPECT_EQ(s.target, fb);
-    for (const FlashEffect& f : flashes) EXPECT_EQ(f.target, fb);
-    for (int i = 0; i < kSceneCount; ++i) {
-        EXPECT_EQ(show_scene(i)->target, fb) << i;
-        EXPECT_EQ(show_scene(i)->scene.zbuffer, scene1.scene.zbuffer) << i;
+    const struct {
+        const char* name;
+        Canvas* target;
+    } targets[] = {
+        {"feature_pictures[0]", logo}, {"feature_pictures[1]", logo}, {"texture_tunnel", efx},
+        {"texture_water", efxzucca},   {"texture_blend", efxzucca},
+    };
+    int elsewhere = 0;
+    for (int i = 0; i < g_show.count; ++i) {
+        const char* name = g_show.table.entries[i].name;
+        Canvas* want = fb;
+        for (const auto& t : targets)
+            if (std::string(t.name) == name) want = t.target, ++elsewhere;
+        EXPECT_EQ(g_show.instances[i].effect->target, want) << name;
+        if (std::string(g_show.table.entries[i].kind) == "scene")
+            EXPECT_EQ(static_cast<SceneEffect*>(g_show.instances[i].effect)->scene.zbuffer, scene1->scene.zbuffer) << name;
     }
-    ASSERT_NE(scene1.scene.zbuffer, nullptr);
+    EXPECT_EQ(elsewhere, 5);
+    ASSERT_NE(scene1->scene.zbuffer, nullptr);
 
     // Picture layers: mode and keys.
     struct LayerCase {
-        const PictureEffect* layer;
+        const char* name;
         int mode, keys;
         float x0, y0, x1, y1;
     } layers[] = {
-        {&feature_pictures[0], 70, 2, 180, 30, 180, 30},
-        {&feature_pictures[1], 70, 2, 40, 150, 40, 150},
-        {&scene1_strips[0], 22, 2, -80, 10, 320, 10},
-        {&scene1_strips[1], 22, 2, 320, 150, -80, 150},
-        {&scene1_strips[2], 22, 2, 10, -80, 10, 240},
-        {&scene1_strips[3], 22, 2, 190, 240, 190, -80},
-        {&scene1_strips[7], 22, 2, 190, 150, 190, 150},
-        {&title_picture, 26, 2, 0, 0, 0, 0},
-        {&scene3_strips[0], 22, 2, 260, -580, 260, 0},
-        {&scene3_strips[1], 22, 2, -580, 182, 0, 182},
-        {&scene3_strips[2], 22, 2, -480, 175, 0, 175},
-        {&scene3_strips[3], 22, 2, 255, -480, 255, 0},
-        {&water_overlay, 42, 1, 0, 0, 0, 0},
-        {&texture_blend, 42, 0, 0, 0, 0, 0},
+        {"feature_pictures[0]", 70, 2, 180, 30, 180, 30},
+        {"feature_pictures[1]", 70, 2, 40, 150, 40, 150},
+        {"scene1_strips[0]", 22, 2, -80, 10, 320, 10},
+        {"scene1_strips[1]", 22, 2, 320, 150, -80, 150},
+        {"scene1_strips[2]", 22, 2, 10, -80, 10, 240},
+        {"scene1_strips[3]", 22, 2, 190, 240, 190, -80},
+        {"scene1_strips[7]", 22, 2, 190, 150, 190, 150},
+        {"title_picture", 26, 2, 0, 0, 0, 0},
+        {"scene3_strips[0]", 22, 2, 260, -580, 260, 0},
+        {"scene3_strips[1]", 22, 2, -580, 182, 0, 182},
+        {"scene3_strips[2]", 22, 2, -480, 175, 0, 175},
+        {"scene3_strips[3]", 22, 2, 255, -480, 255, 0},
+        {"water_overlay", 42, 1, 0, 0, 0, 0},
+        {"texture_blend", 42, 0, 0, 0, 0, 0},
     };
     for (const LayerCase& c : layers) {
-        EXPECT_EQ(c.layer->mode, c.mode);
-        ASSERT_EQ(c.layer->key_count, c.keys);
+        const auto* layer = instance<PictureEffect>(c.name);
+        EXPECT_EQ(layer->mode, c.mode) << c.name;
+        ASSERT_EQ(layer->key_count, c.keys) << c.name;
         if (c.keys == 0) continue;
-        EXPECT_EQ(c.layer->keys[0].time, 0.0f);
-        EXPECT_EQ(c.layer->keys[0].x, c.x0);
-        EXPECT_EQ(c.layer->keys[0].y, c.y0);
-        EXPECT_EQ(c.layer->keys[0].scale_x, 1.0f);  // water_overlay's 0 is stored as 1
-        EXPECT_EQ(c.layer->keys[0].scale_y, 1.0f);
+        EXPECT_EQ(layer->keys[0].time, 0.0f);
+        EXPECT_EQ(layer->keys[0].x, c.x0);
+        EXPECT_EQ(layer->keys[0].y, c.y0);
+        EXPECT_EQ(layer->keys[0].scale_x, 1.0f);  // water_overlay's 0 is stored as 1
+        EXPECT_EQ(layer->keys[0].scale_y, 1.0f);
         if (c.keys < 2) continue;
-        EXPECT_EQ(c.layer->keys[1].time, 1.0f);
-        EXPECT_EQ(c.layer->keys[1].x, c.x1);
-        EXPECT_EQ(c.layer->keys[1].y, c.y1);
+        EXPECT_EQ(layer->keys[1].time, 1.0f);
+        EXPECT_EQ(layer->keys[1].x, c.x1);
+        EXPECT_EQ(layer->keys[1].y, c.y1);
     }
-    EXPECT_STREQ(texture_blend.picture.name, "efxzucca.jpg");
-    EXPECT_NE(texture_blend.picture.data, find_image(&scene4.scene, "efxzucca.jpg")->data);  // its own copy
-    for (const WarmholeEffect* t : {&texture_tunnel, &tunnel}) {
+    const auto* blend = instance<PictureEffect>("texture_blend");
+    EXPECT_STREQ(blend->picture.name, "efxzucca.jpg");
+    EXPECT_NE(blend->picture.data, find_image(&scene4->scene, "efxzucca.jpg")->data);  // its own copy
+    for (const char* name : {"texture_tunnel", "tunnel"}) {
+        const auto* t = instance<WarmholeEffect>(name);
         EXPECT_EQ(t->trail_r, 1);
         EXPECT_EQ(t->trail_g, 2);
         EXPECT_EQ(t->trail_b, 3);
@@ -191,61 +241,61 @@ TEST_F(BuiltShow, TargetsParametersAndSharedDepthBuffer) {
 }
 
 TEST_F(BuiltShow, DispatchListInItsFixedOrder) {
-    std::vector<const DemoEffect*> want = {&logo_wave, &feature_pictures[0], &feature_pictures[1],
-                                           &intro_fade, &texture_tunnel, &scene1};
-    for (const PictureEffect& s : scene1_strips) want.push_back(&s);
-    for (const DemoEffect* e : {static_cast<const DemoEffect*>(&tunnel), static_cast<const DemoEffect*>(&scene2),
-                                static_cast<const DemoEffect*>(&water_screen),
-                                static_cast<const DemoEffect*>(&water_overlay)})
-        want.push_back(e);
-    for (const PictureEffect& s : scene3_strips) want.push_back(&s);
-    const DemoEffect* rest[] = {&title_picture, &scene3, &scene3_fade, &texture_water, &texture_blend,
-                                &scene4,        &scene5, &scene6,      &scene7,        &final_fade};
-    want.insert(want.end(), std::begin(rest), std::end(rest));
-    for (const FlashEffect& f : flashes) want.push_back(&f);
-
-    ASSERT_EQ(g_timeline.count, static_cast<int>(want.size()));
+    const char* const want[] = {
+        "logo_wave",        "feature_pictures[0]", "feature_pictures[1]", "intro_fade",       "texture_tunnel",
+        "scene1",           "scene1_strips[0]",    "scene1_strips[1]",    "scene1_strips[2]", "scene1_strips[3]",
+        "scene1_strips[4]", "scene1_strips[5]",    "scene1_strips[6]",    "scene1_strips[7]", "tunnel",
+        "scene2",           "water_screen",        "water_overlay",       "scene3_strips[0]", "scene3_strips[1]",
+        "scene3_strips[2]", "scene3_strips[3]",    "title_picture",       "scene3",           "scene3_fade",
+        "texture_water",    "texture_blend",       "scene4",              "scene5",           "scene6",
+        "scene7",           "final_fade",          "flashes[0]",          "flashes[1]",       "flashes[2]",
+        "flashes[3]",       "flashes[4]",          "flashes[5]",          "flashes[6]",       "flashes[7]",
+        "flashes[8]",
+    };
+    ASSERT_EQ(g_timeline.count, static_cast<int>(std::size(want)));
     for (int i = 0; i < g_timeline.count; ++i) {
-        EXPECT_EQ(g_timeline.entries[i].effect, want[i]) << "entry " << i;
+        EXPECT_STREQ(show_effect_name(g_timeline.entries[i].effect), want[i]) << "entry " << i;
         const DispatchOperation expected =
-            want[i] == &texture_blend ? dispatch_blit_blend : dispatch_do_frame;
+            std::string(want[i]) == "texture_blend" ? dispatch_blit_blend : dispatch_do_frame;
         EXPECT_EQ(g_timeline.entries[i].operation, expected) << "entry " << i;
     }
 }
 
 TEST_F(BuiltShow, SectionGapsDrawNoSceneAndFlashesStraddleTheCuts) {
+    const char* const scenes[] = {"scene1", "scene2", "scene3", "scene4", "scene5", "scene6", "scene7"};
     struct Gap {
         int before;
         double width;
     } gaps[] = {{1, 1e-5}, {2, 1e-5}, {3, 1e-5}, {4, 1e-7}, {5, 1e-6}, {6, 1e-5}};
     for (const Gap& g : gaps) {
-        const double a = show_scene(g.before - 1)->end;
-        const double b = show_scene(g.before)->start;
+        const double a = instance(scenes[g.before - 1])->end;
+        const double b = instance(scenes[g.before])->start;
         EXPECT_NEAR(b - a, g.width, g.width * 1e-6) << "after scene " << g.before;
         const double middle = (a + b) / 2;
-        for (int i = 0; i < kSceneCount; ++i) {
-            const SceneEffect* s = show_scene(i);
-            EXPECT_FALSE(s->start <= middle && middle <= s->end) << "scene " << i + 1 << " at " << middle;
+        for (const char* name : scenes) {
+            const DemoEffect* s = instance(name);
+            EXPECT_FALSE(s->start <= middle && middle <= s->end) << name << " at " << middle;
         }
         EXPECT_EQ(section_of(middle), g.before);  // a gap counts with the section before it
         EXPECT_EQ(section_of(b), g.before + 1);
     }
     // p = 0.0399 draws the logo's last frame and the first of scene 1.
-    EXPECT_EQ(logo_wave.end, 0.0399);
-    EXPECT_EQ(scene1.start, 0.0399);
+    EXPECT_EQ(instance("logo_wave")->end, 0.0399);
+    EXPECT_EQ(instance("scene1")->start, 0.0399);
     // Flash 3 runs on into the gap after section 1, flash 8 across the cut
     // into section 3, flash 5 past the end of section 4.
-    EXPECT_GT(flashes[3].end, scene1.end);
-    EXPECT_LT(flashes[8].start, scene2.end);
-    EXPECT_GT(flashes[8].end, scene3.start);
-    EXPECT_GT(flashes[5].end, scene5.start);
+    EXPECT_GT(instance("flashes[3]")->end, instance("scene1")->end);
+    EXPECT_LT(instance("flashes[8]")->start, instance("scene2")->end);
+    EXPECT_GT(instance("flashes[8]")->end, instance("scene3")->start);
+    EXPECT_GT(instance("flashes[5]")->end, instance("scene5")->start);
 }
 
 TEST_F(BuiltShow, TextureBlendBringsThePictureBackIntoTheTexture) {
-    Canvas* texture = texture_blend.target;
-    const uint32_t* picture = reinterpret_cast<const uint32_t*>(texture_blend.picture.data);
+    auto* blend = instance<PictureEffect>("texture_blend");
+    Canvas* texture = blend->target;
+    const uint32_t* picture = reinterpret_cast<const uint32_t*>(blend->picture.data);
     canvas_clear(texture, 0xFF);
-    for (int i = 0; i < 9; ++i) dispatch_blit_blend(&texture_blend, 0.355);
+    for (int i = 0; i < 9; ++i) dispatch_blit_blend(blend, 0.355);
     int off = 0;
     for (int i = 0; i < texture->size; ++i) {
         const uint32_t want = picture[i] & 0x00FEFEFE;  // the half blend drops the lowest bits
@@ -300,6 +350,44 @@ TEST(DemoScriptFailures, MissingFilesEndTheSetUpWithTheirTexts) {
     }
 }
 
+// A table that names what the show does not have fails before anything
+// loads, naming the entry. The faults go into the first entry.
+TEST(DemoScriptFailures, TableFaultsNameTheirEntry) {
+    fresh_children();
+    const struct {
+        void (*spoil)(ShowEntry*);
+        const char* text;
+    } cases[] = {
+        {[](ShowEntry* e) { show_copy_name(e->kind, "qwave3d"); },
+         "^show: logo_wave: no kind of effect is called \"qwave3d\"\n$"},
+        {[](ShowEntry* e) { e->file_count = 0; },
+         "^show: logo_wave: a qwave2d reads 1 file \\(the picture, the size of the target\\), not 0\n$"},
+        {[](ShowEntry* e) { e->params[e->param_count++] = ShowParam{"speed", {1, 1}}; },
+         "^show: logo_wave: a qwave2d has no parameter \"speed\"\n$"},
+        {[](ShowEntry* e) { show_copy_name(e->operation, "blit_blend"); },
+         "^show: logo_wave: a qwave2d has no operation \"blit_blend\"\n$"},
+        {[](ShowEntry* e) { e->window.section = 9; }, "^show: logo_wave: the show has no section 9\n$"},
+        {[](ShowEntry* e) { e->target = target_picture("logo_wave"); },
+         "^show: logo_wave: its target \"logo_wave\" is no other instance"},
+        {[](ShowEntry* e) {
+             show_copy_name(e->kind, "picture");
+             e->params[e->param_count++] = ShowParam{"mode", {200}};
+         },
+         "^show: logo_wave: mode: 200 is outside 0 to 127\n$"},
+    };
+    for (const auto& c : cases) {
+        static ShowTable table;
+        table = default_show_table();
+        c.spoil(&table.entries[0]);
+        EXPECT_EXIT(
+            {
+                display_init_offscreen(320, 240);
+                build_show(g_display.frame_buffer, table);
+            },
+            ::testing::ExitedWithCode(1), c.text);
+    }
+}
+
 TEST(DemoScriptFailures, SceneSetUpFailuresNameTheSceneAndItsFile) {
     fresh_children();
     Q3DWriter empty;
@@ -335,10 +423,11 @@ TEST(DemoScriptFailures, AMissingLayerPictureIsLeftOutWithOneLine) {
             // The empty layer draws nothing where it would have drawn.
             Canvas* fb = g_display.frame_buffer;
             canvas_clear(fb, 0);
-            scene3_strips[3].do_frame(0.3);
+            show_instance("scene3_strips[3]")->do_frame(0.3);
             bool untouched = true;
             for (int i = 0; i < fb->size; ++i) untouched = untouched && fb->pixels[i] == 0;
-            std::_Exit(untouched ? (feature_pictures[0].picture.data == nullptr ? 0 : 5) : 4);
+            const auto* feature = static_cast<PictureEffect*>(show_instance("feature_pictures[0]"));
+            std::_Exit(untouched ? (feature->picture.data == nullptr ? 0 : 5) : 4);
         },
         ::testing::ExitedWithCode(0),
         "^demo: cannot open the picture \"FEAT1\\.JPG\"; its layer is left out\n"

@@ -119,6 +119,25 @@ for step in "Home 0.000" "Right 1000.000" "period 1016.667" "comma 1000.000" "Ne
   else fail "$1: $(head -n 1 tap/state.txt), not $2"; fi
 done
 
+# Play, pause, then step on and back: 1/60 s from the paused frame each,
+# whatever time the live clock paused at.
+shown_now() { awk '/^shown_ms/ {print $2}' tap/state.txt; }
+xdotool key space
+wait_for 30 grep -q '^paused 0' tap/state.txt >/dev/null || fail "Space did not play on"
+sleep 0.7
+xdotool key space
+wait_for 30 grep -q '^paused 1' tap/state.txt >/dev/null || fail "Space did not pause again"
+sleep 0.3
+paused_at=$(shown_now)
+for step in "period 1" "period 2" "comma 1" "comma 0"; do
+  set -- $step
+  want=$(echo "$paused_at + $2 * 1000 / 60" | bc -l)
+  xdotool key "$1"
+  near() { awk -v a="$(shown_now)" -v b="$want" 'BEGIN { d = a - b; exit !(d < 0.002 && d > -0.002) }'; }
+  if wait_for 10 near >/dev/null; then printf 'ok   after playing, %s: the frame at %.3f ms\n' "$1" "$want"
+  else fail "after playing, $1: $(shown_now) ms, not $(printf '%.3f' "$want") (paused at $paused_at)"; fi
+done
+
 xdotool key Escape
 wait_for 60 bash -c "! kill -0 $player_pid 2>/dev/null" >/dev/null
 if kill -0 $player_pid 2>/dev/null; then fail "still running after Escape"

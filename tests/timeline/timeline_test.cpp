@@ -6,7 +6,6 @@
 
 #include "display/display.h"
 #include "platform/clock.h"
-#include "runtime/demo_script.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -77,25 +76,52 @@ TEST(Dispatch, WindowAboveOneIsNeverDrawnAndTheGapBetweenSectionsDrawsNeither) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST(ClearRule, BoundsOfTheClearedSections) {
+// Sections of a made-up show: one cleared inside its bounds, two cleared
+// on to the next start (gaps included), the last to the end and beyond.
+namespace {
+
+constexpr ShowSection kTestSections[] = {
+    {0.0, 0.1, CLEAR_NONE},     {0.1, 0.2, CLEAR_SECTION}, {0.25, 0.3, CLEAR_NONE},
+    {0.35, 0.4, CLEAR_TO_NEXT}, {0.45, 0.5, CLEAR_NONE},   {0.6, 0.7, CLEAR_TO_NEXT},
+};
+
+void use_test_sections(Timeline* t) {
+    t->section_count = 0;
+    for (const ShowSection& s : kTestSections) t->sections[t->section_count++] = s;
+}
+
+}  // namespace
+
+TEST(ClearRule, SectionsClearInsideOrOnToTheNextStart) {
+    Timeline t;
+    use_test_sections(&t);
     const struct {
         double p;
         bool cleared;
+        int section;
     } cases[] = {
-        {0.0, false},
-        {std::nextafter(0.0399, 0.0), false},
-        {0.0399, true},
-        {0.1, true},
-        {0.18989, true},
-        {std::nextafter(0.18989, 1.0), false},
-        {0.2, false},
-        {std::nextafter(0.24989999999999998, 0.0), false},
-        {0.24989999999999998, true},
-        {0.2499, true},
-        {0.9, true},
-        {1.0, true},
+        {0.0, false, 0},
+        {std::nextafter(0.1, 0.0), false, 0},
+        {0.1, true, 1},
+        {0.2, true, 1},
+        {std::nextafter(0.2, 1.0), false, 1},  // the gap after a CLEAR_SECTION keeps the frame
+        {0.25, false, 2},
+        {std::nextafter(0.35, 0.0), false, 2},
+        {0.35, true, 3},
+        {0.42, true, 3},                        // the gap after a CLEAR_TO_NEXT is cleared
+        {std::nextafter(0.45, 0.0), true, 3},
+        {0.45, false, 4},
+        {0.6, true, 5},
+        {1.0, true, 5},
+        {1.5, true, 5},                         // the last one clears on past the end
     };
-    for (const auto& c : cases) EXPECT_EQ(frame_needs_clear(c.p), c.cleared) << c.p;
+    for (const auto& c : cases) {
+        EXPECT_EQ(timeline_needs_clear(&t, c.p), c.cleared) << c.p;
+        EXPECT_EQ(timeline_section_of(&t, c.p), c.section) << c.p;
+    }
+    Timeline empty;
+    EXPECT_FALSE(timeline_needs_clear(&empty, 0.5));
+    EXPECT_EQ(timeline_section_of(&empty, 0.5), 0);
 }
 
 TEST(Timer, FrameRateAfterTheWholeShow) {
@@ -114,6 +140,7 @@ protected:
         clock_ = FixedStepClock{1000, 100};
         set_tick_source(fixed_step_ticks, &clock_);
         g_timeline.count = 0;
+        use_test_sections(&g_timeline);
         g_position = 0.0;
         g_timer.set_length(243.0);
         g_timer.start();  // reads 1000
@@ -142,10 +169,10 @@ TEST_F(RenderFrameTest, FirstFrameSeesZeroThenPFollowsTheClock) {
 TEST_F(RenderFrameTest, ClearsOnlyWhereTheRuleSays) {
     Canvas* fb = g_display.frame_buffer;
     canvas_clear(fb, 0x80);
-    g_position = 0.2;  // tunnel section: the frame buffer keeps the last frame
+    g_position = 0.3;  // a section that keeps the last frame
     render_frame();
     EXPECT_EQ(fb->pixels[0], 0x808080u);
-    g_position = 0.3;
+    g_position = 0.38;
     render_frame();
     EXPECT_EQ(fb->pixels[0], 0u);
 }

@@ -349,6 +349,21 @@ def dev_session(base, site, data_dir, capture, work):
             bars.setdefault(ms, set()).add(page.value('window.Module.mgMusic.order'))
         check(all(len(b) == 1 for b in bars.values()) and bars['0.000'] != bars['11000.000'],
               f'the music goes along: its bar at each place {bars}')
+        # Play, pause, then step on and back: 1/60 s from the paused frame
+        # each, whatever time the live clock paused at.
+        page.key(32, ' ')
+        check(page.wait_for('!window.mgState.paused && window.mgState.shownMs > 500', 10), 'Space plays on from 0')
+        page.key(32, ' ')
+        check(page.wait_for('window.mgState.paused', 5), 'Space pauses again')
+        time.sleep(0.2)
+        paused_at = page.value('window.mgState.shownMs')
+        for name, code, frames in [('Period', 190, 1), ('Period', 190, 2), ('Comma', 188, 1), ('Comma', 188, 0)]:
+            want = paused_at + frames * 1000 / 60
+            page.key(code, name)
+            check(page.wait_for(f'Math.abs(window.mgState.shownMs - {want}) < 0.002', 20),
+                  f'after playing, {name}: the frame at {page.value("window.mgState.shownMs"):.3f} ms ({want:.3f})')
+        page.key(36, 'Home')
+        page.wait_for(f"{shown} === '0.000'", 20)
         page.key(39, 'ArrowRight')
         page.wait_for(f"{shown} === '1000.000'", LIMIT)
         with_overlay = page.canvas()
@@ -397,6 +412,57 @@ SCREEN_HASH = ("(() => { const d = document.getElementById('screen').getContext(
                ".getImageData(0, 0, 320, 240).data; let h = 0;"
                " for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) >>> 0;"
                " return h; })()")
+
+
+def show_session(base, site, data_dir, capture, work):
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        served = os.path.join(site, 'shows', 'page.toml')
+        tutorial = open(os.path.join(site, 'shows', 'tutorial.toml')).read()
+        open(served, 'w').write(tutorial.replace('window = { bars = [[8, 23], [9, 4]] }',
+                                                 'window = { seconds = [21.6, 22.3] }'))
+        if not start_show(page, base + '/index.html?dev&show=page'):
+            return
+        shown = 'window.mgState.shownMs.toFixed(3)'
+        page.key(32, ' ')
+        check(page.wait_for('window.mgState.paused', 5), 'the show file plays; Space pauses')
+        page.key(36, 'Home')
+        page.wait_for(f"{shown} === '0.000'", 20)
+        page.key(34, 'PageDown')
+        page.key(39, 'ArrowRight')
+        check(page.wait_for(f"{shown} === '11000.000'", 20), f'the frame at 11 s ({page.value(shown)} ms)')
+        page.key(9, 'Tab')
+        time.sleep(0.2)
+        picture = page.canvas()
+        subprocess.run([capture, '--data', data_dir, '--show', served, '--start', '11', '--end', '11.01', '--png',
+                        os.path.join(work, 'show-capture')], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        expected = read_png_rgb(os.path.join(work, 'show-capture', 'frame-000660.png'))
+        check(picture == expected, f"the frame at 11 s is mg-capture's frame 660 of the show file"
+                                   f' ({changed_pixels(picture, expected)} pixels differ)')
+        original = open(served).read()
+        time.sleep(1.1)  # the server's dates count seconds
+        open(served, 'w').write(original.replace('name = "world"\nkind = "scene"\nfiles = ["SCENA1"]\n'
+                                                 'window = { section = "tunnel" }',
+                                                 'name = "world"\nkind = "scene"\nfiles = ["SCENA1"]\n'
+                                                 'window = { section = "tunnel", from = 0.5 }'))
+        t0 = time.time()
+        changed = page.wait_for(f"(() => {{ const d = document.getElementById('screen').getContext('2d')"
+                                f".getImageData(0, 0, 320, 240).data; let h = 0;"
+                                f" for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) >>> 0;"
+                                f" return h; }})() !== {canvas_hash(picture)}", 10)
+        check(changed and page.value(shown) == '11000.000',
+              f'a show file saved on the server is taken at the same place after {time.time() - t0:.1f} s')
+        time.sleep(1.1)
+        open(served, 'w').write(original.replace('mode = 70,', 'mode = 700,'))
+        check(page.wait_for("window.mgState.messages.some((m) => m.includes('page.toml:')"
+                            " && m.includes('params.mode: 700 is outside'))", 10),
+              f'a faulty one keeps the show and says where: {page.value("window.mgState.messages")}')
+        time.sleep(1.1)
+        open(served, 'w').write(original)
+        check(page.wait_for('window.mgState.messages.length === 0', 10), 'the message goes once the file is mended')
+    finally:
+        page.close()
 
 
 def canvas_hash(rgb):
@@ -460,15 +526,18 @@ if __name__ == '__main__':
     base_dir = os.path.join(work, 'site')
     os.mkdir(base_dir)
     for name in os.listdir(web_dir):
-        if name != 'data':
+        if name not in ('data', 'shows'):
             os.symlink(os.path.join(web_dir, name), os.path.join(base_dir, name))
     shutil.copytree(os.path.realpath(os.path.join(web_dir, 'data')), os.path.join(base_dir, 'data'))
+    shutil.copytree(os.path.realpath(os.path.join(web_dir, 'shows')), os.path.join(base_dir, 'shows'))
     server, base = serve(base_dir)
     try:
         print('-- the start button', flush=True)
         click_session(base)
         print('-- ?dev', flush=True)
         dev_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
+        print('-- ?dev&show=page', flush=True)
+        show_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
     finally:
         server.kill()
         server.wait()

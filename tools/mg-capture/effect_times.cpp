@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "runtime/show.h"
+
 namespace {
 
 struct EntryTimes {
@@ -30,14 +32,13 @@ void timed_operation(DemoEffect* effect, double p) {
 
 }  // namespace
 
-void effect_times_install(Timeline* timeline, const EffectName* names, int count) {
+void effect_times_install(Timeline* timeline) {
     g_count = timeline->count;
     for (int i = 0; i < timeline->count; ++i) {
         DispatchEntry& entry = timeline->entries[i];
         EntryTimes& e = g_entries[i];
-        e = EntryTimes{entry.effect, entry.operation, nullptr, 0, 0.0};
-        for (int k = 0; k < count; ++k)
-            if (names[k].effect == entry.effect) e.name = names[k].name;
+        const int index = show_index_of(entry.effect);
+        e = EntryTimes{entry.effect, entry.operation, index < 0 ? nullptr : show_effect_name(entry.effect), 0, 0.0};
         entry.operation = timed_operation;
     }
 }

@@ -32,8 +32,9 @@
 #include "platform/message.h"
 #include "platform/music.h"
 #include "runtime/demo_script.h"
-#include "runtime/effect_names.h"
 #include "runtime/fixed_step.h"
+#include "runtime/show.h"
+#include "runtime/show_files.h"
 #include "sheet.h"
 #include "timeline/settings.h"
 #include "timeline/timeline.h"
@@ -67,11 +68,14 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --data DIR       the data set (default: the working directory)\n"
+    "  --show FILE      the show file to play (default: the default show); its\n"
+    "                   files are those of the data set\n"
     "  --fps RATE       frames per second from 1 to 1000 (default 60): a whole\n"
     "                   number, a decimal or a fraction: 25, 12.5, 30000/1001;\n"
     "                   29.97, 23.976, 59.94 mean 30000/1001, 24000/1001, 60000/1001\n"
     "  --start S        first second of the show to write (default 0)\n"
-    "  --end S          second where writing stops, at most 243 (default 243)\n"
+    "  --end S          second where writing stops, at most the show's length\n"
+    "                   (default: the show's end)\n"
     "  --size WxH       PNG and video frames of that size, the picture centred on\n"
     "                   black: enlarged by the largest whole factor that fits\n"
     "                   (1920x1080: 4 times, 1280 x 960)\n"
@@ -102,7 +106,8 @@ struct Options {
     std::string data_dir = ".";
     FrameRate rate{60};
     double start = 0.0;
-    double end = kShowSeconds;
+    double end = -1.0;  // the show's end
+    std::string show_file;
     int scale = 0;                 // 0: not given
     int size_w = 0, size_h = 0;    // 0: not given
     ScaleFilter filter = ScaleFilter::sharp;
@@ -167,9 +172,10 @@ struct OptionRule {
 const OptionRule kOptionRules[] = {
     {"--data", true, [](Options* o, const char*, const char* v) { o->data_dir = v; }},
     {"--fps", true, [](Options* o, const char* n, const char* v) { o->rate = rate_value(n, v); }},
-    {"--start", true,
-     [](Options* o, const char* n, const char* v) { o->start = number_value(n, v, 0.0, kShowSeconds); }},
-    {"--end", true, [](Options* o, const char* n, const char* v) { o->end = number_value(n, v, 0.0, kShowSeconds); }},
+    // The show's length is known once its file is read: the span is checked then.
+    {"--start", true, [](Options* o, const char* n, const char* v) { o->start = number_value(n, v, 0.0, 1e6); }},
+    {"--end", true, [](Options* o, const char* n, const char* v) { o->end = number_value(n, v, 0.0, 1e6); }},
+    {"--show", true, [](Options* o, const char*, const char* v) { o->show_file = v; }},
     {"--size", true, [](Options* o, const char* n, const char* v) { size_value(n, v, &o->size_w, &o->size_h); }},
     {"--filter", true,
      [](Options* o, const char* n, const char* v) {
@@ -197,7 +203,7 @@ void check_options(const Options& o, const VideoFormat** format) {
     if (o.png_dir.empty() && o.wav_path.empty() && o.video_path.empty() && o.sheet_path.empty() && !o.bench)
         usage_error("nothing to write: give --png, --wav, --video, --sheet or --bench");
     if (o.json && !o.bench) usage_error("--json goes with --bench");
-    if (!(o.start < o.end)) usage_error("--start must lie before --end");
+    if (o.end >= 0 && !(o.start < o.end)) usage_error("--start must lie before --end");
     if (o.scale && o.size_w) usage_error("--scale and --size both choose the frame size: give one");
     if (o.filter_given && !o.size_w) usage_error("--filter goes with --size");
     if (o.video_path.empty()) {
@@ -309,7 +315,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
                     "\"copy_us\": %.3f, \"loading_s\": %.4f, \"sections\": [",
                     static_cast<long long>(frames), frame_rate_value(o.rate), rate.c_str(), mean, copy_us,
                     loading_s);
-        for (int s = 0; s < kSectionCount; ++s) {
+        for (int s = 0; s < g_timeline.section_count; ++s) {
             const SectionFigures& f = sections[s];
             std::printf("%s{\"index\": %d, \"frames\": %lld, \"mean_frame_us\": %.2f, \"max_frame_us\": %.2f}",
                         s ? ", " : "", s, static_cast<long long>(f.frames), f.frames ? f.total_us / f.frames : 0.0,
@@ -321,7 +327,7 @@ void print_figures(const Options& o, int64_t frames, double total_us, double cop
     std::printf("frames %lld at %s fps, mean frame %.1f us, copy floor %.2f us (%.1fx), loading %.3f s\n",
                 static_cast<long long>(frames), rate.c_str(), mean, copy_us, copy_us > 0 ? mean / copy_us : 0.0,
                 loading_s);
-    for (int s = 0; s < kSectionCount; ++s) {
+    for (int s = 0; s < g_timeline.section_count; ++s) {
         const SectionFigures& f = sections[s];
         const double m = f.frames ? f.total_us / f.frames : 0.0;
         std::printf("section %d: %6lld frames, mean %8.1f us (%5.1fx), max %8.1f us\n", s,
@@ -351,7 +357,7 @@ bool write_soundtrack(const std::string& path, int64_t first, int64_t last, Fram
     *no_module = false;
     if (!wav_open(&wav, path, frequency, error)) return false;
     WavSinkContext context{&wav};
-    if (!music_render_file(kModuleFile, frequency, first_sample, last_sample - first_sample, wav_sink, &context,
+    if (!music_render_file(show_to_play().module, frequency, first_sample, last_sample - first_sample, wav_sink, &context,
                            error)) {
         std::string ignored;
         wav_close(&wav, &ignored);
@@ -411,8 +417,26 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(o.png_dir, ec);
         if (ec) fail("cannot make the directory " + o.png_dir + " (" + ec.message() + ")");
     }
+    // The show file is named from here, its files are the data set's.
+    std::string show_text;
+    if (!o.show_file.empty()) {
+        const ReadResult read = read_show_bytes(o.show_file.c_str(), &show_text);
+        if (!read.ok) fail(read.message);
+    }
     if (::chdir(o.data_dir.c_str()) != 0)
         fail("cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")");
+    if (!o.show_file.empty()) {
+        const ReadResult read = play_show_text(show_text, o.show_file.c_str());
+        if (!read.ok) fail(read.message);
+    }
+    const double show_seconds = show_to_play().seconds;
+    if (o.end < 0) o.end = show_seconds;
+    if (o.end > show_seconds || o.start >= o.end) {
+        char text[160];
+        std::snprintf(text, sizeof text, "--start %g and --end %g must lie in the show's %g seconds, start before end",
+                      o.start, o.end, show_seconds);
+        usage_error(text);
+    }
 
     FixedStepShow show{o.rate};
     const int64_t first = fixed_step_frames_before(o.start, o.rate);
@@ -454,7 +478,7 @@ int main(int argc, char** argv) {
     if (first > 0) progress_end(&catch_up);
     if (g_interrupted) fail_cleanly(&left, "interrupted");
     // The effects are timed over the written span only, as the sections.
-    if (o.bench && !o.json) effect_times_install(&g_timeline, kShowEffectNames, kShowEffectNameCount);
+    if (o.bench && !o.json) effect_times_install(&g_timeline);
 
     VideoEncoder video;
     FrameWriter writer;
@@ -485,7 +509,7 @@ int main(int argc, char** argv) {
     Progress progress;
     progress.total = last - first;
     progress.fps = catch_up.fps;
-    SectionFigures sections[kSectionCount];
+    SectionFigures sections[kMaxShowSections];
     double total_us = 0.0;
     while (show.next_frame < last) {
         const int64_t n = show.next_frame;

@@ -18,6 +18,7 @@
 
 #include "output.h"
 #include "show_grid.h"
+#include "show_times.h"
 #include "synth.h"
 #include "xm_writer.h"
 
@@ -62,9 +63,6 @@ constexpr uint8_t kFxGlobalVolume = 0x10;
 // panning commands of its own.
 constexpr int kChLevel = kChKick;
 
-// Show times (seconds) of the flash peaks: the middles of their windows.
-constexpr double kFlashPeaks[] = {13.8325, 21.4865, 34.8445, 46.1068, 60.7233,
-                                  84.8352, 88.0194, 160.3555, 167.7161};
 
 // XM note number: C-0 is 1.
 constexpr uint8_t note(int octave, int semitone) { return static_cast<uint8_t>(1 + 12 * octave + semitone); }
@@ -346,18 +344,24 @@ constexpr int kRiserRows = 18;
 
 void write_accents(Song* s) {
     const Timing timing;
-    for (double peak : kFlashPeaks) {
+    for (double peak : show_flash_peaks()) {
         int bar, row;
         timing.nearest_row(peak, &bar, &row);
         s->play(bar, row, kChCrash, note(4, C), kCrash, 56);
         if (s->cell(bar, row, kChKick).note == 0) s->play(bar, row, kChKick, note(4, C), kKick, 56);
     }
-    // Crashes on the first bar of sections without a flash at their cut.
-    for (int bar : {4, 33}) s->play(bar, 0, kChCrash, note(4, C), kCrash, 44);
-    // The big cuts: a swell over the last 18 rows before, a boom on them.
-    for (int bar : {19, 25, 36, 66, 69}) {
+    // A crash on the first bar of a section without a flash at its cut;
+    // the cuts with one are big: a swell over the last 18 rows before, a
+    // boom on them.
+    for (const ShowCut& cut : show_cuts()) {
+        int bar, row;
+        timing.nearest_row(cut.seconds, &bar, &row);
+        if (!cut.flashed) {
+            s->play(bar, row, kChCrash, note(4, C), kCrash, 44);
+            continue;
+        }
         s->play(bar - 1, s->bars[bar - 1].rows - kRiserRows, kChRiser, note(4, C), kRiser, 44);
-        s->play(bar, 0, kChBoom, note(3, C), kKick, 60);
+        s->play(bar, row, kChBoom, note(3, C), kKick, 60);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "runtime/demo_script.h"
+#include "runtime/show.h"
 
 int bar_rows(int bar) {
     // Section 5 starts 36.19 bars in: bar 35 is five rows longer (a fill)
@@ -19,8 +19,14 @@ double bar_start(int bar) {
     return t;
 }
 
-double section_start_seconds(int section) { return kShowSections[section].start * kShowSeconds; }
-double section_end_seconds(int section) { return kShowSections[section].end * kShowSeconds; }
+double section_start_seconds(int section) {
+    const ShowTable& t = default_show_table();
+    return t.sections[section].start * t.seconds;
+}
+double section_end_seconds(int section) {
+    const ShowTable& t = default_show_table();
+    return t.sections[section].end * t.seconds;
+}
 
 int scene_frame_at(int section, int frames, double seconds) {
     const double a = section_start_seconds(section), b = section_end_seconds(section);

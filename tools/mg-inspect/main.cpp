@@ -19,13 +19,17 @@
 #include "platform/message.h"
 #include "render.h"
 #include "report.h"
+#include "runtime/kinds_reference.h"
 #include "scene_files.h"
+#include "show_report.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: mg-inspect [--json] [--ppm OUT] FILE...\n"
     "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
+    "       mg-inspect [--json] [--png OUT] SHOW.toml\n"
+    "       mg-inspect --kinds\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -48,6 +52,13 @@ const char kUsage[] =
     "the show loads it (materials file, the built-ins FLAT and RGB, the 3DS or\n"
     "else the Q3D file, the lights and dummies files) and reported whole.\n"
     "\n"
+    "Show files (.toml): the timeline, read as the player reads the file: the\n"
+    "length, the module, the sections (seconds, clear rule) and every instance\n"
+    "in layer order with its kind, files, target, operation, window in seconds\n"
+    "and, when the module is found in the working directory (run it in the data\n"
+    "set), in bars and rows (bar:row), and its parameters. With --png OUT the\n"
+    "timeline picture: one row per instance over the sections.\n"
+    "\n"
     "Rendering: with --png the SCENE (a .3ds or .q3d file, or a base name\n"
     "loaded as the show loads it) is set up as the show sets it up and frame N\n"
     "(default 0, from 0 to the frame count - 1) is drawn through the scene's\n"
@@ -68,6 +79,9 @@ const char kUsage[] =
     "  --frame N   the frame to render (default 0)\n"
     "  --light     with --png: add a white omni light at the camera's eye, so\n"
     "              faces without a material of their own are lit (built-in RGB)\n"
+    "  --kinds     print the reference of every kind of effect and its\n"
+    "              parameters (docs/effect-kinds.md), made from the kinds'\n"
+    "              declarations\n"
     "  -h, --help  this text\n"
     "\n"
     "File names are found as the show finds them: a name in another case\n"
@@ -102,6 +116,9 @@ Options parse(int argc, char** argv) {
             only_files = true;
         } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--kinds") {
+            std::fputs(kinds_reference_markdown().c_str(), stdout);
             std::exit(0);
         } else if (a == "--json") {
             o.style = OutputStyle::json;
@@ -198,10 +215,14 @@ int main(int argc, char** argv) {
         Report report;
         std::string error;
         bool ok = false;
-        if (!options.png_path.empty())
+        if (is_show_file(path) && !options.png_path.empty())
+            ok = render_show_png(path, options.png_path, &report, &error);
+        else if (is_show_file(path))
+            ok = inspect_show_file(path, &report, &error);
+        else if (!options.png_path.empty())
             ok = render_scene_png(path, options.frame, options.png_path, &report, &error, options.light);
         else if (!kind)
-            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, a base name)";
+            error = "unknown kind of file (known: .jpg, .jpeg, .pcx, .3ds, .q3d, .qzm, .qzl, .qzd, .toml, a base name)";
         else
             ok = kind->inspect(path, options, &report, &error);
         if (ok) {
