@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/module_timing.h"
+
 namespace {
 
 constexpr size_t kKeyBytes = 9;  // row, value, interpolation
@@ -205,6 +207,20 @@ double last_row_length(const SyncRowTimes& rows) {
 }
 
 }  // namespace
+
+int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity) {
+    int count = 0;
+    const int bars = module_bar_count(timing);
+    for (int bar = 0; bar < bars; ++bar) {
+        for (int row = 0, rows = module_bar_rows(timing, bar); row < rows; ++row) {
+            double at = 0;
+            if (count == capacity) return count;
+            if (!module_seconds_at(timing, bar, row, &at) || (count > 0 && at <= seconds[count - 1])) continue;
+            seconds[count++] = at;
+        }
+    }
+    return count;
+}
 
 double sync_row_position(const SyncRowTimes& rows, double seconds) {
     if (rows.count <= 0 || !(seconds > rows.seconds[0])) return 0.0;

@@ -85,6 +85,13 @@ struct SyncRowTimes {
     int count = 0;
 };
 
+struct ModuleTiming;
+
+// The start of every row the song plays, its bars one after another (a
+// bar the song never plays is left out, as is a row no later than the one
+// before it), at most `capacity` rows; returns how many were written.
+int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity);
+
 // The row playing at a time, with the fraction of the way to the next
 // row's start: 0 before the first row; past the last row's start, rows
 // go on at the last row's length.

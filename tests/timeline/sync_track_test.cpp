@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/module_timing.h"
 #include "support/directories.h"
+#include "support/tiny_module.h"
 
 namespace {
 
@@ -224,4 +226,29 @@ TEST(SyncTrackText, KeysAtSecondsGoOnTheNearestRow) {
         EXPECT_NE(std::strstr(r.message, c.says), nullptr) << r.message;
         EXPECT_EQ(track_bytes(u), track_bytes(t));
     }
+}
+
+// ProTracker's defaults: a row lasts 0.12 s, a bar 64 rows.
+TEST(SyncRowStarts, RowsOfTheModuleAndKeysAtItsSeconds) {
+    const std::string path = std::string(::testing::TempDir()) + "sync-rows.mod";
+    ASSERT_TRUE(write_file(path, tiny_module(2)));
+    ModuleTiming* timing = nullptr;
+    ASSERT_TRUE(open_module_timing(path.c_str(), &timing).ok);
+    double starts[200];
+    const int count = sync_row_starts(timing, starts, 200);
+    ASSERT_EQ(count, 128);
+    EXPECT_NEAR(starts[64], 7.68, 1e-9);
+    double room[11];
+    room[10] = -7;
+    EXPECT_EQ(sync_row_starts(timing, room, 10), 10);  // never past the room given
+    EXPECT_EQ(room[10], -7);
+    close_module_timing(timing);
+
+    const SyncRowTimes rows{starts, count};
+    const char* text = "3.84s 1 linear\n7.7s 2 step\n";
+    SyncTrack t;
+    ASSERT_TRUE(read_track_text(text, std::strlen(text), "k.keys", &t, &rows).ok);
+    EXPECT_EQ(t.keys[0].row, 32);
+    EXPECT_EQ(t.keys[1].row, 64);
+    EXPECT_NEAR(sync_row_position(rows, 3.9), 32.5, 1e-9);
 }
