@@ -1,4 +1,4 @@
-// The demo's side of a sync editor session, against the scripted editor
+// A sync session on the demo's side, against the scripted editor
 // (tests/sync/editor.py) over 127.0.0.1: tracks asked for, key edits
 // applied, the paused demo on the editor's row, tracks saved, rows told
 // while playing, reconnecting, a message not understood, a cut message.
@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/sync_socket.h"
-#include "timeline/sync_track.h"
+#include "timeline/sync_session.h"
 
 namespace {
 
@@ -39,76 +39,48 @@ bool finish_editor(Editor* e, std::string* out) {
     return pclose(e->pipe) == 0;
 }
 
+// One frame of a demo on the session: playing moves a row on.
 struct Demo {
-    SyncConnection connection;
-    SyncTrack tracks[2];
+    SyncSession session;
     uint32_t row = 0;
-    bool paused = false;
-    std::string base;
     float value_when_saved = -1.0f;
     uint32_t row_when_saved = 0;
 };
 
-void ask_for_tracks(Demo* d) {
-    for (const SyncTrack& t : d->tracks) {
-        uint8_t bytes[300];
-        const size_t n = sync_encode_get_track(t.name, bytes, sizeof bytes);
-        ReadResult why;
-        ASSERT_TRUE(sync_send(&d->connection, bytes, n, &why)) << why.message;
-    }
-}
-
-// One frame of the demo: the editor's messages, then a row on while playing.
-// False when the connection closed (*why says why).
 bool demo_frame(Demo* d, ReadResult* why) {
-    SyncMessage m[16];
-    int count = 0;
-    if (!sync_receive(&d->connection, 2, m, 16, &count, why)) return false;
-    for (int i = 0; i < count; ++i) {
-        switch (m[i].command) {
-        case SYNC_SET_KEY:
-            sync_track_set_key(&d->tracks[m[i].track], SyncKey{int32_t(m[i].row), m[i].value, m[i].interpolation});
-            break;
-        case SYNC_DELETE_KEY: sync_track_delete_key(&d->tracks[m[i].track], int32_t(m[i].row)); break;
-        case SYNC_SET_ROW: d->row = m[i].row; break;
-        case SYNC_PAUSE: d->paused = m[i].paused; break;
-        case SYNC_SAVE_TRACKS:
-            d->row_when_saved = d->row;
-            d->value_when_saved = sync_track_value(d->tracks[0], d->row);
-            for (const SyncTrack& t : d->tracks) {
-                const ReadResult r = write_track_file(sync_track_path(d->base.c_str(), t.name, ".track").c_str(), t);
-                EXPECT_TRUE(r.ok) << r.message;
-            }
-            break;
-        }
+    const SyncUpdate u = sync_session_update(&d->session, d->row);
+    if (u.row_from_editor) d->row = u.row;
+    if (u.saved) {
+        EXPECT_TRUE(u.saving.ok) << u.saving.message;
+        d->row_when_saved = d->row;
+        d->value_when_saved = sync_track_value(d->session.tracks[0], d->row);
     }
-    if (!d->paused) {
-        ++d->row;
-        uint8_t bytes[8];
-        const size_t n = sync_encode_set_row(d->row, bytes, sizeof bytes);
-        if (!sync_send(&d->connection, bytes, n, why)) return false;
-    }
-    return true;
+    if (!d->session.paused) ++d->row;
+    *why = u.why;
+    return !u.closed;
 }
 
 TEST(SyncEditorSession, EditsSaveRowsReconnectAndMessagesNotUnderstood) {
     const std::filesystem::path dir = std::filesystem::path(MG_BINARY_DIR) / "sync-session";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    Demo d;
-    d.base = (dir / "show").string();
-    d.paused = true;
-    sync_track_set_name(&d.tracks[0], "tunnel.speed");
-    sync_track_set_name(&d.tracks[1], "logo:x");
-    Editor editor = start_editor("tunnel.speed,logo:x", d.base);
+    auto demo = std::make_unique<Demo>();
+    Demo& d = *demo;
+    const std::string base = (dir / "show").string();
+    std::snprintf(d.session.save_base, sizeof d.session.save_base, "%s", base.c_str());
+    d.session.paused = true;
+    ASSERT_EQ(sync_session_add_track(&d.session, "tunnel.speed"), 0);
+    ASSERT_EQ(sync_session_add_track(&d.session, "logo:x"), 1);
+    EXPECT_EQ(sync_session_find_track(d.session, "logo:x"), 1);
+    EXPECT_EQ(sync_session_find_track(d.session, "logo"), -1);
+    Editor editor = start_editor("tunnel.speed,logo:x", base);
     ASSERT_NE(editor.port, 0) << "the editor did not start";
 
     std::vector<std::string> closed;  // why each connection ended
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (closed.size() < 3 && std::chrono::steady_clock::now() < until) {
-        const ReadResult c = sync_connect(&d.connection, "127.0.0.1", editor.port, 30000);
+        const ReadResult c = sync_session_connect(&d.session, "127.0.0.1", editor.port, 30000);
         ASSERT_TRUE(c.ok) << c.message;
-        ask_for_tracks(&d);
         ReadResult why;
         while (demo_frame(&d, &why) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the next frame
@@ -125,15 +97,21 @@ TEST(SyncEditorSession, EditsSaveRowsReconnectAndMessagesNotUnderstood) {
     EXPECT_NE(closed[0].find("has gone"), std::string::npos) << closed[0];
     EXPECT_NE(closed[1].find("command 9"), std::string::npos) << closed[1];
     EXPECT_NE(closed[2].find("has gone"), std::string::npos) << closed[2];
+    // Both forms saved; the text one reads back as the binary one.
+    SyncTrack text;
+    ASSERT_TRUE(read_track_text_file((base + "_logo-3ax.keys").c_str(), &text).ok);
+    SyncTrack binary;
+    ASSERT_TRUE(read_track_file((base + "_logo-3ax.track").c_str(), &binary).ok);
+    EXPECT_EQ(track_bytes(text), track_bytes(binary));
     // The key sent in two pieces arrived; the cut one at the end did not.
     // The last values stay after the editor has gone.
-    ASSERT_EQ(d.tracks[0].keys.size(), 3u);
-    EXPECT_EQ(d.tracks[0].keys[1].row, 4);
-    EXPECT_FLOAT_EQ(sync_track_value(d.tracks[0], 4.0), 2.0f);
-    EXPECT_FLOAT_EQ(sync_track_value(d.tracks[0], 40.0), 3.0f);
-    ASSERT_EQ(d.tracks[1].keys.size(), 1u);
-    EXPECT_EQ(d.tracks[1].keys[0].interpolation, SYNC_SMOOTH);
-    EXPECT_TRUE(d.paused);
+    ASSERT_EQ(d.session.tracks[0].keys.size(), 3u);
+    EXPECT_EQ(d.session.tracks[0].keys[1].row, 4);
+    EXPECT_FLOAT_EQ(sync_track_value(d.session.tracks[0], 4.0), 2.0f);
+    EXPECT_FLOAT_EQ(sync_track_value(d.session.tracks[0], 40.0), 3.0f);
+    ASSERT_EQ(d.session.tracks[1].keys.size(), 1u);
+    EXPECT_EQ(d.session.tracks[1].keys[0].interpolation, SYNC_SMOOTH);
+    EXPECT_TRUE(d.session.paused);
     EXPECT_EQ(d.row, 4u);
 }
 
