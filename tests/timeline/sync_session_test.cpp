@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/directories.h"
 #include "timeline/sync_session.h"
 
 namespace {
@@ -61,12 +61,10 @@ bool demo_frame(Demo* d, ReadResult* why) {
 }
 
 TEST(SyncEditorSession, EditsSaveRowsReconnectAndMessagesNotUnderstood) {
-    const std::filesystem::path dir = std::filesystem::path(MG_BINARY_DIR) / "sync-session";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const TempDirectory dir;
     auto demo = std::make_unique<Demo>();
     Demo& d = *demo;
-    const std::string base = (dir / "show").string();
+    const std::string base = dir.file("show");
     std::snprintf(d.session.save_base, sizeof d.session.save_base, "%s", base.c_str());
     d.session.paused = true;
     ASSERT_EQ(sync_session_add_track(&d.session, "tunnel.speed"), 0);
