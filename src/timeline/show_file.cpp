@@ -17,13 +17,19 @@
 
 namespace {
 
-// The place of the first byte above 127 outside strings and comments, or
-// after the line break that a multi-line string's backslash ends: TOML
-// allows none there, and the parser's test for Unicode white space there
-// has a fault of its own for many such characters. {0, 0} when none.
-toml::source_position first_unquoted_non_ascii(const std::string& text) {
+// The place of the first byte the parser must not see: a control
+// character other than tab and line ends (TOML allows none anywhere), or a
+// byte above 127 outside comments. The parser's test for Unicode white
+// space has a fault of its own for many characters above 127, and a file
+// it cannot read may reach that test from inside what looks like a
+// string, so show files are plain ASCII outside comments. A quote opens a
+// string only where TOML has one (at a line's start, after "=", "[", ",",
+// "{" or "."), so that a "#" inside a string is not taken for a comment.
+// {0, 0} when there is none.
+toml::source_position first_byte_not_for_the_parser(const std::string& text) {
     enum State { PLAIN, COMMENT, BASIC, LITERAL, LONG_BASIC, LONG_LITERAL } state = PLAIN;
     bool trimming = false;  // after a line-ending backslash of a long basic string
+    unsigned char before = '\n';  // the last plain character of the line but blanks
     toml::source_index line = 1, column = 0;
     const size_t n = text.size();
     auto at = [&](size_t i, const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
@@ -34,29 +40,36 @@ toml::source_position first_unquoted_non_ascii(const std::string& text) {
             ++line;
             column = 0;
             if (state == COMMENT || state == BASIC || state == LITERAL) state = PLAIN;
+            if (state == PLAIN) before = '\n';
             continue;
         }
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) return {line, column};
+        if (c >= 0x80 && state != COMMENT) return {line, column};
         if (trimming) {
             if (c == ' ' || c == '\t' || c == '\r') continue;
             trimming = false;
             if (c >= 0x80) return {line, column};
         }
         switch (state) {
-        case PLAIN:
+        case PLAIN: {
             if (c >= 0x80) return {line, column};
+            const bool opens = before != 0 && std::strchr("\n=[,{.", before) != nullptr;
+            if (c != ' ' && c != '\t' && c != '\r') before = c;
             if (c == '#') state = COMMENT;
+            else if (!opens) break;
             else if (at(i, "\"\"\"")) state = LONG_BASIC, i += 2, column += 2;
             else if (at(i, "'''")) state = LONG_LITERAL, i += 2, column += 2;
             else if (c == '"') state = BASIC;
             else if (c == '\'') state = LITERAL;
             break;
+        }
         case COMMENT: break;
         case BASIC:
             if (c == '\\' && i + 1 < n && text[i + 1] != '\n') ++i, ++column;
-            else if (c == '"') state = PLAIN;
+            else if (c == '"') state = PLAIN, before = c;
             break;
         case LITERAL:
-            if (c == '\'') state = PLAIN;
+            if (c == '\'') state = PLAIN, before = c;
             break;
         case LONG_BASIC:
             if (c == '\\') {
@@ -65,11 +78,11 @@ toml::source_position first_unquoted_non_ascii(const std::string& text) {
                 if (j < n && text[j] == '\n') trimming = true;
                 else if (i + 1 < n && text[i + 1] != '\n') ++i, ++column;
             } else if (at(i, "\"\"\"")) {
-                state = PLAIN, i += 2, column += 2;
+                state = PLAIN, before = '"', i += 2, column += 2;
             }
             break;
         case LONG_LITERAL:
-            if (at(i, "'''")) state = PLAIN, i += 2, column += 2;
+            if (at(i, "'''")) state = PLAIN, before = '\'', i += 2, column += 2;
             break;
         }
     }
@@ -564,11 +577,11 @@ struct Reader {
     }
 
     void read(const std::string& text) {
-        const toml::source_position plain = first_unquoted_non_ascii(text);
+        const toml::source_position plain = first_byte_not_for_the_parser(text);
         if (plain.line > 0) {
             toml::source_region at;
             at.begin = plain;
-            fail(at, "(file)", "expected plain ASCII characters outside quotes and comments");
+            fail(at, "(file)", "expected plain ASCII characters outside comments, and no control characters");
             return;
         }
         toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(file));

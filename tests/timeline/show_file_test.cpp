@@ -192,9 +192,14 @@ TEST_F(ShowFile, FaultsSayWhatAndWhere) {
         {"operation = \"blit_blend\"", "operation = \"blit\"", 28, "instance[1].operation", "do_frame, blit_blend"},
         {"name = \"badge\"", "name = \"a-name-longer-than-the-table-holds\"", 23, "instance[1].name", "at most 31 characters"},
         {"seconds = 20.0", "seconds = -1", 3, "seconds", "above 0 seconds"},
-        {"seconds = 20.0", "seconds = 20.0 \xc2\xa1", 3, "(file)", "plain ASCII characters outside quotes"},
+        {"seconds = 20.0", "seconds = 20.0 \xc2\xa1", 3, "(file)", "plain ASCII characters outside comments"},
         {"end = 20.0", "end = 20.0\nclear = \"\"\"a \\\n  \xc3\xa9\"\"\"", 16, "(file)", "plain ASCII"},
-        {"# a small show\nmodule = \"song.mod\"", "# a sm\xc3\xa9ll show\nmodule = \"s\xc3\xb2ng.xm\"", 2, "module", "s\xc3\xb2ng.xm: cannot read"},
+        {"seconds = 20.0", "seconds = 20\"\xca\x83", 3, "(file)", "plain ASCII characters outside comments"},
+        {"seconds = 20.0", "seconds = 20.0\nname = \"caf\xc3\xa9\"", 4, "(file)", "plain ASCII characters outside comments"},
+        {"seconds = 20.0", "seconds = 20\x01", 3, "(file)", "no control characters"},
+        // Letters beyond ASCII are fine in comments, refused in names.
+        {"# a small show\nmodule = \"song.mod\"", "# a sm\xc3\xa9ll show\nmodule = \"s\xc3\xb2ng.xm\"", 2, "(file)", "plain ASCII characters outside comments"},
+        {"# a small show\nmodule = \"song.mod\"", "# a sm\xc3\xa9ll show\nmodule = \"nosong.xm\"", 2, "module", "nosong.xm: cannot read"},
     };
     for (const Case& c : cases) {
         std::string text = kShow;
