@@ -9,6 +9,7 @@
 #include <random>
 
 #include "display/canvas.h"
+#include "frame_copy.h"
 #include "display/image.h"
 #include "effects/packed.h"
 #include "effects/qwave2d.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-Canvas make_frame() {
-    Canvas f;
-    canvas_allocate(&f, kWidth, kHeight);
-    canvas_clear(&f, 0x80);
-    return f;
-}
 
 uint8_t* random_pixels(int count) {
     std::mt19937 rng(1);
@@ -54,21 +49,6 @@ void BM_ClearFrameBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearFrameBuffer)->Arg(0)->Arg(0x80);
 
-double copy_ns_per_frame() {
-    static const double ns = [] {
-        static Canvas from = make_frame(), to = make_frame();
-        constexpr int kRounds = 2000;
-        for (int i = 0; i < 100; ++i) std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRounds; ++i) {
-            std::memcpy(to.pixels, from.pixels, kWidth * kHeight * 4);
-            benchmark::ClobberMemory();
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::nano>(t1 - t0).count() / kRounds;
-    }();
-    return ns;
-}
 
 WarmholeEffect& tunnel() {
     static WarmholeEffect t;

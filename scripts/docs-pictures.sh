@@ -9,6 +9,8 @@
 #                          read from the show after its set-up
 #   docs/show-sheet.png    the contact sheet of mg-capture --sheet
 #   docs/tutorial-sheet.png the contact sheet of shows/tutorial.toml
+#   docs/extras/*.png      shows/extras.toml: its contact sheet and one frame
+#                          per facility; scene 2 whole and simplified
 #
 #   scripts/docs-pictures.sh           writes them into docs/
 #   scripts/docs-pictures.sh --check   makes them in a scratch directory and
@@ -87,6 +89,23 @@ pictures+=(show-timeline.png show-sheet.png)
 "$build/mg-capture" --data "$data" --show "$root/shows/tutorial.toml" --sheet "$out/tutorial-sheet.png" \
     --fps 20 --sheet-count 24 2> /dev/null
 pictures+=(tutorial-sheet.png)
+
+# ---- the extras: the show's sheet, a frame of each facility, a simplified scene.
+mkdir -p "$out/extras"
+extras=$root/shows/extras.toml
+"$build/mg-capture" --data "$data" --show "$extras" --sheet "$out/extras/sheet.png" --fps 4 --sheet-count 24 2> /dev/null
+for shot in relief:5 path:20 grid:35 grid-scene:50; do
+    name=${shot%%:*}
+    at=${shot##*:}
+    "$build/mg-capture" --data "$data" --show "$extras" --sheet "$out/extras/$name.png" --fps 20 \
+        --start "$at" --end "$at.05" --sheet-count 1 2> /dev/null
+    pictures+=("extras/$name.png")
+done
+"$build/mg-inspect" --png "$out/extras/scene2.png" --frame 120 "$data/SCENA2.3DS" > /dev/null
+cp -r "$data" "$work/simplified"  # the side files and pictures beside the simplified scene
+"$build/mg-inspect" --simplify 25% "$data/SCENA2.3DS" "$work/simplified/SCENA2.3DS" > /dev/null
+"$build/mg-inspect" --png "$out/extras/scene2-25.png" --frame 120 "$work/simplified/SCENA2.3DS" > /dev/null
+pictures+=(extras/sheet.png extras/scene2.png extras/scene2-25.png)
 
 if (( check )); then
     for p in "${pictures[@]}"; do

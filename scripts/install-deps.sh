@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev lib3ds-dev libtomlplusplus-dev
+  libgtest-dev libgmock-dev libbenchmark-dev lib3ds-dev libtomlplusplus-dev libmeshoptimizer-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool bc
   imagemagick fonts-dejavu-core

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "effects/bump.h"
 #include "effects/fade_flash.h"
 #include "effects/picture_effect.h"
 #include "effects/qwave2d.h"
 #include "effects/scene_kind.h"
+#include "effects/sine_grid.h"
 #include "effects/warmhole.h"
 #include "effects/water.h"
 
@@ -18,6 +20,8 @@ const EffectKind* const kEffectKinds[] = {
     &kQWave2DKind,
     &kWaterKind,
     &kSceneKind,
+    &kBumpKind,
+    &kSineGridKind,
 };
 const int kEffectKindCount = static_cast<int>(std::size(kEffectKinds));
 

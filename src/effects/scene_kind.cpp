@@ -15,6 +15,7 @@
 #include "effects/scene_effect.h"
 #include "raster/raster_state.h"
 #include "render/render_context.h"
+#include "render/simplify.h"
 #include "render/zbuffer.h"
 #include "timeline/show_table.h"
 
@@ -24,6 +25,7 @@ SceneEffect g_scenes[12];
 int g_scene_count = 0;
 bool g_loaded[std::size(g_scenes)];
 int g_depth_choice[std::size(g_scenes)];
+int g_face_budget[std::size(g_scenes)];  // 0: every mesh as made
 ZBuffer* g_shared_depth = nullptr;
 
 SceneEffect* as_scene(DemoEffect* e) { return static_cast<SceneEffect*>(e); }
@@ -35,7 +37,23 @@ const ParamDecl kSceneParams[] = {
      "1: makes the depth buffer the later scenes share; 0: shares the last one made",
      [](DemoEffect* e, const ParamValue& v) { g_depth_choice[slot_of(e)] = int(v.numbers[0]); },
      [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(g_depth_choice[slot_of(e)])}; }},
+    {"faces", PARAM_INT, 1, 1, 1, 0, 1000000, {0}, 1, false,
+     "a face budget: every mesh with more faces is simplified to it at set-up (0: as made)",
+     [](DemoEffect* e, const ParamValue& v) { g_face_budget[slot_of(e)] = int(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(g_face_budget[slot_of(e)])}; }},
 };
+
+// Every mesh of the scene brought to the budget, before the set-up prepares it.
+void simplify_meshes(Scene* scene, int budget) {
+    if (budget <= 0) return;
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        QZ_Object3D* o = scene->objects[i];
+        if (o->kind != OBJECT_MESH || o->face_count <= budget) continue;
+        SimplifyMesh mesh = simplify_mesh_of(o);
+        simplify_mesh(&mesh, budget);
+        simplify_apply(o, mesh);
+    }
+}
 
 // A scene loaded again keeps the one it replaces until the instances that
 // draw into its textures have the new ones (or, after a failed read, until
@@ -70,6 +88,7 @@ ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
     const char* name = entry.files[0];
     const bool make = !again && g_depth_choice[slot] == kMakeDepthBuffer;
     ReadResult read = load_scene_checked(scene, name);
+    if (read.ok) simplify_meshes(scene, g_face_budget[slot]);
     // A set-up failure (no camera, a hierarchy that loops) names the scene
     // and its file first.
     if (read.ok)

@@ -159,3 +159,48 @@ TEST(MgInspect, CommandLine) {
         EXPECT_EQ(r.out, "mg-inspect: " + std::string(b.message) + " (mg-inspect --help lists the options)\n");
     }
 }
+
+TEST(MgInspect, SimplifyWritesEitherFormatAndReportsTheFaces) {
+    TempDir dir;
+    const std::string in = kFixtures + "/3ds/fels.3ds";
+    struct Case {
+        const char* budget;
+        const char* out;
+        const char* faces;
+    } cases[] = {{"25%", "fels.3ds", "faces 768 -> 192"}, {"300", "fels.q3d", "faces 768 -> 300"}};
+    for (const Case& c : cases) {
+        const std::string out = dir.path + "/" + c.out;
+        const ToolRun r = run(std::string("--simplify ") + c.budget + " " + in + " " + out, false);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("Default: ") + c.faces), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("surface distance mean"), std::string::npos) << r.out;
+        // The engine reads what was written, with the faces' material group kept.
+        const ToolRun back = run(out, false);
+        EXPECT_EQ(back.status, 0) << back.out;
+        EXPECT_NE(back.out.find(std::string("faces: ") + (c.faces + 13)), std::string::npos) << back.out;
+    }
+    const ToolRun material = run(dir.path + "/fels.3ds", false);
+    EXPECT_NE(material.out.find("face_materials: Default (192)"), std::string::npos) << material.out;
+}
+
+TEST(MgInspect, SimplifyRefusesBadBudgetsAndFilesByName) {
+    TempDir dir;
+    const std::string in = kFixtures + "/3ds/fels.3ds";
+    const struct {
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--simplify 12x " + in + " " + dir.path + "/a.3ds", 1, "face budget \"12x\""},
+        {"--simplify 150% " + in + " " + dir.path + "/a.3ds", 1, "face budget \"150%\""},
+        {"--simplify 10 " + in + " " + dir.path + "/a.obj", 1, "a.obj: the output's extension"},
+        {"--simplify 10 " + dir.path + "/none.3ds " + dir.path + "/a.3ds", 1, "none.3ds: cannot open"},
+        {"--simplify 10 " + in + " /nonexistent-dir/a.3ds", 1, "cannot write"},
+        {"--simplify 10 " + in, 2, "needs FACES, IN and OUT"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args, true);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+}

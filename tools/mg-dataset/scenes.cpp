@@ -66,7 +66,7 @@ std::string haze(const char* picture, int level) {
 
 // The whole sphere of space around a scene, seen from inside.
 Mesh space_sphere(float radius, int material) {
-    Mesh m = sphere(radius, 12, 24, material);
+    Mesh m = sphere(radius, 8, 16, material);
     turn_inside(&m);
     return m;
 }
@@ -84,7 +84,7 @@ void add_lake_world(SceneBuild* b, float radius, float y) {
     const int dusk = b->material("DUSK", sky("dusk.jpg"));
     const int lake = b->material("LAKE", sky("lake.jpg"));
     const int mist = b->material("MIST", haze("mist.jpg", 70));
-    Mesh dome_mesh = dome(radius, 8, 32, 3, dusk);
+    Mesh dome_mesh = dome(radius, 6, 24, 3, dusk);
     translate(&dome_mesh, {0, y, 0});
     b->object("Sky", dome_mesh);
     const int cells = 16;
@@ -101,7 +101,8 @@ void scene1(Output* out) {
     const int core = b.material("CORE", tex("marble.jpg") + env("chrome.jpg") + "mapsmixtype = \"ADD\";");
     // The ring stands facing the viewer and turns about its own axis, so
     // the picture slides round it; it rocks a little as it goes.
-    Mesh ring_mesh = torus(70, 34, 96, 40, efx);
+    // 40 x 16 keeps the outline within about half a pixel at the shots' distances.
+    Mesh ring_mesh = torus(70, 34, 40, 16, efx);
     transform(&ring_mesh, rotation({1, 0, 0}, kPiF / 2));
     QZ_Object3D* ring = b.object("Ring", ring_mesh);
     set_track(&ring->pos_track, {{0, {0, 0, 0}}});
@@ -109,7 +110,7 @@ void scene1(Output* out) {
     for (int k = 1; k <= 6; ++k)
         turn.push_back({k * 1099 / 6, {k % 2 ? 0.25f : -0.25f, k % 3 ? 0.2f : -0.2f, 1}, radians(-60)});
     set_track(&ring->rot_track, turn);
-    Mesh ball = sphere(26, 28, 40, core);
+    Mesh ball = sphere(26, 20, 30, core);
     displace(&ball, {0, 0, 0}, [](vec3 p) { return 2.5f * trig_sin(p.x * 0.4f) * trig_sin(p.y * 0.4f) * trig_sin(p.z * 0.4f); });
     QZ_Object3D* ball_object = b.object("Core", ball);
     set_track(&ball_object->pos_track, {{0, {0, 0, 0}}});
@@ -411,8 +412,8 @@ void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
     const int roof = b->material("ROOF", sky("tiles.pcx"));
     const int window = b->material("WINDOW", sky("window.jpg"));
     const int rays = b->material("RAYS", haze("rays.jpg", 80));
-    b->object("Floor", ground(half, half, 14, 14, 8, tiles), {0, floor_y, 0});
-    Mesh ceiling = ground(half, half, 6, 6, 4, roof);
+    b->object("Floor", ground(half, half, 7, 7, 8, tiles), {0, floor_y, 0});
+    Mesh ceiling = ground(half, half, 3, 3, 4, roof);
     turn_inside(&ceiling);
     b->object("Ceiling", ceiling, {0, floor_y + height, 0});
     // Walls face into the room: a panel faces -z; turned about y it faces
@@ -428,7 +429,7 @@ void add_workshop(SceneBuild* b, float half, float floor_y, float height) {
                            {"WallLeft", -90, {-half, wall_y, 0}},
                            {"WallRight", 90, {half, wall_y, 0}}};
     for (const Wall& w : walls) {
-        Mesh m = panel(half, height / 2, 10, 4, 7, 2.5f, wall);
+        Mesh m = panel(half, height / 2, 5, 2, 7, 2.5f, wall);
         transform(&m, rotation({0, 1, 0}, radians(w.angle)));
         b->object(w.name, m, w.at);
     }

@@ -22,6 +22,7 @@
 #include "runtime/kinds_reference.h"
 #include "scene_files.h"
 #include "show_report.h"
+#include "simplify.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char kUsage[] =
     "       mg-inspect [--json] --png OUT [--frame N] [--light] SCENE\n"
     "       mg-inspect [--json] [--png OUT] SHOW.toml\n"
     "       mg-inspect --kinds\n"
+    "       mg-inspect --simplify FACES IN OUT\n"
     "\n"
     "Reads each FILE as the Morrowglint engine does and prints what it found.\n"
     "\n"
@@ -77,6 +79,14 @@ const char kUsage[] =
     "              takes exactly one FILE\n"
     "  --png OUT   render SCENE into OUT (see Rendering)\n"
     "  --frame N   the frame to render (default 0)\n"
+    "  --simplify FACES IN OUT\n"
+    "              read the scene file IN (.3ds, or .q3d with the materials\n"
+    "              file of its base name), bring every mesh to FACES faces (a\n"
+    "              count, or a share of each mesh like 25%) by edge collapses,\n"
+    "              write OUT (3DS or Q3D by its extension) and report per mesh\n"
+    "              the faces and the error before and after: the largest\n"
+    "              collapse's quadric error and the sampled surface distance\n"
+    "              from the original (mean, max) over the bounding-box diagonal\n"
     "  --light     with --png: add a white omni light at the camera's eye, so\n"
     "              faces without a material of their own are lit (built-in RGB)\n"
     "  --kinds     print the reference of every kind of effect and its\n"
@@ -97,6 +107,7 @@ struct Options {
     int frame = 0;
     bool light = false;
     std::vector<std::string> files;
+    std::string simplify_budget;  // set: --simplify with files[0] IN, files[1] OUT
 };
 
 // A bad command line: what is wrong, on one line, and where the options are.
@@ -128,6 +139,11 @@ Options parse(int argc, char** argv) {
         } else if (a == "--png") {
             if (i + 1 >= argc) usage_error("--png needs an output file");
             o.png_path = argv[++i];
+        } else if (a == "--simplify") {
+            if (i + 3 >= argc) usage_error("--simplify needs FACES, IN and OUT");
+            o.simplify_budget = argv[++i];
+            o.files.push_back(argv[++i]);
+            o.files.push_back(argv[++i]);
         } else if (a == "--light") {
             o.light = true;
         } else if (a == "--frame") {
@@ -142,6 +158,8 @@ Options parse(int argc, char** argv) {
         }
     }
     if (o.files.empty()) usage_error("no input file");
+    if (!o.simplify_budget.empty() && (o.files.size() != 2 || !o.ppm_path.empty() || !o.png_path.empty()))
+        usage_error("--simplify takes FACES, IN and OUT and nothing else");
     if (!o.ppm_path.empty() && o.files.size() != 1) usage_error("--ppm takes exactly one input file");
     if (!o.png_path.empty() && (o.files.size() != 1 || !o.ppm_path.empty()))
         usage_error("--png takes exactly one scene and no --ppm");
@@ -205,6 +223,12 @@ int main(int argc, char** argv) {
     // fail quietly instead of ending the program with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     const Options options = parse(argc, argv);
+    if (!options.simplify_budget.empty()) {
+        std::string error;
+        if (simplify_scene(options.simplify_budget, options.files[0], options.files[1], stdout, &error)) return 0;
+        std::fprintf(stderr, "mg-inspect: %s\n", error.c_str());
+        return 1;
+    }
     const bool show_progress = options.files.size() > 1 && ::isatty(STDERR_FILENO);
 
     int failures = 0;

@@ -305,6 +305,8 @@ bool failed(const ReadResult& read, std::string* error) {
     return true;
 }
 
+}  // namespace
+
 // The names of all face material groups of the file's meshes, once each,
 // in the order met. The reader has already accepted the file.
 std::vector<std::string> group_names(const std::vector<uint8_t>& file_bytes, const char* name) {
@@ -339,7 +341,6 @@ std::vector<std::string> group_names(const std::vector<uint8_t>& file_bytes, con
     return names;
 }
 
-}  // namespace
 
 bool is_scene_base_name(const std::string& path) {
     const size_t slash = path.rfind('/');

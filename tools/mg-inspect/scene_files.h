@@ -25,7 +25,9 @@
 // fails the file with the reader's message.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report.h"
 
@@ -35,3 +37,7 @@ bool inspect_scene(const std::string& base_path, Report* report, std::string* er
 
 // True when the last part of path has no dot: a scene's base name.
 bool is_scene_base_name(const std::string& path);
+
+// The names of all face material groups of a 3DS file's meshes, once each,
+// in the order met. The reader must have accepted the file.
+std::vector<std::string> group_names(const std::vector<uint8_t>& file_bytes, const char* name);
