@@ -14,6 +14,7 @@ struct RowTiming {
     int16_t jump = -1;   // order to go to
     int16_t break_row = -1;
     uint8_t delay = 0;   // rows repeated
+    bool loops = false;  // E6x: the walk does not time pattern loops
 };
 
 struct Pattern {
@@ -41,6 +42,8 @@ void take_effect(RowTiming* t, unsigned effect, unsigned param) {
         t->break_row = int16_t((param >> 4) * 10 + (param & 15));
     } else if (effect == 0x0E && (param >> 4) == 0x0E) {
         if (t->delay == 0) t->delay = uint8_t(param & 15);
+    } else if (effect == 0x0E && (param >> 4) == 0x06 && (param & 15)) {
+        t->loops = true;
     }
 }
 
@@ -196,6 +199,11 @@ ReadResult read_module_song(const char* file_name, const uint8_t* bytes, size_t 
         return read_failuref("%s: not a module the page can read (it reads XM and ProTracker MOD modules)",
                              file_name);
     if (!problem.empty()) return read_failuref("%s: %s", file_name, problem.c_str());
+    for (size_t p = 0; p < layout.patterns.size(); ++p)
+        for (size_t r = 0; r < layout.patterns[p].timing.size(); ++r)
+            if (layout.patterns[p].timing[r].loops)
+                return read_failuref("%s: pattern %zu, row %zu loops (E6x): the page cannot time pattern loops",
+                                     file_name, p, r);
     walk(layout, song);
     return ReadResult{};
 }

@@ -8,7 +8,8 @@
 // Reads XM (FastTracker 2) and four- to 32-channel ProTracker modules. The
 // song is walked as a player walks it: speed and tempo (Fxx), position
 // jumps (Bxx), pattern breaks (Dxx) and pattern delays (EEx); it ends at the
-// end of the order list or where it comes back to a row it played. A tick
+// end of the order list or where it comes back to a row it played. A module
+// with pattern loops (E6x) is refused. A tick
 // lasts 2.5 / tempo seconds, rounded to whole samples at 48 kHz as the
 // module library does. Every read is checked against the end of the bytes:
 // a cut or damaged module is refused, the message naming the file.

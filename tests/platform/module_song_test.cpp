@@ -15,6 +15,9 @@ TEST(ModuleSong, DamagedModulesAreRefusedByName) {
     const std::vector<uint8_t> mod = tiny_module(2);
     std::vector<uint8_t> no_orders = mod;
     no_orders[950] = 0;
+    std::vector<uint8_t> looping = mod;
+    looping[1084 + 64 * 16 + (3 * 4 + 2) * 4 + 2] = 0x0E;  // pattern 1, row 3, channel 3: E62
+    looping[1084 + 64 * 16 + (3 * 4 + 2) * 4 + 3] = 0x62;
     std::vector<uint8_t> xm(81, 0);
     std::memcpy(xm.data(), "Extended Module: ", 17);
     xm[60] = 20;  // header of 20 bytes, then no pattern data
@@ -33,6 +36,7 @@ TEST(ModuleSong, DamagedModulesAreRefusedByName) {
         {std::vector<uint8_t>(xm.begin(), xm.begin() + 40), "cut short"},
         {xm, "pattern 0"},
         {xm_many, "beyond the format"},
+        {looping, "pattern 1, row 3 loops (E6x)"},
         {std::vector<uint8_t>(2000, 0x55), "XM and ProTracker MOD"},
         {{}, "XM and ProTracker MOD"},
     };
