@@ -188,6 +188,7 @@ for f in src/*/*.cpp src/platform/web/*.cpp src/main_web.cpp; do
     src/platform/events.cpp|src/platform/message_box.cpp|src/platform/music.cpp|\
     src/platform/presentation.cpp|src/platform/window.cpp|src/display/png_file.cpp|\
     src/platform/file_watch.cpp|src/platform/child_process.cpp|src/platform/module_timing.cpp|\
+    src/platform/sync_socket.cpp|\
     src/runtime/player_main.cpp) continue ;;
   esac
   engine_sources+=("$root/$f")

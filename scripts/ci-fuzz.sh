@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build_dir=${MG_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(pcx jpeg reader_3ds reader_q3d side_text render_scene show_file)
+targets=(pcx jpeg reader_3ds reader_q3d side_text render_scene show_file sync_wire)
 
 CXX=clang++ scripts/configure.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release \
   -DMG_FUZZ=ON -DMG_TESTS=OFF -DMG_BENCH=OFF -DMG_HEADER_CHECKS=OFF
