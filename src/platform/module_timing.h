@@ -16,8 +16,8 @@
 //
 // A file that cannot be read, or that libopenmpt cannot play, is refused:
 // the message names the file. The page has no module decoder of its own:
-// there a file that can be read has a bar count of -1 and no times
-// (platform/web/module_timing.cpp).
+// there the times are read from the module's structure
+// (platform/module_song.h, through platform/web/module_timing.cpp).
 #pragma once
 
 #include "platform/message.h"

@@ -326,8 +326,6 @@ struct Reader {
         if (!integer(pair->get(0), key, 0, 1 << 20, &bar) || !integer(pair->get(1), key, 0, 1 << 20, &row))
             return false;
         if (!open_timing(key)) return false;
-        if (module_bar_count(timing) < 0)
-            return fail(node->source(), key, "expected seconds: this program cannot read the module's bars");
         if (!module_seconds_at(timing, bar, row, seconds)) {
             const int rows = module_bar_rows(timing, bar);
             if (rows > 0)

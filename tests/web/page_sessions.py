@@ -513,9 +513,9 @@ def show_session(base, site, data_dir, capture, work):
     page = Browser(['--autoplay-policy=no-user-gesture-required'])
     try:
         served = os.path.join(site, 'shows', 'page.toml')
-        tutorial = open(os.path.join(site, 'shows', 'tutorial.toml')).read()
-        open(served, 'w').write(tutorial.replace('window = { bars = [[8, 23], [9, 4]] }',
-                                                 'window = { seconds = [21.6, 22.3] }'))
+        # The tutorial as it is (its flash has a window in bars), in a file
+        # of its own that the session can change on the server.
+        open(served, 'w').write(open(os.path.join(site, 'shows', 'tutorial.toml')).read())
         if not start_show(page, base + '/index.html?dev&show=page'):
             return
         shown = 'window.mgState.shownMs.toFixed(3)'
