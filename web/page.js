@@ -268,10 +268,18 @@ start.addEventListener('click', () => {
       Module.callMain(showArgs);
       if (dev) watchDataFiles();
     }, 0);
-    // ?press=KEYCODE: that key two seconds into the show (the tests).
+    // ?press=KEYCODE: that key once the show has presented frames for two
+    // seconds (the tests; a loaded machine may take long to set up).
     if (params.has('press')) {
       const keyCode = Number(params.get('press'));
-      setTimeout(() => document.dispatchEvent(new KeyboardEvent('keydown', { keyCode })), 2000);
+      let firstFrameAt = 0;
+      const pressWhenPlaying = () => {
+        if (state.frames > 1 && !firstFrameAt) firstFrameAt = performance.now();
+        if (firstFrameAt && performance.now() - firstFrameAt >= 2000)
+          document.dispatchEvent(new KeyboardEvent('keydown', { keyCode }));
+        else setTimeout(pressWhenPlaying, 50);
+      };
+      pressWhenPlaying();
     }
   };
   player.onInitialized(() => begin(new Music(player)));
