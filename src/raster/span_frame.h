@@ -572,43 +572,40 @@ struct QuadsEnd {
     double w;
 };
 
-// Four pixels a round from column x while four remain. Textures too large
-// for 16-bit texel coordinates stay with the one-pixel loop. The values and
-// the constants are its own copies, so that the caller's stay in registers.
-template <class F, bool WritesDepth>
-[[gnu::noinline]] QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
-                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
-    const SpanContext c = span_context(raster_state);
-    const int32_t quads = (end - x) >> 2;
-    if constexpr (F::texture)
-        if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
-            uint32_t(c.texture_shift) > 14u)
-            return {x, w};
-    if constexpr (F::envmap)
-        if (uint32_t(c.envmap_shift) > 31u) return {x, w};
-
-    QuadValues lanes;
-    __m128i lane_steps[VALUE_COUNT];
-    for (int k = 0; k < VALUE_COUNT; ++k)
-        if (uses_value<F>(k)) {
-            const uint32_t q = values.q[k], dq = values.dq[k];
-            lanes.q[k] = _mm_setr_epi32(int(q), int(q + dq), int(q + 2 * dq), int(q + 3 * dq));
-            lane_steps[k] = _mm_set1_epi32(int(4 * dq));
-        }
+// The constants of the four-pixel texel and map look-ups.
+struct QuadFetch {
     // Per pixel the 16-bit pair (column, row) = the integer parts of u and
     // v masked; one multiply-add with (1, 2^shift) gives the texel index.
-    const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
-    const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
-    // Only a texture's shift is in range; other members never read weights.
-    const __m128i weights =
-        _mm_set1_epi32(F::texture ? int(1u << (16 + c.texture_shift) | 1u) : 0);
+    __m128i high_half, masks, weights;
     // The environment map index, compared without sign by moving both
     // sides down by 2^31.
-    const __m128i envmap_shift = _mm_cvtsi32_si128(c.envmap_shift);
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i envmap_last = _mm_set1_epi32(int(c.envmap_last));
-    const __m128i envmap_last_signed = _mm_xor_si128(envmap_last, sign);
-    auto sources = [&]() {
+    __m128i envmap_shift, sign, envmap_last, envmap_last_signed;
+
+    template <class F>
+    static QuadFetch of(const SpanContext& c) {
+        const __m128i sign = _mm_set1_epi32(INT32_MIN);
+        const __m128i envmap_last = _mm_set1_epi32(int(c.envmap_last));
+        // Only a texture's shift is in range; other members never read weights.
+        return {_mm_set1_epi32(int(0xFFFF0000u)), _mm_set1_epi32(c.row_mask << 16 | c.column_mask),
+                _mm_set1_epi32(F::texture ? int(1u << (16 + c.texture_shift) | 1u) : 0),
+                _mm_cvtsi32_si128(c.envmap_shift), sign, envmap_last, _mm_xor_si128(envmap_last, sign)};
+    }
+
+    // Textures too large for 16-bit texel coordinates stay with the
+    // one-pixel loop.
+    template <class F>
+    static bool fits(const SpanContext& c) {
+        if constexpr (F::texture)
+            if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
+                uint32_t(c.texture_shift) > 14u)
+                return false;
+        if constexpr (F::envmap)
+            if (uint32_t(c.envmap_shift) > 31u) return false;
+        return true;
+    }
+
+    template <class F>
+    QuadSources sources(const SpanContext& c, const QuadValues& lanes) const {
         QuadSources p{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), lanes};
         if constexpr (F::texture) {
             const __m128i pairs = _mm_or_si128(_mm_srli_epi32(lanes.q[VALUE_U], 16),
@@ -627,7 +624,28 @@ template <class F, bool WritesDepth>
             p.envel = gather(clamped, [&](uint32_t i) { return c.envmap[i]; });
         }
         return p;
-    };
+    }
+};
+
+// Four pixels a round from column x while four remain. The values and
+// the constants are its own copies, so that the caller's stay in registers.
+template <class F, bool WritesDepth>
+[[gnu::noinline]] QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
+                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
+    const SpanContext c = span_context(raster_state);
+    const int32_t quads = (end - x) >> 2;
+    if (!QuadFetch::fits<F>(c)) return {x, w};
+
+    QuadValues lanes;
+    __m128i lane_steps[VALUE_COUNT];
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const uint32_t q = values.q[k], dq = values.dq[k];
+            lanes.q[k] = _mm_setr_epi32(int(q), int(q + dq), int(q + 2 * dq), int(q + 3 * dq));
+            lane_steps[k] = _mm_set1_epi32(int(4 * dq));
+        }
+    const QuadFetch fetch = QuadFetch::of<F>(c);
+    auto sources = [&]() { return fetch.sources<F>(c, lanes); };
     const int32_t stop = x + 4 * quads;
     // How the four w of a round are made. Exact: w + k dw for k = 0 to 3,
     // stepped by 4 dw, which steps_are_exact allows; when w + bias and its
@@ -786,6 +804,108 @@ template <class F, bool WritesDepth>
     }
 }
 
+// ---- Rows shorter than two rounds: four pixels a round from the row's
+// first column, the last round's pixels past its end masked off, and w
+// stepped one pixel at a time as the one-pixel loop steps it. A round
+// reads and writes back its whole four pixels, so these rows are taken
+// only where the rounds lie inside the target's row.
+
+// What the short rows of a section share.
+struct ShortRows {
+    QuadFetch fetch;
+    __m128i offsets[VALUE_COUNT];  // 0, dq, 2 dq and 3 dq of the values read
+    __m128i round[VALUE_COUNT];    // 4 dq
+    bool fits;                     // QuadFetch::fits
+};
+
+// Value k of s in every lane.
+inline __m128i value_in_lanes(const LaneValues& s, int k) {
+    switch (k) {
+        case VALUE_U: return _mm_shuffle_epi32(s.maps, 0x00);
+        case VALUE_V: return _mm_shuffle_epi32(s.maps, 0x55);
+        case VALUE_EU: return _mm_shuffle_epi32(s.maps, 0xAA);
+        case VALUE_EV: return _mm_shuffle_epi32(s.maps, 0xFF);
+        case VALUE_R: return _mm_shuffle_epi32(s.colours, 0xAA);
+        case VALUE_G: return _mm_shuffle_epi32(s.colours, 0x55);
+        default: return _mm_shuffle_epi32(s.colours, 0x00);
+    }
+}
+
+template <class F>
+inline ShortRows short_rows(const SpanContext& c, const LaneValues& step) {
+    ShortRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c)};
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const __m128i d = value_in_lanes(step, k), d2 = _mm_add_epi32(d, d);
+            r.offsets[k] = _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(d2, high));
+            r.round[k] = _mm_add_epi32(d2, d2);
+        }
+    return r;
+}
+
+inline __m128i lanes_where(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Whether w + k dw is exact in double for k = 0 to 15, w and dw singles,
+// w normal: both are whole multiples of the last place of the one with the
+// lower exponent, and with exponents at most 24 apart the sums stay below
+// 2^53 of those. Then w + k dw is what stepping w by dw k times gives.
+inline bool single_steps_are_exact(float w, float dw) {
+    const int ew = int(std::bit_cast<uint32_t>(w) >> 23) & 255;
+    const int ed = int(std::bit_cast<uint32_t>(dw) >> 23) & 255;
+    if (ew == 0 || ew == 255) return false;
+    if (dw == 0) return true;
+    return ed != 0 && ed != 255 && std::abs(ew - ed) <= 24;
+}
+
+// Columns x to end - 1 of a row (depth, out and in at its column 0), w
+// the run's first w; Exact: single_steps_are_exact(w, dw).
+template <class F, bool WritesDepth, bool Exact>
+[[gnu::always_inline]] inline void paint_short_row(const SpanContext& c, const ShortRows& r,
+                                                   const LaneValues& s, double w, double dw,
+                                                   double bias, int32_t x, int32_t end,
+                                                   int32_t* depth, uint32_t* out,
+                                                   const uint32_t* in) {
+    QuadValues lanes;
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(value_in_lanes(s, k), r.offsets[k]);
+    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128d bias2 = _mm_set1_pd(bias);
+    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(0, dw));
+    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(2 * dw, 3 * dw));
+    const __m128d w_round = _mm_set1_pd(4 * dw);
+    for (; x < end; x += 4) {
+        if constexpr (!Exact) {
+            const double w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+            w = w3 + dw;
+            w01 = _mm_setr_pd(w0, w1);
+            w23 = _mm_setr_pd(w2, w3);
+        }
+        const __m128 z01 = _mm_cvtpd_ps(_mm_add_pd(w01, bias2));
+        const __m128 z23 = _mm_cvtpd_ps(_mm_add_pd(w23, bias2));
+        const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
+        auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
+        const __m128i old_depth = _mm_loadu_si128(depth4);
+        const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(z, old_depth),
+                                           _mm_cmpgt_epi32(_mm_set1_epi32(end - x), columns));
+        if (_mm_movemask_ps(_mm_castsi128_ps(pass))) {
+            QuadSources p = r.fetch.sources<F>(c, lanes);
+            if constexpr (F::dest) p.dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            auto* out4 = reinterpret_cast<__m128i*>(out + x);
+            _mm_storeu_si128(out4, lanes_where(pass, Quad<F>::pixels(c, p), _mm_loadu_si128(out4)));
+            if constexpr (WritesDepth) _mm_storeu_si128(depth4, lanes_where(pass, z, old_depth));
+        }
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], r.round[k]);
+        if constexpr (Exact) {
+            w01 = _mm_add_pd(w01, w_round);
+            w23 = _mm_add_pd(w23, w_round);
+        }
+    }
+}
+
 #else
 template <class F>
 constexpr bool kHasQuadPath = false;
@@ -866,14 +986,15 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
 // One row as paint_row paints it with the four-pixel paths on, the left
 // end's values in lanes.
 template <class F, bool WritesDepth>
-[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const LaneValues& step,
-                                                  double dw, int32_t left_x,
+[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const ShortRows& shorts,
+                                                  const LaneValues& step, double dw, int32_t left_x,
                                                   int32_t right_x, float left_w,
                                                   const LaneValues& left, int32_t row_offset) {
     int32_t first = int32_t(uint32_t(left_x) + 0xFFFFu) >> 16;
     int32_t end = int32_t(uint32_t(right_x) + 0xFFFFu) >> 16;
     LaneValues s = left;
     double w = left_w;
+    const bool w_is_left_w = first >= 0;
     if (first < 0) {
         s = lane_skip(s, step, uint32_t(-first));
         w += double(-first) * dw;
@@ -886,7 +1007,15 @@ template <class F, bool WritesDepth>
     uint32_t* out = t.out + row_offset;
     const uint32_t* in = t.in + row_offset;
     int32_t x = first;
-    if (end - x >= 8) {
+    if (end - x < 8) {
+        if (shorts.fits && x + ((end - x + 3) & ~3) <= t.width) {
+            if (w_is_left_w && single_steps_are_exact(left_w, float(dw)))
+                paint_short_row<F, WritesDepth, true>(t.c, shorts, s, w, dw, t.bias, x, end, depth, out, in);
+            else
+                paint_short_row<F, WritesDepth, false>(t.c, shorts, s, w, dw, t.bias, x, end, depth, out, in);
+            return;
+        }
+    } else {
         int32_t q[VALUE_COUNT] = {}, dq[VALUE_COUNT] = {};
         store_lane_values<F>(s, q);
         store_lane_values<F>(step, dq);
@@ -912,8 +1041,9 @@ template <class F, bool WritesDepth>
     int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
     float left_w = e.left_w;
     int32_t row = e.row;
+    const ShortRows shorts = short_rows<F>(t.c, step);
     for (; row < e.end_row; ++row) {
-        paint_lane_row<F, WritesDepth>(t, step, dw, left_x, right_x, left_w, left, row_offset);
+        paint_lane_row<F, WritesDepth>(t, shorts, step, dw, left_x, right_x, left_w, left, row_offset);
         row_offset += t.width;
         left_x = fixed_add(left_x, e.left_x_step);
         right_x = fixed_add(right_x, e.right_x_step);
