@@ -332,6 +332,19 @@ inline bool steps_are_exact(double w, double dw, int32_t n) {
     return std::fabs(w) + double(n) * std::fabs(dw) < power;
 }
 
+// Whether w + k dw is exact in double for k = 0 to n + 2 (n >= 0),
+// w and dw singles, w normal: both are whole multiples of the last place
+// of the one with the lower exponent, and with exponents at most
+// 29 - bit_width(n + 3) apart the sums stay below 2^53 of those. Then
+// w + k dw is what stepping w by dw k times gives.
+inline bool single_steps_are_exact(float w, float dw, int32_t n) {
+    const int ew = int(std::bit_cast<uint32_t>(w) >> 23) & 255;
+    const int ed = int(std::bit_cast<uint32_t>(dw) >> 23) & 255;
+    if (ew == 0 || ew == 255) return false;
+    if (dw == 0) return true;
+    return ed != 0 && ed != 255 && std::abs(ew - ed) <= 29 - std::bit_width(uint32_t(n + 3));
+}
+
 #if MG_SSE2
 // ---- Four-pixel stages: the stages above on four pixels at once, a pixel
 // to each 32-bit lane and a channel to each byte. Each gives the channel
@@ -804,108 +817,6 @@ template <class F, bool WritesDepth>
     }
 }
 
-// ---- Rows shorter than two rounds: four pixels a round from the row's
-// first column, the last round's pixels past its end masked off, and w
-// stepped one pixel at a time as the one-pixel loop steps it. A round
-// reads and writes back its whole four pixels, so these rows are taken
-// only where the rounds lie inside the target's row.
-
-// What the short rows of a section share.
-struct ShortRows {
-    QuadFetch fetch;
-    __m128i offsets[VALUE_COUNT];  // 0, dq, 2 dq and 3 dq of the values read
-    __m128i round[VALUE_COUNT];    // 4 dq
-    bool fits;                     // QuadFetch::fits
-};
-
-// Value k of s in every lane.
-inline __m128i value_in_lanes(const LaneValues& s, int k) {
-    switch (k) {
-        case VALUE_U: return _mm_shuffle_epi32(s.maps, 0x00);
-        case VALUE_V: return _mm_shuffle_epi32(s.maps, 0x55);
-        case VALUE_EU: return _mm_shuffle_epi32(s.maps, 0xAA);
-        case VALUE_EV: return _mm_shuffle_epi32(s.maps, 0xFF);
-        case VALUE_R: return _mm_shuffle_epi32(s.colours, 0xAA);
-        case VALUE_G: return _mm_shuffle_epi32(s.colours, 0x55);
-        default: return _mm_shuffle_epi32(s.colours, 0x00);
-    }
-}
-
-template <class F>
-inline ShortRows short_rows(const SpanContext& c, const LaneValues& step) {
-    ShortRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c)};
-    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
-    for (int k = 0; k < VALUE_COUNT; ++k)
-        if (uses_value<F>(k)) {
-            const __m128i d = value_in_lanes(step, k), d2 = _mm_add_epi32(d, d);
-            r.offsets[k] = _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(d2, high));
-            r.round[k] = _mm_add_epi32(d2, d2);
-        }
-    return r;
-}
-
-inline __m128i lanes_where(__m128i mask, __m128i yes, __m128i no) {
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Whether w + k dw is exact in double for k = 0 to 15, w and dw singles,
-// w normal: both are whole multiples of the last place of the one with the
-// lower exponent, and with exponents at most 24 apart the sums stay below
-// 2^53 of those. Then w + k dw is what stepping w by dw k times gives.
-inline bool single_steps_are_exact(float w, float dw) {
-    const int ew = int(std::bit_cast<uint32_t>(w) >> 23) & 255;
-    const int ed = int(std::bit_cast<uint32_t>(dw) >> 23) & 255;
-    if (ew == 0 || ew == 255) return false;
-    if (dw == 0) return true;
-    return ed != 0 && ed != 255 && std::abs(ew - ed) <= 24;
-}
-
-// Columns x to end - 1 of a row (depth, out and in at its column 0), w
-// the run's first w; Exact: single_steps_are_exact(w, dw).
-template <class F, bool WritesDepth, bool Exact>
-[[gnu::always_inline]] inline void paint_short_row(const SpanContext& c, const ShortRows& r,
-                                                   const LaneValues& s, double w, double dw,
-                                                   double bias, int32_t x, int32_t end,
-                                                   int32_t* depth, uint32_t* out,
-                                                   const uint32_t* in) {
-    QuadValues lanes;
-    for (int k = 0; k < VALUE_COUNT; ++k)
-        if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(value_in_lanes(s, k), r.offsets[k]);
-    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128d bias2 = _mm_set1_pd(bias);
-    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(0, dw));
-    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(2 * dw, 3 * dw));
-    const __m128d w_round = _mm_set1_pd(4 * dw);
-    for (; x < end; x += 4) {
-        if constexpr (!Exact) {
-            const double w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
-            w = w3 + dw;
-            w01 = _mm_setr_pd(w0, w1);
-            w23 = _mm_setr_pd(w2, w3);
-        }
-        const __m128 z01 = _mm_cvtpd_ps(_mm_add_pd(w01, bias2));
-        const __m128 z23 = _mm_cvtpd_ps(_mm_add_pd(w23, bias2));
-        const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
-        auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
-        const __m128i old_depth = _mm_loadu_si128(depth4);
-        const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(z, old_depth),
-                                           _mm_cmpgt_epi32(_mm_set1_epi32(end - x), columns));
-        if (_mm_movemask_ps(_mm_castsi128_ps(pass))) {
-            QuadSources p = r.fetch.sources<F>(c, lanes);
-            if constexpr (F::dest) p.dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-            auto* out4 = reinterpret_cast<__m128i*>(out + x);
-            _mm_storeu_si128(out4, lanes_where(pass, Quad<F>::pixels(c, p), _mm_loadu_si128(out4)));
-            if constexpr (WritesDepth) _mm_storeu_si128(depth4, lanes_where(pass, z, old_depth));
-        }
-        for (int k = 0; k < VALUE_COUNT; ++k)
-            if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], r.round[k]);
-        if constexpr (Exact) {
-            w01 = _mm_add_pd(w01, w_round);
-            w23 = _mm_add_pd(w23, w_round);
-        }
-    }
-}
-
 #else
 template <class F>
 constexpr bool kHasQuadPath = false;
@@ -983,10 +894,107 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
 }
 
 #if MG_SSE2
+// ---- The rows of the lane walk: four pixels a round from the row's first
+// column, the last round's pixels past the row's end masked off, while a
+// round lies inside the target's row (it reads and writes back all four
+// pixels); the rest one pixel at a time.
+
+// What the rows of a section share.
+struct RoundRows {
+    QuadFetch fetch;
+    __m128i offsets[VALUE_COUNT];  // 0, dq, 2 dq and 3 dq of the values read
+    __m128i round[VALUE_COUNT];    // 4 dq
+    bool fits;                     // QuadFetch::fits
+};
+
+// Value k of s in every lane.
+inline __m128i value_in_lanes(const LaneValues& s, int k) {
+    switch (k) {
+        case VALUE_U: return _mm_shuffle_epi32(s.maps, 0x00);
+        case VALUE_V: return _mm_shuffle_epi32(s.maps, 0x55);
+        case VALUE_EU: return _mm_shuffle_epi32(s.maps, 0xAA);
+        case VALUE_EV: return _mm_shuffle_epi32(s.maps, 0xFF);
+        case VALUE_R: return _mm_shuffle_epi32(s.colours, 0xAA);
+        case VALUE_G: return _mm_shuffle_epi32(s.colours, 0x55);
+        default: return _mm_shuffle_epi32(s.colours, 0x00);
+    }
+}
+
+template <class F>
+inline RoundRows round_rows(const SpanContext& c, const LaneValues& step) {
+    RoundRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c)};
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const __m128i d = value_in_lanes(step, k), d2 = _mm_add_epi32(d, d);
+            r.offsets[k] = _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(d2, high));
+            r.round[k] = _mm_add_epi32(d2, d2);
+        }
+    return r;
+}
+
+inline __m128i lanes_where(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Columns x to end - 1 of a row (depth, out and in at its column 0), w
+// and s the values at x; Exact: single_steps_are_exact of the run.
+template <class F, bool WritesDepth, bool Exact>
+[[gnu::always_inline]] inline void paint_rounds(const SpanTarget& t, const RoundRows& r, LaneValues s,
+                                                const LaneValues& step, double w, double dw,
+                                                int32_t x, int32_t end, int32_t* depth,
+                                                uint32_t* out, const uint32_t* in) {
+    const SpanContext& c = t.c;
+    QuadValues lanes;
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(value_in_lanes(s, k), r.offsets[k]);
+    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128d bias2 = _mm_set1_pd(t.bias);
+    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(0, dw));
+    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(2 * dw, 3 * dw));
+    const __m128d w_round = _mm_set1_pd(4 * dw);
+    const int32_t first = x;
+    const int32_t stop = std::min(end, t.width - 3);
+    for (; x < stop; x += 4) {
+        if constexpr (!Exact) {
+            const double w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+            w = w3 + dw;
+            w01 = _mm_setr_pd(w0, w1);
+            w23 = _mm_setr_pd(w2, w3);
+        }
+        const __m128 z01 = _mm_cvtpd_ps(_mm_add_pd(w01, bias2));
+        const __m128 z23 = _mm_cvtpd_ps(_mm_add_pd(w23, bias2));
+        const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
+        auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
+        const __m128i old_depth = _mm_loadu_si128(depth4);
+        const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(z, old_depth),
+                                           _mm_cmpgt_epi32(_mm_set1_epi32(end - x), columns));
+        if (_mm_movemask_ps(_mm_castsi128_ps(pass))) {
+            QuadSources p = r.fetch.sources<F>(c, lanes);
+            if constexpr (F::dest) p.dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i pixels = Quad<F>::pixels(c, p);
+            auto* out4 = reinterpret_cast<__m128i*>(out + x);
+            _mm_storeu_si128(out4, lanes_where(pass, pixels, _mm_loadu_si128(out4)));
+            if constexpr (WritesDepth) _mm_storeu_si128(depth4, lanes_where(pass, z, old_depth));
+        }
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], r.round[k]);
+        if constexpr (Exact) {
+            w01 = _mm_add_pd(w01, w_round);
+            w23 = _mm_add_pd(w23, w_round);
+        }
+    }
+    if (x >= end) return;
+    // The last columns of the target.
+    if constexpr (Exact) w = _mm_cvtsd_f64(w01);
+    paint_lane_pixels<F, WritesDepth>(c, lane_skip(s, step, uint32_t(x - first)), step, w, dw, t.bias,
+                                      x, end, depth, out, in);
+}
+
 // One row as paint_row paints it with the four-pixel paths on, the left
 // end's values in lanes.
 template <class F, bool WritesDepth>
-[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const ShortRows& shorts,
+[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const RoundRows& rounds,
                                                   const LaneValues& step, double dw, int32_t left_x,
                                                   int32_t right_x, float left_w,
                                                   const LaneValues& left, int32_t row_offset) {
@@ -1006,26 +1014,14 @@ template <class F, bool WritesDepth>
     int32_t* depth = t.depth + row_offset;
     uint32_t* out = t.out + row_offset;
     const uint32_t* in = t.in + row_offset;
-    int32_t x = first;
-    if (end - x < 8) {
-        if (shorts.fits && x + ((end - x + 3) & ~3) <= t.width) {
-            if (w_is_left_w && single_steps_are_exact(left_w, float(dw)))
-                paint_short_row<F, WritesDepth, true>(t.c, shorts, s, w, dw, t.bias, x, end, depth, out, in);
-            else
-                paint_short_row<F, WritesDepth, false>(t.c, shorts, s, w, dw, t.bias, x, end, depth, out, in);
-            return;
-        }
-    } else {
-        int32_t q[VALUE_COUNT] = {}, dq[VALUE_COUNT] = {};
-        store_lane_values<F>(s, q);
-        store_lane_values<F>(step, dq);
-        const QuadsEnd quads =
-            paint_quads<F, WritesDepth>(SpanValues<F>(q, dq), w, dw, t.bias, x, end, depth, out, in);
-        s = lane_skip(s, step, uint32_t(quads.x - x));
-        x = quads.x;
-        w = quads.w;
+    if (!rounds.fits) {
+        paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, first, end, depth, out, in);
+        return;
     }
-    paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, x, end, depth, out, in);
+    if (w_is_left_w && single_steps_are_exact(left_w, float(dw), end - first))
+        paint_rounds<F, WritesDepth, true>(t, rounds, s, step, w, dw, first, end, depth, out, in);
+    else
+        paint_rounds<F, WritesDepth, false>(t, rounds, s, step, w, dw, first, end, depth, out, in);
 }
 
 // The rows of a section of e, as walk_rows steps them with paint_row, the
@@ -1041,9 +1037,9 @@ template <class F, bool WritesDepth>
     int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
     float left_w = e.left_w;
     int32_t row = e.row;
-    const ShortRows shorts = short_rows<F>(t.c, step);
+    const RoundRows rounds = round_rows<F>(t.c, step);
     for (; row < e.end_row; ++row) {
-        paint_lane_row<F, WritesDepth>(t, shorts, step, dw, left_x, right_x, left_w, left, row_offset);
+        paint_lane_row<F, WritesDepth>(t, rounds, step, dw, left_x, right_x, left_w, left, row_offset);
         row_offset += t.width;
         left_x = fixed_add(left_x, e.left_x_step);
         right_x = fixed_add(right_x, e.right_x_step);
