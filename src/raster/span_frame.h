@@ -332,18 +332,27 @@ inline bool steps_are_exact(double w, double dw, int32_t n) {
     return std::fabs(w) + double(n) * std::fabs(dw) < power;
 }
 
-// Whether w + k dw is exact in double for k = 0 to n + 2 (n >= 0),
-// w and dw singles, w normal: both are whole multiples of the last place
-// of the one with the lower exponent, and with exponents at most
-// 29 - bit_width(n + 3) apart the sums stay below 2^53 of those. Then
-// w + k dw is what stepping w by dw k times gives.
-inline bool single_steps_are_exact(float w, float dw, int32_t n) {
-    const int ew = int(std::bit_cast<uint32_t>(w) >> 23) & 255;
+// The singles w for which w + k dw is exact in double for k = 0 to n + 2
+// (n >= 0), dw a single, as a window of w's biased exponents: w normal,
+// both whole multiples of the last place of the one with the lower
+// exponent, and with exponents at most 29 - bit_width(n + 3) apart the
+// sums stay below 2^53 of those. Then w + k dw is what stepping w by dw k
+// times gives.
+struct ExactSteps {
+    uint32_t low = 256, size = 0;  // exponents low to low + size; none by default
+    bool hold_for(float w) const { return (std::bit_cast<uint32_t>(w) >> 23 & 255) - low <= size; }
+};
+
+inline ExactSteps exact_steps(float dw, int32_t n) {
     const int ed = int(std::bit_cast<uint32_t>(dw) >> 23) & 255;
-    if (ew == 0 || ew == 255) return false;
-    if (dw == 0) return true;
-    return ed != 0 && ed != 255 && std::abs(ew - ed) <= 29 - std::bit_width(uint32_t(n + 3));
+    if (dw == 0) return {1, 253};
+    const int apart = 29 - std::bit_width(uint32_t(n + 3));
+    if (ed == 0 || ed == 255 || apart < 0) return {};
+    const int low = std::max(1, ed - apart), high = std::min(254, ed + apart);
+    return {uint32_t(low), uint32_t(high - low)};
 }
+
+inline bool single_steps_are_exact(float w, float dw, int32_t n) { return exact_steps(dw, n).hold_for(w); }
 
 #if MG_SSE2
 // ---- Four-pixel stages: the stages above on four pixels at once, a pixel
@@ -905,6 +914,9 @@ struct RoundRows {
     __m128i offsets[VALUE_COUNT];  // 0, dq, 2 dq and 3 dq of the values read
     __m128i round[VALUE_COUNT];    // 4 dq
     bool fits;                     // QuadFetch::fits
+    ExactSteps exact;              // for runs as wide as the target
+    __m128d w_offsets01, w_offsets23;  // 0 and dw, 2 dw and 3 dw
+    __m128d w_round, bias;             // 4 dw; the depth bias
 };
 
 // Value k of s in every lane.
@@ -921,8 +933,12 @@ inline __m128i value_in_lanes(const LaneValues& s, int k) {
 }
 
 template <class F>
-inline RoundRows round_rows(const SpanContext& c, const LaneValues& step) {
-    RoundRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c)};
+inline RoundRows round_rows(const SpanTarget& t, const LaneValues& step, float dw) {
+    const SpanContext& c = t.c;
+    const double step_w = dw;
+    RoundRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c), exact_steps(dw, t.width),
+                _mm_setr_pd(0, step_w), _mm_setr_pd(2 * step_w, 3 * step_w), _mm_set1_pd(4 * step_w),
+                _mm_set1_pd(t.bias)};
     const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
     for (int k = 0; k < VALUE_COUNT; ++k)
         if (uses_value<F>(k)) {
@@ -938,7 +954,7 @@ inline __m128i lanes_where(__m128i mask, __m128i yes, __m128i no) {
 }
 
 // Columns x to end - 1 of a row (depth, out and in at its column 0), w
-// and s the values at x; Exact: single_steps_are_exact of the run.
+// and s the values at x; Exact: w and dw step exactly (ExactSteps).
 template <class F, bool WritesDepth, bool Exact>
 [[gnu::always_inline]] inline void paint_rounds(const SpanTarget& t, const RoundRows& r, LaneValues s,
                                                 const LaneValues& step, double w, double dw,
@@ -949,10 +965,9 @@ template <class F, bool WritesDepth, bool Exact>
     for (int k = 0; k < VALUE_COUNT; ++k)
         if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(value_in_lanes(s, k), r.offsets[k]);
     const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128d bias2 = _mm_set1_pd(t.bias);
-    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(0, dw));
-    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), _mm_setr_pd(2 * dw, 3 * dw));
-    const __m128d w_round = _mm_set1_pd(4 * dw);
+    const __m128d bias2 = r.bias, w_round = r.w_round;
+    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), r.w_offsets01);
+    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), r.w_offsets23);
     const int32_t first = x;
     const int32_t stop = std::min(end, t.width - 3);
     for (; x < stop; x += 4) {
@@ -1018,7 +1033,7 @@ template <class F, bool WritesDepth>
         paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, first, end, depth, out, in);
         return;
     }
-    if (w_is_left_w && single_steps_are_exact(left_w, float(dw), end - first))
+    if (w_is_left_w && rounds.exact.hold_for(left_w))
         paint_rounds<F, WritesDepth, true>(t, rounds, s, step, w, dw, first, end, depth, out, in);
     else
         paint_rounds<F, WritesDepth, false>(t, rounds, s, step, w, dw, first, end, depth, out, in);
@@ -1037,7 +1052,7 @@ template <class F, bool WritesDepth>
     int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
     float left_w = e.left_w;
     int32_t row = e.row;
-    const RoundRows rounds = round_rows<F>(t.c, step);
+    const RoundRows rounds = round_rows<F>(t, step, e.dwdx);
     for (; row < e.end_row; ++row) {
         paint_lane_row<F, WritesDepth>(t, rounds, step, dw, left_x, right_x, left_w, left, row_offset);
         row_offset += t.width;
