@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/sync_socket.h"
 #include "runtime/demo_script.h"
 #include "runtime/player.h"
 
@@ -80,6 +81,18 @@ bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {
             }
             o->show_file = value;
             ++i;
+        } else if (a == "--sync") {
+            // The address is optional: what follows is one unless it is an option.
+            o->sync = true;
+            o->dev = true;
+            const char* address = value && value[0] != '-' ? value : "";
+            char host[64];
+            if (!sync_parse_address(address, host, sizeof host, &o->sync_port)) {
+                *error = std::string("--sync needs [HOST:]PORT with a port from 1 to 65535, not ") + address;
+                return false;
+            }
+            o->sync_host = host;
+            if (*address) ++i;
         } else if (a == "--data") {
             if (!value || !*value) {
                 *error = "--data needs a directory";

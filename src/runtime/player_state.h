@@ -57,6 +57,13 @@ void after_live_frame(double ms);
 // shown; playing, the show plays on from there.
 void seek_to(double ms);
 
+// Paused: picture and music held. Resumed: on from the frame shown.
+void player_pause();
+void player_resume();
+// The frame shown drawn again, from the state before it (after a change
+// to what the frames before it were drawn with).
+void redraw_shown();
+
 // The live clock reads `ms` now; the music plays from the same time.
 // Returns the module's position reached (0 without music).
 double start_live(double ms);
@@ -67,11 +74,25 @@ void process_changes();
 // The overlay's message for an instance (kShowFileMessage: the show file);
 // an empty text takes it away.
 constexpr int kShowFileMessage = -2;
+constexpr int kSyncMessage = -3;  // a save of the sync editor's that failed
 void player_set_message(int instance, const std::string& text);
 // --dev with --show: the show file is watched, read again when saved and
 // taken by the playing show (show_apply), or its fault shown.
 void show_watch_begin(const std::string& show_path);
 void show_watch_step();
+
+// The sync editor connection under --sync (player_sync.cpp): dialled in
+// player_begin, carried on every pass (never waiting), R dials again.
+void player_sync_begin();
+void player_sync_step();
+void player_sync_reconnect();
+// The connection's line for the overlay; empty without --sync.
+const char* player_sync_status();
+// The show's tracks and the music's rows they are keyed on.
+struct SyncSession;
+struct SyncRowTimes;
+SyncSession* player_sync_session();
+const SyncRowTimes& player_sync_rows();
 
 // The overlay (player_overlay.cpp) for the frame at ms.
 void compose_overlay(double ms);
