@@ -88,11 +88,8 @@ void player_sync_step();
 void player_sync_reconnect();
 // The connection's line for the overlay; empty without --sync.
 const char* player_sync_status();
-// The show's tracks and the music's rows they are keyed on.
-struct SyncSession;
-struct SyncRowTimes;
-SyncSession* player_sync_session();
-const SyncRowTimes& player_sync_rows();
+// Lines for the test tap: the row shown, the link, the edits taken, the status.
+std::string player_sync_tap_text();
 
 // The overlay (player_overlay.cpp) for the frame at ms.
 void compose_overlay(double ms);

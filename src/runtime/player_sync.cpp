@@ -13,6 +13,7 @@
 #include "runtime/player_state.h"
 #include "runtime/show.h"
 #include "runtime/show_snapshots.h"
+#include "timeline/show_tracks.h"
 #include "timeline/sync_session.h"
 
 namespace {
@@ -29,11 +30,14 @@ struct PlayerSync {
     double next_try = 0.0;
     double dialled_at = 0.0;
     bool was_open = false;  // an editor was connected before
+    int64_t edits = 0;      // editor's messages that changed keys, for the test tap
     char peer[80] = {};
     char status[kPlayerMessageChars] = {};
 };
 
 PlayerSync g_sync;
+
+SyncSession* session() { return &g_show.tracks.session; }
 
 void set_status(const char* text) { std::snprintf(g_sync.status, sizeof g_sync.status, "%s", text); }
 
@@ -43,18 +47,26 @@ void lost(const char* why) {
     g_sync.link = LINK_WAITING;
     g_sync.next_try = player_now_seconds() + kRetrySeconds;
     char text[kPlayerMessageChars];
-    if (g_sync.was_open)
-        std::snprintf(text, sizeof text, "sync: editor gone, last values kept; again in %.0f s (R)", kRetrySeconds);
-    else
+    if (g_sync.was_open) {
+        // The reason without its "sync: ".
+        const char* reason = std::strncmp(why, "sync: ", 6) == 0 ? why + 6 : why;
+        std::snprintf(text, sizeof text, "sync: %s; last values kept, again in %.0f s (R)", reason, kRetrySeconds);
+    } else {
         std::snprintf(text, sizeof text, "sync: no editor at %s, tracks from files; again in %.0f s (R)", g_sync.peer,
                       kRetrySeconds);
+    }
     // Standard error hears of each change once, not of every try.
-    if (std::strcmp(text, g_sync.status) != 0) std::fprintf(stderr, "morrowglint: %s (%s)\n", text, why);
+    if (std::strcmp(text, g_sync.status) != 0) {
+        if (g_sync.was_open)
+            std::fprintf(stderr, "morrowglint: %s\n", text);
+        else
+            std::fprintf(stderr, "morrowglint: %s (%s)\n", text, why);
+    }
     set_status(text);
 }
 
 void opened() {
-    SyncSession* s = player_sync_session();
+    SyncSession* s = session();
     g_sync.link = LINK_OPEN;
     g_sync.was_open = true;
     char text[kPlayerMessageChars];
@@ -65,20 +77,25 @@ void opened() {
 
 void dial() {
     const PlayerOptions& o = g_player.options;
-    const ReadResult r = sync_session_dial(player_sync_session(), o.sync_host.c_str(), o.sync_port);
+    const ReadResult r = sync_session_dial(session(), o.sync_host.c_str(), o.sync_port);
     if (!r.ok) return lost(r.message);
     g_sync.link = LINK_DIALLING;
     g_sync.dialled_at = player_now_seconds();
+    if (!g_sync.status[0]) {
+        char text[kPlayerMessageChars];
+        std::snprintf(text, sizeof text, "sync: connecting to %s", g_sync.peer);
+        set_status(text);
+    }
 }
 
 void dial_step(int wait_ms) {
     ReadResult why;
-    switch (sync_session_dial_step(player_sync_session(), wait_ms, &why)) {
+    switch (sync_session_dial_step(session(), wait_ms, &why)) {
     case SYNC_DIAL_READY: opened(); return;
     case SYNC_DIAL_FAILED: lost(why.message); return;
     case SYNC_DIAL_PENDING:
         if (player_now_seconds() - g_sync.dialled_at > kGreetingSeconds) {
-            sync_close(&player_sync_session()->connection);
+            sync_close(&session()->connection);
             lost("no answer");
         }
         return;
@@ -87,21 +104,22 @@ void dial_step(int wait_ms) {
 
 // The first frame of a row, on the player's 60 fps grid.
 double row_frame_ms(uint32_t row) {
-    const double seconds = sync_row_start(player_sync_rows(), row);
+    const double seconds = show_tracks_row_seconds(g_show.tracks, row);
     return fixed_step_elapsed_ms(fixed_step_frames_before(seconds, kPlayerFps), kPlayerFps);
 }
 
 uint32_t row_at(double ms) {
-    const double row = std::floor(sync_row_position(player_sync_rows(), ms * 0.001));
+    const double row = std::floor(show_tracks_row(g_show.tracks, ms * 0.001));
     return row < 0.0 ? 0u : row > double(INT32_MAX) ? uint32_t(INT32_MAX) : uint32_t(row);
 }
 
 void take(const SyncUpdate& u) {
     if (u.edited) {
+        ++g_sync.edits;
         // The state after the first row changed no longer holds: the
         // snapshots from there go, and a paused show draws its frame again
         // from the state before it, as the show would have played it.
-        const double from_ms = sync_row_start(player_sync_rows(), u.edited_from) * 1000.0;
+        const double from_ms = show_tracks_row_seconds(g_show.tracks, u.edited_from) * 1000.0;
         snapshots_drop_from(&g_snapshots, from_ms);
         if (g_player.paused && g_player.shown_ms >= from_ms) redraw_shown();
     }
@@ -112,7 +130,7 @@ void take(const SyncUpdate& u) {
         if (u.saving.ok) {
             player_set_message(kSyncMessage, "");
             std::fprintf(stderr, "morrowglint: sync: %d tracks saved as %s_*.track and .keys\n",
-                         player_sync_session()->track_count, player_sync_session()->save_base);
+                         session()->track_count, session()->save_base);
         } else {
             player_set_message(kSyncMessage, std::string("sync: not saved: ") + u.saving.message);
             std::fprintf(stderr, "morrowglint: sync: not saved: %s\n", u.saving.message);
@@ -143,15 +161,24 @@ void player_sync_step() {
         if (g_sync.link == LINK_DIALLING) dial_step(0);
         return;
     case LINK_DIALLING: dial_step(0); return;
-    case LINK_OPEN: take(sync_session_update(player_sync_session(), row_at(g_player.shown_ms))); return;
+    case LINK_OPEN: take(sync_session_update(session(), row_at(g_player.shown_ms))); return;
     }
 }
 
 void player_sync_reconnect() {
     if (!g_sync.on) return;
-    sync_close(&player_sync_session()->connection);
+    sync_close(&session()->connection);
     dial();
     if (g_sync.link == LINK_DIALLING) dial_step(0);
 }
 
 const char* player_sync_status() { return g_sync.on ? g_sync.status : ""; }
+
+std::string player_sync_tap_text() {
+    if (!g_sync.on) return "";
+    static const char* const kLinks[] = {"waiting", "dialling", "open"};
+    char text[kPlayerMessageChars + 120];
+    std::snprintf(text, sizeof text, "row %u\nsync_link %s\nsync_edits %lld\nsync_status %s\n", row_at(g_player.shown_ms),
+                  kLinks[g_sync.link], static_cast<long long>(g_sync.edits), g_sync.status);
+    return text;
+}

@@ -235,12 +235,6 @@ double sync_row_position(const SyncRowTimes& rows, double seconds) {
     return double(at - rows.seconds) + (seconds - *at) / (*next - *at);
 }
 
-double sync_row_start(const SyncRowTimes& rows, uint32_t row) {
-    if (rows.count <= 0) return 0.0;
-    if (row < uint32_t(rows.count)) return rows.seconds[row];
-    return rows.seconds[rows.count - 1] + double(row - uint32_t(rows.count - 1)) * last_row_length(rows);
-}
-
 int32_t sync_row_nearest(const SyncRowTimes& rows, double seconds) {
     if (rows.count <= 0 || !std::isfinite(seconds) || seconds < rows.seconds[0] ||
         seconds > rows.seconds[rows.count - 1] + last_row_length(rows))

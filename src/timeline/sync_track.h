@@ -96,9 +96,6 @@ int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity);
 // row's start: 0 before the first row; past the last row's start, rows
 // go on at the last row's length.
 double sync_row_position(const SyncRowTimes& rows, double seconds);
-// Where a row starts, the way back from sync_row_position: past the last
-// row, rows go on at the last row's length; 0 without rows.
-double sync_row_start(const SyncRowTimes& rows, uint32_t row);
 // The row whose start is nearest the time; -1 when there are no rows or
 // the time lies outside [first start, last start + the last row's length].
 int32_t sync_row_nearest(const SyncRowTimes& rows, double seconds);

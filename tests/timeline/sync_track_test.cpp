@@ -196,12 +196,6 @@ TEST(SyncRowTimes, PositionsAndNearestRowsAcrossATempoChange) {
     }
     EXPECT_EQ(sync_row_position(SyncRowTimes{}, 1.0), 0.0);
     EXPECT_EQ(sync_row_nearest(SyncRowTimes{}, 0.0), -1);
-    // A row's start is where the position reaches that row, past the last row too.
-    for (uint32_t row : {0u, 2u, 3u, 4u, 6u}) {
-        EXPECT_NEAR(sync_row_position(kRows, sync_row_start(kRows, row)), double(row), 1e-9) << row;
-    }
-    EXPECT_NEAR(sync_row_start(kRows, 6), 1.0, 1e-12);
-    EXPECT_EQ(sync_row_start(SyncRowTimes{}, 5), 0.0);
 }
 
 TEST(SyncTrackText, KeysAtSecondsGoOnTheNearestRow) {
