@@ -3,6 +3,11 @@
 127.0.0.1, for tests of the demo's side.
 
     editor.py --tracks NAME[,NAME...] --save-base DIR/BASE
+    editor.py --tracks NAME[,NAME...] --save-base DIR/BASE --player TAP --row R
+
+With --player it plays a session against the real player (morrowglint
+--sync with MG_PLAYER_TAP=TAP), watching what the player shows through
+TAP/state.txt; see player_session below.
 
 Listens on a free port of 127.0.0.1 and prints "port N" first. Then it
 plays one session against the demo that connects, in this order:
@@ -20,9 +25,11 @@ Each step prints a line; a failure prints "FAIL ..." and the exit status
 is 1. Every wait is bounded (--timeout seconds).
 """
 import argparse
+import os
 import socket
 import struct
 import sys
+import threading
 import time
 
 DEMO_GREETING = b"hello, synctracker!"
@@ -194,20 +201,225 @@ def session(server, names, base, timeout):
     print("ok cut message sent and gone", flush=True)
 
 
+def read_state(tap):
+    """The player's TAP/state.txt as a dict ("message" lines in a list)."""
+    try:
+        with open(tap + "/state.txt") as f:
+            text = f.read()
+    except OSError:
+        return {}
+    state = {"message": []}
+    for line in text.splitlines():
+        key, _, value = line.partition(" ")
+        if key == "message":
+            state["message"].append(value)
+        else:
+            state[key] = value
+    return state
+
+
+def wait_state(tap, predicate, timeout, what):
+    """The first state the predicate holds for (polled, bounded)."""
+    until = time.monotonic() + timeout
+    state = {}
+    while time.monotonic() < until:
+        state = read_state(tap)
+        try:
+            if state and predicate(state):
+                return state
+        except (KeyError, ValueError):
+            pass
+        time.sleep(0.02)
+    raise Failure("gave up after %g s waiting for: %s; the player's state: %r" % (timeout, what, state))
+
+
+class Demo:
+    """The demo's messages, read in the background as they come: the names
+    asked for, the rows told, and whether it closed its end."""
+
+    def __init__(self, sock, timeout):
+        self.sock = sock
+        self.timeout = timeout
+        self.names, self.rows, self.bad = [], [], None
+        self.closed = False
+        self.changed = threading.Condition()
+        conn = Connection(sock, None)
+        conn.greet()
+        self.reader = threading.Thread(target=self.read, args=(conn,), daemon=True)
+        self.reader.start()
+
+    def read(self, conn):
+        try:
+            while True:
+                command, value = conn.read_message()
+                with self.changed:
+                    (self.names if command == GET_TRACK else self.rows).append(value)
+                    self.changed.notify_all()
+        except Failure as e:
+            with self.changed:
+                if "closed the connection after 0 of" not in str(e):
+                    self.bad = str(e)
+                self.closed = True
+                self.changed.notify_all()
+        except OSError:
+            with self.changed:
+                self.closed = True
+                self.changed.notify_all()
+
+    def wait(self, predicate, what):
+        with self.changed:
+            if not self.changed.wait_for(lambda: predicate(self) or self.bad, self.timeout):
+                raise Failure("gave up after %g s waiting for: %s" % (self.timeout, what))
+            if self.bad:
+                raise Failure(self.bad)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def close(self):
+        self.sock.close()
+        self.reader.join(self.timeout)
+
+
+def player_session(server, names, base, tap, row, timeout):
+    """The editor against the real player, which plays a show with the
+    tracks named and connects at its start:
+
+     1. no editor listening (the port bound, not listened on): the player
+        says so and plays on; then the editor listens and the player, trying
+        again by itself, connects: greeting, the names asked for, the row
+        told at once and while it plays;
+     2. pause; the editor's row: the paused player shows the first frame
+        of the row (on the 60 fps grid); a key set there on the first track
+        shows in the frame presented with the edit, its deletion brings the
+        frame back to the bit; the key again, a save (files as sent);
+     3. play: the player tells rows past the editor's; the editor goes: the
+        player says so and plays on;
+     4. the player connects again and asks again; a save without edits
+        writes the same keys (the last values were kept); a message of an
+        unknown command: the player closes and says why;
+     5. a third connection, half a message, gone: the player plays on.
+    """
+    shown = lambda s: float(s["shown_ms"])
+
+    # 1: no editor yet; the player plays its tracks from the files.
+    state = wait_state(tap, lambda s: "no editor at 127.0.0.1:" in s["sync_status"], timeout, "no editor reported")
+    check(state["sync_link"] == "waiting", "no editor listening: the player says so: " + state["sync_status"])
+    start = shown(state)
+    wait_state(tap, lambda s: shown(s) > start, timeout, "the show playing on")
+    print("ok the show plays on without an editor", flush=True)
+    server.listen(1)
+    d = Demo(server.accept()[0], timeout)
+    d.wait(lambda d: len(d.names) == len(names), "the names")
+    check(d.names == names, "names asked for after the player tried again: " + ",".join(names))
+    d.wait(lambda d: len(d.rows) >= 1, "the row told at once")
+    first = d.rows[0]
+    d.wait(lambda d: d.rows[-1] > first, "rows told while playing")
+    print("ok the playing player tells its rows: %d, then %d" % (first, d.rows[-1]), flush=True)
+
+    # 2: pause, the editor's row, a key edit shown and undone, a save.
+    d.send(pause(True))
+    wait_state(tap, lambda s: s["paused"] == "1", timeout, "paused by the editor")
+    print("ok paused by the editor", flush=True)
+    d.send(set_row(row))
+    state = wait_state(tap, lambda s: s["row"] == str(row) and s["paused"] == "1", timeout, "the editor's row %d" % row)
+    frame = shown(state) * 60 / 1000
+    check(abs(frame - round(frame)) < 1e-3, "the paused player on the editor's row %d: the frame at %s ms (frame %d)"
+          % (row, state["shown_ms"], round(frame)))
+    before = state
+    edits = int(before["sync_edits"])
+    keys = [file_keys(base, name) for name in names]
+    d.send(set_key(0, row, 1000.0, 0))
+    state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits, timeout, "the edit taken")
+    check(state["frame_hash"] != before["frame_hash"], "a key edit shows in the frame presented with it")
+    check(state["shown_ms"] == before["shown_ms"], "the edit leaves the paused player on its frame")
+    d.send(delete_key(0, row))
+    state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits + 1, timeout, "the deletion taken")
+    check(state["frame_hash"] == before["frame_hash"], "the key deleted, the frame is as before to the bit")
+    d.send(set_key(0, row, 1000.0, 0))
+    keys[0][row] = (1000.0, 0)
+    wait_state(tap, lambda s: int(s["sync_edits"]) > edits + 2, timeout, "the key again")
+    d.send(bytes([SAVE_TRACKS]))
+    for track, name in enumerate(names):
+        path = track_path(base, name)
+        check(wait_for_file(path, track_bytes(keys[track]), timeout), "saved as sent: " + path)
+
+    # 3: play on, rows told past the editor's; the editor goes.
+    told = len(d.rows)
+    d.send(pause(False))
+    wait_state(tap, lambda s: s["paused"] == "0", timeout, "played by the editor")
+    d.wait(lambda d: any(r > row for r in d.rows[told:]), "rows past %d" % row)
+    check(True, "played by the editor, the player tells rows past %d" % row)
+    d.close()
+    state = wait_state(tap, lambda s: "has gone" in s["sync_status"], timeout, "the editor gone reported")
+    start = shown(state)
+    wait_state(tap, lambda s: shown(s) > start, timeout, "the show playing on")
+    check(True, "editor gone, the player says so and plays on: " + state["sync_status"])
+
+    # 4: the player connects again by itself; the keys were kept; a message
+    # not understood.
+    d = Demo(server.accept()[0], timeout)
+    d.wait(lambda d: len(d.names) == len(names), "the names again")
+    check(d.names == names, "names asked for again after the editor came back")
+    path = track_path(base, names[0])
+    os.remove(path)
+    d.send(pause(True) + bytes([SAVE_TRACKS]))
+    check(wait_for_file(path, track_bytes(keys[0]), timeout), "the keys kept after the editor went, saved again")
+    d.send(bytes([9, 0, 0, 0, 0]))
+    d.wait(lambda d: d.closed, "the player closing")
+    state = wait_state(tap, lambda s: "command 9" in s["sync_status"], timeout, "the reason shown")
+    check(True, "a message not understood: the player closes and says: " + state["sync_status"])
+    d.close()
+
+    # 5: half a message, then gone.
+    d = Demo(server.accept()[0], timeout)
+    d.wait(lambda d: len(d.names) == len(names), "the names a third time")
+    d.send(pause(False) + set_key(0, 40, 7.0, 0)[:7])
+    d.close()
+    state = wait_state(tap, lambda s: "has gone" in s["sync_status"], timeout, "gone after a cut message")
+    start = shown(state)
+    wait_state(tap, lambda s: shown(s) > start, timeout, "the show playing on")
+    check(True, "a cut message and gone: the player plays on")
+
+
+INTERPOLATIONS = {"step": 0, "linear": 1, "smooth": 2, "ramp": 3}
+
+
+def file_keys(base, name):
+    """The keys of a track's text file, BASE_NAME.keys, as the show read
+    them at its start ({} without the file): "ROW VALUE INTERPOLATION"."""
+    keys = {}
+    try:
+        with open(track_path(base, name)[: -len(".track")] + ".keys") as f:
+            for line in f:
+                words = line.split("#")[0].split()
+                if words:
+                    keys[int(words[0])] = (float(words[1]), INTERPOLATIONS[words[2]])
+    except OSError:
+        pass
+    return keys
+
+
 def main():
     parser = argparse.ArgumentParser(description="A scripted sync editor for tests of the demo's side.")
     parser.add_argument("--tracks", required=True, help="the track names the demo asks for, comma-separated")
     parser.add_argument("--save-base", required=True, help="DIR/BASE of the track files the demo saves")
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds for each wait")
+    parser.add_argument("--player", metavar="TAP", help="play the session against the player whose tap is TAP")
+    parser.add_argument("--row", type=int, default=64, help="with --player: the row the editor moves the player to")
     args = parser.parse_args()
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
-    server.listen(1)
     server.settimeout(args.timeout)
+    if not args.player:
+        server.listen(1)
     print("port", server.getsockname()[1], flush=True)
     try:
-        session(server, args.tracks.split(","), args.save_base, args.timeout)
+        if args.player:
+            player_session(server, args.tracks.split(","), args.save_base, args.player, args.row, args.timeout)
+        else:
+            session(server, args.tracks.split(","), args.save_base, args.timeout)
     except (Failure, OSError) as e:
         print("FAIL", e, flush=True)
         return 1
