@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -330,8 +331,26 @@ ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline) {
                                      decl.name);
         }
     }
+    // An editor holds the keys of the tracks it was asked for: they stay,
+    // and so must the tracks.
+    const bool editor = sync_connected(show->tracks.session.connection);
+    if (editor) {
+        bool same = next.track_count == now.track_count;
+        for (int k = 0; same && k < next.track_count; ++k)
+            same = std::strcmp(next.tracks[k].name, now.tracks[k].name) == 0;
+        if (!same) return read_failure("the show's tracks changed while an editor has them: start the player again");
+    }
     now.section_count = next.section_count;
     for (int s = 0; s < next.section_count; ++s) now.sections[s] = next.sections[s];
+    show_copy_name(now.track_base, next.track_base);
+    now.track_count = next.track_count;
+    std::copy(next.tracks, next.tracks + next.track_count, now.tracks);
+    now.track_key_count = next.track_key_count;
+    std::copy(next.track_keys, next.track_keys + next.track_key_count, now.track_keys);
+    now.track_use_count = next.track_use_count;
+    std::copy(next.track_uses, next.track_uses + next.track_use_count, now.track_uses);
+    now.row_count = next.row_count;
+    std::copy(next.row_seconds, next.row_seconds + next.row_count, now.row_seconds);
     for (int i = 0; i < now.entry_count; ++i) {
         ShowEntry& e = now.entries[i];
         const ShowEntry& b = next.entries[i];
@@ -345,6 +364,7 @@ ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline) {
         in.effect->set_window(start, end);
         apply_params(in);
     }
+    bind_tracks(show, editor);
     if (timeline) build_dispatch_list(timeline);
     return ReadResult{};
 }

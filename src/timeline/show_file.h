@@ -92,8 +92,12 @@ struct ShowFilePlaces {
 
 ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
                           ShowFileError* error);
+// The tracks' files are read from `track_folder` when one is given (a
+// program that entered its data directory since it read the text), else
+// from the show file's folder.
 ReadResult read_show_text(const std::string& text, const char* file_name, const ShowKinds& kinds,
-                          ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
+                          ShowTable* table, ShowFilePlaces* places, ShowFileError* error,
+                          const char* track_folder = nullptr);
 
 // The bytes of a show file ("PATH: cannot read the show file", missing).
 ReadResult read_show_bytes(const char* path, std::string* text);

@@ -3,6 +3,19 @@
 
 #include <cmath>
 
+double show_track_number(const ParamDecl& decl, double value) {
+    double v = value;
+    if (!(v >= decl.low)) v = decl.low;  // not a number too
+    if (v > decl.high) v = decl.high;
+    if (decl.type == PARAM_INT) v = std::floor(v + 0.5);
+    return v;
+}
+
+double show_track_value(const ShowTable& table, int track, double row) {
+    const ShowTrack& t = table.tracks[track];
+    return sync_keys_value(table.track_keys + t.first_key, t.key_count, row);
+}
+
 double show_tracks_row(const ShowTracks& tracks, double seconds) { return sync_row_position(tracks.rows, seconds); }
 
 double show_tracks_row_seconds(const ShowTracks& tracks, uint32_t row) {
@@ -22,11 +35,8 @@ void show_tracks_apply(const ShowTracks& tracks, double seconds) {
         ParamValue value;
         binding.decl->get(binding.effect, &value);
         if (binding.number >= value.count) continue;
-        double v = sync_track_value(tracks.session.tracks[binding.track], row);
-        if (v < binding.decl->low) v = binding.decl->low;
-        if (v > binding.decl->high) v = binding.decl->high;
-        if (binding.decl->type == PARAM_INT) v = std::floor(v + 0.5);  // the nearest, halves up
-        value.numbers[binding.number] = v;
+        value.numbers[binding.number] =
+            show_track_number(*binding.decl, sync_track_value(tracks.session.tracks[binding.track], row));
         binding.decl->set(binding.effect, value);
     }
 }

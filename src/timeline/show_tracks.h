@@ -39,6 +39,12 @@ struct ShowTracks {
     SyncRowTimes rows;    // the module's row starts (held by the show's table)
 };
 
+// A track's value as a number of the parameter: held in its range,
+// whole numbers the nearest (halves up).
+double show_track_number(const ParamDecl& decl, double value);
+// A track of a show's table at a row.
+double show_track_value(const ShowTable& table, int track, double row);
+
 // The fractional row playing at a time of the song (sync_row_position).
 double show_tracks_row(const ShowTracks& tracks, double seconds);
 // Where a row starts; rows past the last go on at the last row's length,

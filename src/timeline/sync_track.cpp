@@ -100,14 +100,14 @@ bool sync_track_delete_key(SyncTrack* track, int32_t row) {
     return true;
 }
 
-float sync_track_value(const SyncTrack& track, double row) {
-    const std::vector<SyncKey>& keys = track.keys;
-    if (keys.empty()) return 0.0f;
-    if (!(row > keys.front().row)) return keys.front().value;  // NaN too
-    if (row >= keys.back().row) return keys.back().value;
+float sync_keys_value(const SyncKey* keys, int count, double row) {
+    if (count <= 0) return 0.0f;
+    const SyncKey* end = keys + count;
+    if (!(row > keys[0].row)) return keys[0].value;  // NaN too
+    if (row >= end[-1].row) return end[-1].value;
     // The last key at or before the row; the row lies before the next.
-    auto next = std::upper_bound(keys.begin(), keys.end(), row,
-                                 [](double r, const SyncKey& k) { return r < double(k.row); });
+    const SyncKey* next =
+        std::upper_bound(keys, end, row, [](double r, const SyncKey& k) { return r < double(k.row); });
     const SyncKey& a = *(next - 1);
     const SyncKey& b = *next;
     double t = (row - a.row) / double(b.row - a.row);
@@ -119,6 +119,10 @@ float sync_track_value(const SyncTrack& track, double row) {
         default: return a.value;
     }
     return float(a.value + (double(b.value) - a.value) * t);
+}
+
+float sync_track_value(const SyncTrack& track, double row) {
+    return sync_keys_value(track.keys.data(), int(track.keys.size()), row);
 }
 
 const char* sync_interpolation_name(int interpolation) {

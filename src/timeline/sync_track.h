@@ -59,6 +59,8 @@ bool sync_track_delete_key(SyncTrack* track, int32_t row);
 // the last the last's, 0 for a track without keys; between two keys the
 // interpolation of the earlier one over the fraction of the way.
 float sync_track_value(const SyncTrack& track, double row);
+// The same over keys held elsewhere (ascending rows, no row twice).
+float sync_keys_value(const SyncKey* keys, int count, double row);
 
 // "step", "linear", "smooth", "ramp"; null for a value out of range.
 const char* sync_interpolation_name(int interpolation);
