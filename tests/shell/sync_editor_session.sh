@@ -12,6 +12,7 @@ bin=$(readlink -f "$1")
 dataset=$(readlink -f "$2")
 show=$(readlink -f "$3")
 editor=$(readlink -f "$4")
+here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 command -v python3 >/dev/null || { echo "python3 missing"; exit 77; }
 work=$(mktemp -d)
 player_pid=
@@ -20,13 +21,13 @@ trap '[[ -n $player_pid ]] && kill $player_pid 2>/dev/null; [[ -n $editor_pid ]]
 export MG_NO_MESSAGE_BOX=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 cd "$work"
 "$dataset" data >/dev/null 2>&1 || { echo "FAIL: no data set"; exit 1; }
-source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/wait_for.sh"
+source "$here/wait_for.sh"
 
 # The show and its tracks' files, in a folder of their own.
 mkdir show tap
 cp "$show" show/slide.toml
 cp "$(dirname "$show")"/slide_*.keys show/
-tracks=$(cd show && ls slide_*.keys | sed 's/^slide_//; s/\.keys$//' | paste -sd, -)
+tracks="badge.x,badge:y"
 
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
