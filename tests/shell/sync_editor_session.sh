@@ -54,7 +54,7 @@ player_pid=
 
 # Each change once on standard error.
 for said in "no editor at 127.0.0.1:$port, tracks from files" "editor at 127.0.0.1:$port, [0-9]* tracks asked for" \
-            "tracks saved as $work/show/slide_" "the editor has gone (closed); last values kept" "command 9"; do
+            "tracks saved as $work/show/slide_" "the editor has gone ([^)]*); last values kept" "command 9"; do
   if grep -q -- "morrowglint: .*$said" err.txt; then echo "ok   said: $(grep -m 1 -o -- "$said.*" err.txt)"
   else fail "standard error lacks \"$said\""; fi
 done

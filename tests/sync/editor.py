@@ -329,9 +329,11 @@ def player_session(server, names, base, tap, row, timeout):
     before = state
     edits = int(before["sync_edits"])
     keys = [file_keys(base, name) for name in names]
+    sent = time.monotonic()
     d.send(set_key(0, row, 1000.0, 0))
     state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits, timeout, "the edit taken")
-    check(state["frame_hash"] != before["frame_hash"], "a key edit shows in the frame presented with it")
+    check(state["frame_hash"] != before["frame_hash"], "a key edit shows in the frame presented with it (seen %.3f s"
+          " after sending; the tap writes every 0.05 s)" % (time.monotonic() - sent))
     check(state["shown_ms"] == before["shown_ms"], "the edit leaves the paused player on its frame")
     d.send(delete_key(0, row))
     state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits + 1, timeout, "the deletion taken")
