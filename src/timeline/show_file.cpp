@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data_file.h"
+#include "platform/module_song.h"
 #include "platform/module_timing.h"
 #include "timeline/show_tracks.h"
 
@@ -694,8 +696,18 @@ struct Reader {
             return;
         }
         show_copy_name(table->track_base, base.c_str());
-        if (!open_timing("the show's tracks follow its rows")) return;
-        table->row_count = sync_row_starts(timing, table->row_seconds, kShowRowCapacity);
+        // The rows from the module's own structure where our reader takes
+        // it, as the page has them, so that both draw the same frames;
+        // else from the module library.
+        std::vector<uint8_t> bytes;
+        ModuleSong song;
+        if (read_data_file(table->module, &bytes) &&
+            read_module_song(table->module, bytes.data(), bytes.size(), &song).ok) {
+            table->row_count = sync_row_starts(song, table->row_seconds, kShowRowCapacity);
+        } else {
+            if (!open_timing("the show's tracks follow its rows")) return;
+            table->row_count = sync_row_starts(timing, table->row_seconds, kShowRowCapacity);
+        }
         const SyncRowTimes rows{table->row_seconds, table->row_count};
         for (int k = 0; k < table->track_count; ++k) {
             ShowTrack& track = table->tracks[k];

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/module_song.h"
 #include "platform/module_timing.h"
 
 namespace {
@@ -212,18 +213,39 @@ double last_row_length(const SyncRowTimes& rows) {
 
 }  // namespace
 
-int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity) {
+namespace {
+
+// Every row of every bar in order, through `at(bar, row, &seconds)`.
+template <class RowsOf, class At>
+int row_starts(int bars, RowsOf rows_of, At at, double* seconds, int capacity) {
     int count = 0;
-    const int bars = module_bar_count(timing);
     for (int bar = 0; bar < bars; ++bar) {
-        for (int row = 0, rows = module_bar_rows(timing, bar); row < rows; ++row) {
-            double at = 0;
+        for (int row = 0, rows = rows_of(bar); row < rows; ++row) {
+            double t = 0;
             if (count == capacity) return count;
-            if (!module_seconds_at(timing, bar, row, &at) || (count > 0 && at <= seconds[count - 1])) continue;
-            seconds[count++] = at;
+            if (!at(bar, row, &t) || (count > 0 && t <= seconds[count - 1])) continue;
+            seconds[count++] = t;
         }
     }
     return count;
+}
+
+}  // namespace
+
+int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity) {
+    return row_starts(
+        module_bar_count(timing), [&](int bar) { return module_bar_rows(timing, bar); },
+        [&](int bar, int row, double* t) { return module_seconds_at(timing, bar, row, t); }, seconds, capacity);
+}
+
+int sync_row_starts(const ModuleSong& song, double* seconds, int capacity) {
+    return row_starts(
+        song.bar_count, [&](int bar) { return int(song.bar_rows[size_t(bar)]); },
+        [&](int bar, int row, double* t) {
+            *t = song_row_seconds(song, bar, row);
+            return *t >= 0;
+        },
+        seconds, capacity);
 }
 
 double sync_row_position(const SyncRowTimes& rows, double seconds) {

@@ -93,6 +93,10 @@ struct ModuleTiming;
 // bar the song never plays is left out, as is a row no later than the one
 // before it), at most `capacity` rows; returns how many were written.
 int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity);
+// The same from the module's own structure (platform/module_song.h): the
+// times the page has, so that native and page agree to the bit.
+struct ModuleSong;
+int sync_row_starts(const ModuleSong& song, double* seconds, int capacity);
 
 // The row playing at a time, with the fraction of the way to the next
 // row's start: 0 before the first row; past the last row's start, rows
