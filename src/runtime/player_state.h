@@ -26,7 +26,8 @@ struct Player {
     bool paused = false;
     bool overlay_on = true;
     double shown_ms = 0.0;    // the time of the frame in the buffer
-    double state_ms = -1.0;   // the time of the last frame drawn into the show's state; -1: none yet
+    double state_ms = -1.0;   // the time of the last frame drawn into the show's state; -1: none yet;
+                              // infinite: drawn with keys edited since (reached again from a snapshot)
     double frame_ms = 0.0;    // drawing time of the last frame
     Canvas overlay{};
     ReloadMessage messages[kPlayerMaxMessages];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "runtime/fixed_step.h"
 #include "runtime/player_state.h"
@@ -114,17 +115,24 @@ uint32_t row_at(double ms) {
 }
 
 void take(const SyncUpdate& u) {
+    const bool rows = g_show.tracks.rows.count > 0;
+    double from_ms = 0.0;
     if (u.edited) {
         ++g_sync.edits;
-        // The state after the first row changed no longer holds: the
-        // snapshots from there go, and a paused show draws its frame again
-        // from the state before it, as the show would have played it.
-        const double from_ms = show_tracks_row_seconds(g_show.tracks, u.edited_from) * 1000.0;
+        // What was drawn from the first row changed on no longer holds:
+        // the snapshots from there go, and so does the state when it is
+        // past it (the next seek or redraw starts from a snapshot).
+        from_ms = show_tracks_row_seconds(g_show.tracks, u.edited_from) * 1000.0;
         snapshots_drop_from(&g_snapshots, from_ms);
-        if (g_player.paused && g_player.shown_ms >= from_ms) redraw_shown();
+        if (g_player.state_ms >= from_ms) g_player.state_ms = std::numeric_limits<double>::infinity();
     }
     if (u.pause_from_editor && u.paused && !g_player.paused) player_pause();
-    if (u.row_from_editor) seek_to(row_frame_ms(u.row));
+    if (u.row_from_editor && rows) {
+        seek_to(row_frame_ms(u.row));
+    } else if (u.edited && g_player.paused && g_player.shown_ms >= from_ms) {
+        // Paused, the frame shown drawn again, as the show would have played it.
+        redraw_shown();
+    }
     if (u.pause_from_editor && !u.paused && g_player.paused) player_resume();
     if (u.saved) {
         if (u.saving.ok) {
