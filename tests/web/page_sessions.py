@@ -18,6 +18,11 @@ dev:   ?dev plays the player: Space pauses picture and music, the seek
        1 s under the overlay is mg-capture's, the overlay only darkens its
        boxes and writes white text into them, and a data file changed on
        the server is loaded again (a bad one leaves its message).
+show:  ?dev&show=NAME plays a show file of the server, taken again when
+       saved there.
+tracks: ?dev&show=sync-example, a show whose numbers follow tracks:
+       the track files come beside it and the frame at 10 s is
+       mg-capture's.
 Prints one line per check; exits 1 when one fails.
 
 --frame-times plays the page live from FROM seconds (?start) and prints
@@ -560,6 +565,34 @@ def show_session(base, site, data_dir, capture, work):
         page.close()
 
 
+def tracks_session(base, site, data_dir, capture, work):
+    """The worked example of tracks: its track files fetched beside it, the
+    frame at 10 s (the flash fading, the title at rest, the tunnel's speed
+    having followed the bass) mg-capture's frame."""
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        if not start_show(page, base + '/index.html?dev&show=sync-example'):
+            return
+        shown = 'window.mgState.shownMs.toFixed(3)'
+        page.key(32, ' ')
+        check(page.wait_for('window.mgState.paused', 5), 'the show with tracks plays; Space pauses')
+        page.key(36, 'Home')
+        page.wait_for(f"{shown} === '0.000'", 20)
+        page.key(34, 'PageDown')
+        check(page.wait_for(f"{shown} === '10000.000'", 20), f'the frame at 10 s ({page.value(shown)} ms)')
+        page.key(9, 'Tab')
+        time.sleep(0.2)
+        picture = page.canvas()
+        subprocess.run([capture, '--data', data_dir, '--show', os.path.join(site, 'shows', 'sync-example.toml'),
+                        '--start', '10', '--end', '10.01', '--png', os.path.join(work, 'tracks-capture')],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        expected = read_png_rgb(os.path.join(work, 'tracks-capture', 'frame-000600.png'))
+        check(picture == expected, f"the frame at 10 s of the show with tracks is mg-capture's frame 600"
+                                   f' ({changed_pixels(picture, expected)} pixels differ)')
+    finally:
+        page.close()
+
+
 def canvas_hash(rgb):
     """The hash the page computes over its canvas's RGBA bytes."""
     h = 0
@@ -649,6 +682,8 @@ if __name__ == '__main__':
         dev_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
         print('-- ?dev&show=page', flush=True)
         show_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
+        print('-- ?dev&show=sync-example (tracks)', flush=True)
+        tracks_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
     finally:
         server.kill()
         server.wait()
