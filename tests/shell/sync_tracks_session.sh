@@ -2,7 +2,8 @@
 # A show whose numbers follow tracks (shows/sync-example.toml and its
 # track files), played headless: mg-capture's frame at a time where every
 # track is between keys depends on the keys (a changed track file changes
-# it), and the live player started there shows that same frame. Exit 77:
+# it), and the live player started there shows that same frame; under
+# --dev a saved track file is taken, a faulty one reported. Exit 77:
 # skipped (no ImageMagick to compare pictures).
 # usage: sync_tracks_session.sh MORROWGLINT MG_CAPTURE MG_DATASET SHOW_FILE
 set -u
@@ -52,6 +53,16 @@ if differs tap/first.png cap/frame-$frame.png; then
   fail "the first live frame is not mg-capture's frame $frame ($at s)"
   compare -metric AE tap/first.png cap/frame-$frame.png null: 2>&1; echo
 else echo "ok   the live frame at $at s equals mg-capture's frame $frame"; fi
+# Under --dev a saved track file reads the show again; a faulty one is
+# kept out with its place until it is mended.
+echo "0 -100 step" > shows/"$stem"_title.x.keys
+if wait_for 60 grep -q "read again" err.txt >/dev/null; then
+  echo "ok   a saved track file reads the show again"
+else fail "the saved track file was not taken"; cat err.txt; fi
+echo "0 -100 cubic" > shows/"$stem"_title.x.keys
+if wait_for 60 grep -q "kept as it played: .*${stem}_title.x.keys:1: the interpolation \"cubic\"" err.txt >/dev/null
+then echo "ok   a faulty track file is kept out: $(grep -o "${stem}_title.x.keys:1: [^,]*" err.txt | head -1)"
+else fail "the faulty track file was not reported"; cat err.txt; fi
 kill $player_pid 2>/dev/null
 wait $player_pid 2>/dev/null
 player_pid=
