@@ -43,6 +43,7 @@ void FadeEffect::do_frame(double p) {
 void FlashEffect::do_frame(double p) {
     if (!has_pairs(target)) return;
     const uint64_t b = level >= 0 ? uint64_t(level & 255) : flash_level(p, start, end);
+    if (b == 0) return;  // adds nothing
     packed_add_saturate(static_cast<uint8_t*>(target->bits), target->size / 2,
                         b * 0x0001010100010101ull);
 }
