@@ -190,7 +190,9 @@ TEST(SyncSessionUpdate, EditsSayFromWhichRowTheValuesChange) {
         const SyncUpdate u = p.update(c.bytes);
         EXPECT_FALSE(u.closed) << c.name << ": " << u.why.message;
         EXPECT_EQ(u.edited, c.edited) << c.name;
-        if (c.edited) EXPECT_EQ(u.edited_from, c.from) << c.name;
+        if (c.edited) {
+            EXPECT_EQ(u.edited_from, c.from) << c.name;
+        }
     }
 }
 
