@@ -137,7 +137,9 @@ struct Paired {
     }
     // The bytes sent (at once readable at the other end), then one update.
     SyncUpdate update(const std::vector<uint8_t>& bytes, uint32_t row_playing = 0) {
-        if (!bytes.empty()) EXPECT_EQ(::send(editor, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        if (!bytes.empty()) {
+            EXPECT_EQ(::send(editor, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        }
         return sync_session_update(session.get(), row_playing);
     }
 };
