@@ -26,11 +26,15 @@ is 1. Every wait is bounded (--timeout seconds).
 """
 import argparse
 import os
+import shutil
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
+import zlib
 
 DEMO_GREETING = b"hello, synctracker!"
 EDITOR_GREETING = b"hello, demo!"
@@ -281,18 +285,81 @@ class Demo:
         self.reader.join(self.timeout)
 
 
-def player_session(server, names, base, tap, row, timeout):
+def png_frame_hash(path):
+    """The player's frame hash of an 8-bit RGB PNG (as mg-capture writes
+    them): FNV-1a over every pixel's 0xRRGGBB."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at : at + 8])
+        body = data[at + 8 : at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if (depth, colour, interlace) != (8, 2, 0):
+                raise Failure("%s is not 8-bit RGB without interlace" % path)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    above = bytearray(stride)
+    h = 1469598103934665603
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = above[i]
+            c = above[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        for x in range(0, stride, 3):
+            h = ((h ^ (line[x] << 16 | line[x + 1] << 8 | line[x + 2])) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+        above = line
+    return "%016x" % h
+
+
+def captured_hash(capture, frame, timeout):
+    """mg-capture's frame (60 fps) of the show, played from its start with
+    the track files as they are now."""
+    out = tempfile.mkdtemp()
+    try:
+        command = capture + ["--start", repr(frame / 60.0), "--end", repr((frame + 0.5) / 60.0), "--png", out]
+        done = subprocess.run(command, capture_output=True, text=True, timeout=timeout * 4)
+        path = os.path.join(out, "frame-%06d.png" % frame)
+        if done.returncode != 0 or not os.path.exists(path):
+            raise Failure("mg-capture: %s %s" % (done.stdout, done.stderr))
+        return png_frame_hash(path)
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+def player_session(server, names, base, tap, row, capture, timeout):
     """The editor against the real player, which plays a show with the
-    tracks named and connects at its start:
+    tracks named and connects at its start. The first track drives an
+    effect that carries state from frame to frame (the tunnel's speed),
+    the second a picture's position:
 
      1. no editor listening (the port bound, not listened on): the player
         says so and plays on; then the editor listens and the player, trying
         again by itself, connects: greeting, the names asked for, the row
         told at once and while it plays;
      2. pause; the editor's row: the paused player shows the first frame
-        of the row (on the 60 fps grid); a key set there on the first track
-        shows in the frame presented with the edit, its deletion brings the
-        frame back to the bit; the key again, a save (files as sent);
+        of the row (on the 60 fps grid); a key at row 0 of the first track
+        shows in the frame presented with the edit; the picture's key set
+        there, then deleted: the frame back to the bit; set again; a save
+        (files as sent) and the frame shown is mg-capture's of the saved
+        show; the first track edited and the row moved in one go: the
+        frame of the new row is mg-capture's again;
      3. play: the player tells rows past the editor's; the editor goes: the
         player says so and plays on;
      4. the player connects again and asks again; a save without edits
@@ -301,6 +368,7 @@ def player_session(server, names, base, tap, row, timeout):
      5. a third connection, half a message, gone: the player plays on.
     """
     shown = lambda s: float(s["shown_ms"])
+    frame_of = lambda s: round(shown(s) * 60 / 1000)
 
     # 1: no editor yet; the player plays its tracks from the files.
     state = wait_state(tap, lambda s: "no editor at 127.0.0.1:" in s["sync_status"], timeout, "no editor reported")
@@ -317,7 +385,7 @@ def player_session(server, names, base, tap, row, timeout):
     d.wait(lambda d: d.rows[-1] > first, "rows told while playing")
     print("ok the playing player tells its rows: %d, then %d" % (first, d.rows[-1]), flush=True)
 
-    # 2: pause, the editor's row, a key edit shown and undone, a save.
+    # 2: pause, the editor's row, key edits shown, undone, saved, captured.
     d.send(pause(True))
     wait_state(tap, lambda s: s["paused"] == "1", timeout, "paused by the editor")
     print("ok paused by the editor", flush=True)
@@ -326,32 +394,55 @@ def player_session(server, names, base, tap, row, timeout):
     frame = shown(state) * 60 / 1000
     check(abs(frame - round(frame)) < 1e-3, "the paused player on the editor's row %d: the frame at %s ms (frame %d)"
           % (row, state["shown_ms"], round(frame)))
-    before = state
-    edits = int(before["sync_edits"])
     keys = [file_keys(base, name) for name in names]
-    sent = time.monotonic()
-    d.send(set_key(0, row, 1000.0, 0))
-    state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits, timeout, "the edit taken")
-    check(state["frame_hash"] != before["frame_hash"], "a key edit shows in the frame presented with it (seen %.3f s"
-          " after sending; the tap writes every 0.05 s)" % (time.monotonic() - sent))
-    check(state["shown_ms"] == before["shown_ms"], "the edit leaves the paused player on its frame")
-    d.send(delete_key(0, row))
-    state = wait_state(tap, lambda s: int(s["sync_edits"]) > edits + 1, timeout, "the deletion taken")
+    edits = int(state["sync_edits"])
+
+    def edit(data, what):
+        nonlocal edits
+        before = read_state(tap)
+        sent = time.monotonic()
+        d.send(data)
+        edits += 1
+        state = wait_state(tap, lambda s: int(s["sync_edits"]) >= edits, timeout, what)
+        return before, state, time.monotonic() - sent
+
+    keys[0][0] = (5.0, 0)
+    before, state, took = edit(set_key(0, 0, 5.0, 0), "the first track's edit taken")
+    check(state["frame_hash"] != before["frame_hash"] and state["shown_ms"] == before["shown_ms"],
+          "a key edit shows in the frame presented with it, the player on its frame (seen %.3f s after sending;"
+          " the tap writes every 0.05 s)" % took)
+    before, state, _ = edit(set_key(1, row, 1000.0, 0), "the picture's key taken")
+    check(state["frame_hash"] != before["frame_hash"], "the picture's key shows")
+    _, state, _ = edit(delete_key(1, row), "the deletion taken")
     check(state["frame_hash"] == before["frame_hash"], "the key deleted, the frame is as before to the bit")
-    d.send(set_key(0, row, 1000.0, 0))
-    keys[0][row] = (1000.0, 0)
-    wait_state(tap, lambda s: int(s["sync_edits"]) > edits + 2, timeout, "the key again")
-    d.send(bytes([SAVE_TRACKS]))
-    for track, name in enumerate(names):
-        path = track_path(base, name)
-        check(wait_for_file(path, track_bytes(keys[track]), timeout), "saved as sent: " + path)
+    keys[1][row] = (1000.0, 0)
+    _, state, _ = edit(set_key(1, row, 1000.0, 0), "the picture's key again")
+
+    def save_and_compare(state, what):
+        d.send(bytes([SAVE_TRACKS]))
+        for track, name in enumerate(names):
+            path = track_path(base, name)
+            check(wait_for_file(path, track_bytes(keys[track]), timeout), "saved as sent: " + path)
+        if capture:
+            got = captured_hash(capture, frame_of(state), timeout)
+            check(got == state["frame_hash"], "%s: mg-capture's frame %d of the saved show (%s, the player %s)"
+                  % (what, frame_of(state), got, state["frame_hash"]))
+
+    save_and_compare(state, "the paused frame after the edits")
+    later = row + 32
+    keys[0][0] = (3.0, 0)
+    d.send(set_key(0, 0, 3.0, 0) + set_row(later))
+    edits += 1
+    state = wait_state(tap, lambda s: s["row"] == str(later) and int(s["sync_edits"]) >= edits, timeout,
+                       "an edit and the row %d at once" % later)
+    save_and_compare(state, "an edit and a row at once")
 
     # 3: play on, rows told past the editor's; the editor goes.
     told = len(d.rows)
     d.send(pause(False))
     wait_state(tap, lambda s: s["paused"] == "0", timeout, "played by the editor")
-    d.wait(lambda d: any(r > row for r in d.rows[told:]), "rows past %d" % row)
-    check(True, "played by the editor, the player tells rows past %d" % row)
+    d.wait(lambda d: any(r > later for r in d.rows[told:]), "rows past %d" % later)
+    check(True, "played by the editor, the player tells rows past %d" % later)
     d.close()
     state = wait_state(tap, lambda s: "has gone" in s["sync_status"], timeout, "the editor gone reported")
     start = shown(state)
@@ -363,10 +454,10 @@ def player_session(server, names, base, tap, row, timeout):
     d = Demo(server.accept()[0], timeout)
     d.wait(lambda d: len(d.names) == len(names), "the names again")
     check(d.names == names, "names asked for again after the editor came back")
-    path = track_path(base, names[0])
+    path = track_path(base, names[1])
     os.remove(path)
     d.send(pause(True) + bytes([SAVE_TRACKS]))
-    check(wait_for_file(path, track_bytes(keys[0]), timeout), "the keys kept after the editor went, saved again")
+    check(wait_for_file(path, track_bytes(keys[1]), timeout), "the keys kept after the editor went, saved again")
     d.send(bytes([9, 0, 0, 0, 0]))
     d.wait(lambda d: d.closed, "the player closing")
     state = wait_state(tap, lambda s: "command 9" in s["sync_status"], timeout, "the reason shown")
@@ -409,6 +500,9 @@ def main():
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds for each wait")
     parser.add_argument("--player", metavar="TAP", help="play the session against the player whose tap is TAP")
     parser.add_argument("--row", type=int, default=64, help="with --player: the row the editor moves the player to")
+    parser.add_argument("--capture", nargs=argparse.REMAINDER, default=[],
+                        help="with --player, last: the mg-capture command line (program, --data, --show) whose frames"
+                        " the paused player's must equal")
     args = parser.parse_args()
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -419,10 +513,11 @@ def main():
     print("port", server.getsockname()[1], flush=True)
     try:
         if args.player:
-            player_session(server, args.tracks.split(","), args.save_base, args.player, args.row, args.timeout)
+            player_session(server, args.tracks.split(","), args.save_base, args.player, args.row, args.capture,
+                           args.timeout)
         else:
             session(server, args.tracks.split(","), args.save_base, args.timeout)
-    except (Failure, OSError) as e:
+    except (Failure, OSError, subprocess.SubprocessError) as e:
         print("FAIL", e, flush=True)
         return 1
     return 0
