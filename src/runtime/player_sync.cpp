@@ -22,6 +22,9 @@ namespace {
 constexpr double kRetrySeconds = 3.0;
 constexpr int kStartWaitMs = 1000;      // for the first answer, before the show starts
 constexpr double kGreetingSeconds = 5.0;  // a dial not answered by then is tried again
+// An edit redraws the paused frame from the state before the first row it
+// changed when that takes at most this many frames (20 s of show).
+constexpr double kExactRedrawFrames = 1200;
 
 enum SyncLink { LINK_WAITING, LINK_DIALLING, LINK_OPEN };
 
@@ -117,20 +120,26 @@ uint32_t row_at(double ms) {
 void take(const SyncUpdate& u) {
     const bool rows = g_show.tracks.rows.count > 0;
     double from_ms = 0.0;
+    bool near = true;
     if (u.edited) {
         ++g_sync.edits;
         // What was drawn from the first row changed on no longer holds:
         // the snapshots from there go, and so does the state when it is
         // past it (the next seek or redraw starts from a snapshot).
         from_ms = show_tracks_row_seconds(g_show.tracks, u.edited_from) * 1000.0;
+        const double valid_ms = std::max(snapshot_time_before(g_snapshots, from_ms), 0.0);
+        near = (g_player.shown_ms - valid_ms) * kPlayerFps / 1000.0 <= kExactRedrawFrames;
+        // Paused far past that, the frame shown is drawn again from the
+        // snapshot just before it, the frames before it as they were.
+        if (!near && g_player.paused && g_player.shown_ms >= from_ms && !(u.row_from_editor && rows)) redraw_shown();
         snapshots_drop_from(&g_snapshots, from_ms);
-        if (g_player.state_ms >= from_ms) g_player.state_ms = std::numeric_limits<double>::infinity();
+        if (near && g_player.state_ms >= from_ms) g_player.state_ms = std::numeric_limits<double>::infinity();
     }
     if (u.pause_from_editor && u.paused && !g_player.paused) player_pause();
     if (u.row_from_editor && rows) {
         seek_to(row_frame_ms(u.row));
-    } else if (u.edited && g_player.paused && g_player.shown_ms >= from_ms) {
-        // Paused, the frame shown drawn again, as the show would have played it.
+    } else if (u.edited && near && g_player.paused && g_player.shown_ms >= from_ms) {
+        // Paused, the frame shown drawn again as the show would have played it.
         redraw_shown();
     }
     if (u.pause_from_editor && !u.paused && g_player.paused) player_resume();

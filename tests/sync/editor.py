@@ -343,7 +343,7 @@ def captured_hash(capture, frame, timeout):
         shutil.rmtree(out, ignore_errors=True)
 
 
-def player_session(server, names, base, tap, row, capture, timeout):
+def player_session(server, names, base, tap, row, far_row, capture, timeout):
     """The editor against the real player, which plays a show with the
     tracks named and connects at its start. The first track drives an
     effect that carries state from frame to frame (the tunnel's speed),
@@ -359,7 +359,8 @@ def player_session(server, names, base, tap, row, capture, timeout):
         there, then deleted: the frame back to the bit; set again; a save
         (files as sent) and the frame shown is mg-capture's of the saved
         show; the first track edited and the row moved in one go: the
-        frame of the new row is mg-capture's again;
+        frame of the new row is mg-capture's again; far on (far_row), an
+        edit at row 0 still shows at once;
      3. play: the player tells rows past the editor's; the editor goes: the
         player says so and plays on;
      4. the player connects again and asks again; a save without edits
@@ -436,13 +437,22 @@ def player_session(server, names, base, tap, row, capture, timeout):
     state = wait_state(tap, lambda s: s["row"] == str(later) and int(s["sync_edits"]) >= edits, timeout,
                        "an edit and the row %d at once" % later)
     save_and_compare(state, "an edit and a row at once")
+    # Far past the first row changed, the frame is drawn again from the
+    # snapshot before it: the edit still shows at once.
+    d.send(set_row(far_row))
+    state = wait_state(tap, lambda s: s["row"] == str(far_row), timeout, "the row %d" % far_row)
+    keys[0][0] = (4.0, 0)
+    before, state, took = edit(set_key(0, 0, 4.0, 0), "an edit far back")
+    check(state["frame_hash"] != before["frame_hash"] and state["shown_ms"] == before["shown_ms"],
+          "an edit %d frames back shows in the frame presented with it (seen %.3f s after sending)"
+          % (frame_of(state), took))
 
     # 3: play on, rows told past the editor's; the editor goes.
     told = len(d.rows)
     d.send(pause(False))
     wait_state(tap, lambda s: s["paused"] == "0", timeout, "played by the editor")
-    d.wait(lambda d: any(r > later for r in d.rows[told:]), "rows past %d" % later)
-    check(True, "played by the editor, the player tells rows past %d" % later)
+    d.wait(lambda d: any(r > far_row for r in d.rows[told:]), "rows past %d" % far_row)
+    check(True, "played by the editor, the player tells rows past %d" % far_row)
     d.close()
     state = wait_state(tap, lambda s: "has gone" in s["sync_status"], timeout, "the editor gone reported")
     start = shown(state)
@@ -500,6 +510,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds for each wait")
     parser.add_argument("--player", metavar="TAP", help="play the session against the player whose tap is TAP")
     parser.add_argument("--row", type=int, default=64, help="with --player: the row the editor moves the player to")
+    parser.add_argument("--far-row", type=int, default=300,
+                        help="with --player: a row more than 20 s of the show from its start")
     parser.add_argument("--capture", nargs=argparse.REMAINDER, default=[],
                         help="with --player, last: the mg-capture command line (program, --data, --show) whose frames"
                         " the paused player's must equal")
@@ -513,7 +525,7 @@ def main():
     print("port", server.getsockname()[1], flush=True)
     try:
         if args.player:
-            player_session(server, args.tracks.split(","), args.save_base, args.player, args.row, args.capture,
+            player_session(server, args.tracks.split(","), args.save_base, args.player, args.row, args.far_row, args.capture,
                            args.timeout)
         else:
             session(server, args.tracks.split(","), args.save_base, args.timeout)
