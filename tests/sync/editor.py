@@ -3,13 +3,16 @@
 127.0.0.1, for tests of the demo's side.
 
     editor.py --tracks NAME[,NAME...] --save-base DIR/BASE
-    editor.py --tracks NAME[,NAME...] --save-base DIR/BASE --player TAP --row R
+    editor.py --tracks NAME[,NAME...] --save-base DIR/BASE --player TAP [--row R] [--far-row F]
+              [--capture MG_CAPTURE --data DIR --show FILE]
 
 With --player it plays a session against the real player (morrowglint
 --sync with MG_PLAYER_TAP=TAP), watching what the player shows through
-TAP/state.txt; see player_session below.
+TAP/state.txt, and compares the paused player's frames with mg-capture's
+frames of the saved show (the command after --capture); see
+player_session below. Without --player:
 
-Listens on a free port of 127.0.0.1 and prints "port N" first. Then it
+listens on a free port of 127.0.0.1 and prints "port N" first. Then it
 plays one session against the demo that connects, in this order:
 
  1. greeting both ways; the names asked for must be the names given;
