@@ -250,8 +250,9 @@ class Demo:
         self.names, self.rows, self.bad = [], [], None
         self.closed = False
         self.changed = threading.Condition()
-        conn = Connection(sock, None)
+        conn = Connection(sock, timeout)
         conn.greet()
+        sock.settimeout(None)  # the reader waits for as long as the session lasts
         self.reader = threading.Thread(target=self.read, args=(conn,), daemon=True)
         self.reader.start()
 
