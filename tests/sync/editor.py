@@ -37,7 +37,10 @@ import sys
 import tempfile
 import threading
 import time
-import zlib
+
+# The page's session test reads PNGs already.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+from page_sessions import read_png_rgb  # noqa: E402
 
 DEMO_GREETING = b"hello, synctracker!"
 EDITOR_GREETING = b"hello, demo!"
@@ -290,45 +293,12 @@ class Demo:
 
 
 def png_frame_hash(path):
-    """The player's frame hash of an 8-bit RGB PNG (as mg-capture writes
-    them): FNV-1a over every pixel's 0xRRGGBB."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat = 8, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at : at + 8])
-        body = data[at + 8 : at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if (depth, colour, interlace) != (8, 2, 0):
-                raise Failure("%s is not 8-bit RGB without interlace" % path)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    above = bytearray(stride)
+    """The player's frame hash of a PNG as mg-capture writes them: FNV-1a
+    over every pixel's 0xRRGGBB."""
+    rgb = read_png_rgb(path)
     h = 1469598103934665603
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = above[i]
-            c = above[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        for x in range(0, stride, 3):
-            h = ((h ^ (line[x] << 16 | line[x + 1] << 8 | line[x + 2])) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
-        above = line
+    for x in range(0, len(rgb), 3):
+        h = ((h ^ (rgb[x] << 16 | rgb[x + 1] << 8 | rgb[x + 2])) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return "%016x" % h
 
 
