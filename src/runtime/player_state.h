@@ -1,8 +1,9 @@
 // player_state.h - what the player holds between its passes, and the
 // functions its pieces share: options (player_options.cpp), the loop and
 // keys (player.cpp), seeking and snapshots (player_seek.cpp), reload
-// (player_reload.cpp), the overlay (player_overlay.cpp) and the native
-// program's loop with its test tap (player_main.cpp).
+// (player_reload.cpp), the overlay (player_overlay.cpp), the sync editor
+// connection (player_sync.cpp) and the native program's loop with its test
+// tap (player_main.cpp).
 #pragma once
 
 #include <string>
