@@ -168,7 +168,11 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # conversions to integers saturate in one instruction (the engine checks
 # ranges itself), and memset and memcpy are single instructions. em++'s
 # -disable-lsr is left out: with loop strength reduction the show's
-# frames came about a tenth faster.
+# frames came about a tenth faster. The higher inlining threshold takes
+# the span painters' lambdas into their loops: left as calls, what they
+# capture by reference stays in linear memory and every round reloads it.
+# With it the show's frames came about a fifth faster (the module grows
+# by about a tenth).
 # toml++ (header only, Debian's) through a folder of its own: the system's
 # whole include folder would clash with emscripten's headers.
 toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/toml.h' 2>/dev/null | head -1)
@@ -176,7 +180,7 @@ toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/to
 mkdir -p "$obj/toml-include"
 ln -sfn "$(dirname "$toml_header")" "$obj/toml-include/toml++"
 write_if_changed "$obj/engine.flags" <<FLAGS
-${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext
+${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext -mllvm -inline-threshold=1000
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt -isystem $obj/toml-include
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
