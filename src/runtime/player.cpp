@@ -124,14 +124,13 @@ void player_begin(const PlayerOptions& o) {
     if (!o.show_file.empty()) {
         exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
         // Watched from the data directory: named from where the player began.
-        char here[4096];
-        if (o.show_file[0] != '/' && getcwd(here, sizeof here)) show_path = std::string(here) + "/" + o.show_file;
+        show_path = show_path_from_here(o.show_file);
     }
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         const std::string text = "cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")";
         message_and_exit(text.c_str());
     }
-    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
+    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str(), show_folder_of(show_path).c_str()));
     if (o.start > show_to_play().seconds) {
         char text[120];
         std::snprintf(text, sizeof text, "morrowglint: --start %g lies past the end of the show (%g s)", o.start,
