@@ -282,7 +282,7 @@ copy_if_changed() {  # copy_if_changed FILE... FOLDER: keeps the date of an equa
   local to=${*: -1} f
   for f in "${@:1:$#-1}"; do cmp -s "$f" "$to/$(basename "$f")" || cp "$f" "$to/"; done
 }
-copy_if_changed web/index.html web/page.js "$out"
+copy_if_changed web/index.html web/page.js web/music.worklet.js "$out"
 copy_if_changed "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out"
 cmp -s "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE" ||
   cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
@@ -291,7 +291,7 @@ cmp -s "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE" ||
 # newer: brotli at its best (what browsers take), gzip at its best for the
 # rest. Without the brotli program only gzip's (the server then sends those).
 served=(index.html page.js morrowglint.js morrowglint.wasm morrowglint.data morrowglint.data.js
-        chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js data-files.txt)
+        chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js music.worklet.js data-files.txt)
 have_brotli=$(command -v brotli || true)
 pids=()
 for f in "${served[@]}"; do
