@@ -36,9 +36,12 @@ bool ends_with(const std::string& s, const char* end) {
 }
 
 // The show file or one of its tracks' files (BASE_NAME.keys, .track).
+// While a sync editor is connected the tracks' files are its saves: the
+// show holds those keys already.
 bool of_the_show(const char* name) {
     const std::string n = name;
     if (n == g_watch.base) return true;
+    if (sync_connected(g_show.tracks.session.connection)) return false;
     const std::string stem =
         (ends_with(g_watch.base, ".toml") ? g_watch.base.substr(0, g_watch.base.size() - 5) : g_watch.base) + "_";
     return n.compare(0, stem.size(), stem) == 0 && (ends_with(n, ".keys") || ends_with(n, ".track"));
