@@ -41,189 +41,250 @@ struct Quadric {
     }
 };
 
-// The point where the gradient of the quadric is zero: the 4 x 4 system
-// [A b; 0 0 0 1] x = (0 0 0 1), by elimination with partial pivoting.
-// False when a pivot is negligible against the matrix's size.
+// The point where the gradient of the quadric is zero: A x = -b for the
+// upper 3 x 3 block A and the column b, in closed form by cofactors. False
+// when A is singular: its smallest pivot (the determinant over the largest
+// cofactor) negligible against the matrix's size.
 bool solve_quadric(const Quadric& Q, dvec* out) {
     const double* q = Q.q;
-    double m[4][5] = {{q[0], q[1], q[2], q[3], 0},
-                      {q[1], q[4], q[5], q[6], 0},
-                      {q[2], q[5], q[7], q[8], 0},
-                      {0, 0, 0, 1, 1}};
-    double scale = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) scale = std::max(scale, std::fabs(m[i][j]));
-    if (!(scale > 0)) return false;
-    const double tiny = scale * 1e-9;
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-        if (std::fabs(m[pivot][col]) < tiny) return false;
-        if (pivot != col)
-            for (int k = 0; k < 5; ++k) std::swap(m[pivot][k], m[col][k]);
-        for (int r = 0; r < 4; ++r) {
-            if (r == col) continue;
-            const double f = m[r][col] / m[col][col];
-            if (f == 0) continue;
-            for (int k = col; k < 5; ++k) m[r][k] -= f * m[col][k];
-        }
-    }
-    *out = {m[0][4] / m[0][0], m[1][4] / m[1][1], m[2][4] / m[2][2]};
+    const double a = q[0], b = q[1], c = q[2], d = q[4], e = q[5], f = q[7];
+    const double c00 = d * f - e * e, c01 = c * e - b * f, c02 = b * e - c * d;
+    const double c11 = a * f - c * c, c12 = b * c - a * e, c22 = a * d - b * b;
+    const double det = a * c00 + b * c01 + c * c02;
+    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d), std::fabs(e), std::fabs(f)});
+    const double cofactor = std::max({std::fabs(c00), std::fabs(c01), std::fabs(c02), std::fabs(c11), std::fabs(c12),
+                                      std::fabs(c22)});
+    if (!(std::fabs(det) > 1e-9 * scale * cofactor)) return false;
+    const double inv = -1 / det;
+    const double x = q[3], y = q[6], z = q[8];
+    *out = {(c00 * x + c01 * y + c02 * z) * inv, (c01 * x + c11 * y + c12 * z) * inv,
+            (c02 * x + c12 * y + c22 * z) * inv};
     return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
 }
 
 struct Candidate {
     float cost;
     int32_t u, v;  // u goes, v stays
-    uint32_t stamp_u, stamp_v;
     float x, y, z;
+    int32_t faces;  // on the edge: 1 on a border, else 2
 };
-bool cheaper_last(const Candidate& a, const Candidate& b) { return a.cost > b.cost; }
+
+// A welded vertex: where it is, and the vertex it went into (itself while
+// it stays).
+struct Vert {
+    float x, y, z;
+    int32_t to;
+};
+dvec d_of(const Vert& v) { return {v.x, v.y, v.z}; }
+
+// A face seen from one of its corners: the corner, and the welded vertices
+// after and before it.
+struct Ring {
+    int32_t corner, next, prev;
+};
+
+// The rings of each welded vertex: list[start[w] .. start[w + 1]), in corner order.
+struct RingLists {
+    std::vector<int32_t> start;
+    std::vector<Ring> list;
+
+    void build(const std::vector<int32_t>& wc, const std::vector<int32_t>& live_faces, size_t vertices) {
+        start.assign(vertices + 1, 0);
+        for (int32_t f : live_faces)
+            for (int k = 0; k < 3; ++k) ++start[size_t(wc[size_t(3 * f + k)]) + 1];
+        for (size_t i = 0; i < vertices; ++i) start[i + 1] += start[i];
+        list.resize(size_t(start[vertices]));
+        // Filled from the back so that each list is in corner order.
+        for (size_t i = live_faces.size(); i-- > 0;) {
+            const int32_t f = live_faces[i];
+            const int32_t* w = &wc[size_t(3 * f)];
+            for (int k = 3; k-- > 0;) list[size_t(--start[size_t(w[k]) + 1])] = {3 * f + k, w[(k + 1) % 3], w[(k + 2) % 3]};
+        }
+        // start[w + 1] now holds the start of w's list.
+        for (size_t i = 0; i < vertices; ++i) start[i] = start[i + 1];
+        start[vertices] = int32_t(list.size());
+    }
+    const Ring* begin(int w) const { return list.data() + start[size_t(w)]; }
+    const Ring* end(int w) const { return list.data() + start[size_t(w) + 1]; }
+};
+
+// Indices of the candidates in order of cost, equal costs by index: a
+// radix sort of the costs' bits (non-negative floats sort as integers).
+void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* order, std::vector<uint32_t>* spare) {
+    const size_t n = cands.size();
+    order->resize(n);
+    spare->resize(n);
+    constexpr int digits = 3, bits = 11;
+    constexpr uint32_t mask = (1u << bits) - 1;
+    uint32_t count[digits][1 << bits] = {};
+    auto key = [&](uint32_t i) {
+        uint32_t k;
+        std::memcpy(&k, &cands[i].cost, sizeof k);
+        return k;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = key(i);
+        for (int d = 0; d < digits; ++d) ++count[d][(k >> (bits * d)) & mask];
+    }
+    for (int d = 0; d < digits; ++d) {
+        uint32_t sum = 0;
+        for (uint32_t& c : count[d]) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+    }
+    uint32_t* from = spare->data();
+    uint32_t* to = order->data();
+    for (uint32_t i = 0; i < n; ++i) from[i] = i;
+    for (int d = 0; d < digits; ++d) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t c = from[i];
+            to[count[d][(key(c) >> (bits * d)) & mask]++] = c;
+        }
+        std::swap(from, to);
+    }
+    if (from != order->data()) order->swap(*spare);
+}
 
 struct Collapser {
     SimplifyMesh* mesh;
     int faces;                       // alive
     std::vector<int32_t> weld;       // vertex -> welded vertex
-    std::vector<dvec> pos;           // per welded vertex
+    std::vector<Vert> vert;          // per welded vertex
     std::vector<Quadric> quadric;
-    std::vector<uint8_t> locked, border, gone;
-    std::vector<uint32_t> stamp, mark;
+    std::vector<uint8_t> locked, border, moved;
+    std::vector<uint32_t> mark;
     uint32_t mark_now = 0;
     std::vector<int32_t> wc;         // welded corners, 3 per face
     std::vector<uint8_t> face_alive;
-    std::vector<int32_t> head, next; // per welded vertex: list of its corners
-    std::vector<Candidate> heap;
-    std::vector<int32_t> scratch_u, scratch_v, scratch_w;
+    std::vector<int32_t> live;       // faces alive at the start of the pass
+    RingLists rings;                 // of the live faces, at the start of the pass
+    std::vector<Candidate> cands;
+    std::vector<uint32_t> order, spare;
+    std::vector<uint8_t> chosen;     // per candidate
     double max_cost = 0;
 
-    int corner_face(int c) const { return c / 3; }
+    // Where a vertex of a ring is now (one step: a vertex moves once a pass).
+    int now(int w) const { return vert[size_t(w)].to; }
 
-    // Gathers the live corners of w into scratch (and relinks its list without the dead ones).
-    void live_corners(int w, std::vector<int32_t>& scratch) {
-        scratch.clear();
-        int32_t* link = &head[size_t(w)];
-        while (*link >= 0) {
-            const int c = *link;
-            if (face_alive[size_t(c / 3)] && wc[size_t(c)] == w) {
-                scratch.push_back(c);
-                link = &next[size_t(c)];
-            } else {
-                *link = next[size_t(c)];
-            }
-        }
-    }
-
-    bool place(int u, int v, dvec* p, double* cost) {
-        if (locked[size_t(u)] && locked[size_t(v)]) return false;
-        Quadric q = quadric[size_t(u)];
-        q.add(quadric[size_t(v)]);
-        const dvec a = pos[size_t(u)], b = pos[size_t(v)];
-        if (locked[size_t(u)] || locked[size_t(v)]) {
-            *p = locked[size_t(u)] ? a : b;
-            *cost = q.error(*p);
+    // The collapse of u and v given their summed quadric q.
+    bool place(int u, int v, const Quadric& q, dvec* p, double* cost) const {
+        const bool lu = locked[size_t(u)], lv = locked[size_t(v)];
+        if (lu && lv) return false;
+        const dvec a = d_of(vert[size_t(u)]), b = d_of(vert[size_t(v)]);
+        if (lu || lv) {
+            *p = lu ? a : b;
+            *cost = std::max(0.0, q.error(*p));
             return true;
         }
-        dvec best = (a + b) * 0.5;
-        double best_cost = q.error(best);
+        const dvec mid = (a + b) * 0.5;
+        dvec s;
+        if (solve_quadric(q, &s)) {
+            const dvec off = s - mid, edge = b - a;
+            if (dot(off, off) <= dot(edge, edge)) {
+                // The quadric's least value: no point of the edge does better.
+                *p = s;
+                *cost = std::max(0.0, q.error(s));
+                return true;
+            }
+        }
+        dvec best = mid;
+        double best_cost = q.error(mid);
         const double ea = q.error(a), eb = q.error(b);
         if (ea < best_cost) best = a, best_cost = ea;
         if (eb < best_cost) best = b, best_cost = eb;
-        dvec s;
-        if (solve_quadric(q, &s)) {
-            const dvec mid = (a + b) * 0.5;
-            const double reach = length(b - a);
-            const double es = q.error(s);
-            if (length(s - mid) <= reach && es <= best_cost) best = s, best_cost = es;
-        }
         *p = best;
         *cost = std::max(0.0, best_cost);
         return true;
     }
 
-    void push(int u, int v) {
-        dvec p;
-        double cost;
-        if (!place(u, v, &p, &cost)) return;
-        // The vertex that stays is the locked one, if any.
-        if (locked[size_t(u)]) std::swap(u, v);
-        heap.push_back({float(cost), u, v, stamp[size_t(u)], stamp[size_t(v)], float(p.x), float(p.y), float(p.z)});
-        std::push_heap(heap.begin(), heap.end(), cheaper_last);
+    bool has_half_edge(int from, int to) const {
+        for (const Ring* r = rings.begin(from); r != rings.end(from); ++r)
+            if (r->next == to) return true;
+        return false;
     }
 
-    // Pushes every edge of w.
-    void push_edges(int w) {
-        live_corners(w, scratch_w);
-        ++mark_now;
-        for (int c : scratch_w) {
-            const int f = c / 3;
-            for (int k = 0; k < 3; ++k) {
-                const int o = wc[size_t(3 * f + k)];
-                if (o == w || mark[size_t(o)] == mark_now) continue;
-                mark[size_t(o)] = mark_now;
-                push(w, o);
+    // Every edge of the live faces once, by its lower end: a -> b with
+    // a < b, and a border edge's only half-edge whichever way it runs.
+    void gather_candidates() {
+        cands.clear();
+        const int vertices = int(vert.size());
+        for (int a = 0; a < vertices; ++a) {
+            const Ring* first = rings.begin(a);
+            const Ring* last = rings.end(a);
+            if (first == last) continue;
+            const Quadric qa = quadric[size_t(a)];
+            for (const Ring* r = first; r != last; ++r) {
+                int u = a, v = r->next;
+                const bool open = border[size_t(u)] && border[size_t(v)] && !has_half_edge(v, u);
+                if (!(u < v || open)) continue;
+                Quadric q = qa;
+                q.add(quadric[size_t(v)]);
+                dvec p;
+                double cost;
+                if (!place(u, v, q, &p, &cost)) continue;
+                // The vertex that stays is the locked one, if any.
+                if (locked[size_t(u)]) std::swap(u, v);
+                float c = float(cost);
+                if (!(c <= 3.0e38f)) c = 3.0e38f;
+                cands.push_back({c, u, v, float(p.x), float(p.y), float(p.z), open ? 1 : 2});
             }
         }
+    }
+
+    // The faces of w that are left, other than those on the edge to o,
+    // stay the same way round when w moves to p (cosine at least 0.2, area
+    // kept).
+    bool keeps_faces(int w, int o, const dvec& p) const {
+        const dvec was = d_of(vert[size_t(w)]);
+        for (const Ring* r = rings.begin(w); r != rings.end(w); ++r) {
+            const int a = now(r->next), b = now(r->prev);
+            if (a == b || a == o || b == o) continue;
+            const dvec pa = d_of(vert[size_t(a)]), pb = d_of(vert[size_t(b)]);
+            const dvec nb = cross(pa - was, pb - was);
+            const dvec na = cross(pa - p, pb - p);
+            const double lb2 = dot(nb, nb), la2 = dot(na, na), d = dot(nb, na);
+            if (!(la2 > 1e-24 * lb2) || d < 0 || d * d < 0.04 * lb2 * la2) return false;
+        }
+        return true;
     }
 
     bool try_collapse(const Candidate& cand) {
         const int u = cand.u, v = cand.v;
-        const dvec p{cand.x, cand.y, cand.z};
-        std::vector<int32_t>& cu = scratch_u;
-        std::vector<int32_t>& cv = scratch_v;
-        live_corners(u, cu);
-        live_corners(v, cv);
-        // Faces around the edge, and the neighbours u and v share.
+        // Faces on the edge, and the neighbours u and v share: as many.
         int shared = 0;
-        ++mark_now;
-        const uint32_t of_u = mark_now;
-        for (int c : cu) {
-            const int f = c / 3;
-            for (int k = 0; k < 3; ++k) {
-                const int o = wc[size_t(3 * f + k)];
-                if (o == v) ++shared;
-                if (o != u) mark[size_t(o)] = of_u;
-            }
+        const uint32_t of_u = ++mark_now;
+        for (const Ring* r = rings.begin(u); r != rings.end(u); ++r) {
+            const int a = now(r->next), b = now(r->prev);
+            if (a == b) continue;  // gone this pass
+            shared += (a == v) + (b == v);
+            mark[size_t(a)] = of_u;
+            mark[size_t(b)] = of_u;
         }
         if (shared == 0 || shared > 2) return false;
         int common = 0;
-        ++mark_now;
-        for (int c : cv) {
-            const int f = c / 3;
-            for (int k = 0; k < 3; ++k) {
-                const int o = wc[size_t(3 * f + k)];
-                if (o != v && o != u && mark[size_t(o)] == of_u) {
-                    mark[size_t(o)] = mark_now;
+        const uint32_t of_both = ++mark_now;
+        for (const Ring* r = rings.begin(v); r != rings.end(v); ++r) {
+            const int a = now(r->next), b = now(r->prev);
+            if (a == b) continue;
+            for (const int o : {a, b})
+                if (o != u && mark[size_t(o)] == of_u) {
+                    mark[size_t(o)] = of_both;
                     ++common;
                 }
-            }
         }
         if (common != shared) return false;
         if (shared == 2 && border[size_t(u)] && border[size_t(v)]) return false;
-        // No face may turn over or lose its area.
-        for (const auto* list : {&cu, &cv}) {
-            for (int c : *list) {
-                const int f = c / 3;
-                const int32_t* w = &wc[size_t(3 * f)];
-                if ((w[0] == u || w[1] == u || w[2] == u) && (w[0] == v || w[1] == v || w[2] == v)) continue;
-                dvec before[3], after[3];
-                for (int k = 0; k < 3; ++k) {
-                    before[k] = pos[size_t(w[k])];
-                    after[k] = (w[k] == u || w[k] == v) ? p : before[k];
-                }
-                const dvec nb = cross(before[1] - before[0], before[2] - before[0]);
-                const dvec na = cross(after[1] - after[0], after[2] - after[0]);
-                const double lb = length(nb), la = length(na);
-                if (!(la > 1e-12 * lb) || dot(nb, na) < 0.2 * lb * la) return false;
-            }
-        }
-        collapse(u, v, p, cu);
+        const dvec p{cand.x, cand.y, cand.z};
+        if (!keeps_faces(u, v, p) || !keeps_faces(v, u, p)) return false;
+        collapse(u, v, p);
         max_cost = std::max(max_cost, double(cand.cost));
         return true;
     }
 
-    void collapse(int u, int v, const dvec& p, const std::vector<int32_t>& cu) {
-        std::vector<int32_t>& corners = mesh->corners;
+    void collapse(int u, int v, const dvec& p) {
+        std::vector<int32_t>& mc = mesh->corners;
         std::vector<int32_t>& maps = mesh->maps;
         const bool mapped = !maps.empty();
         // Attribute pairs across the faces that go: u's (vertex, map) -> v's.
@@ -232,46 +293,79 @@ struct Collapser {
         };
         Pair pairs[16];
         int pair_count = 0;
-        for (int c : cu) {
-            const int f = c / 3;
-            const int32_t* w = &wc[size_t(3 * f)];
-            for (int k = 0; k < 3; ++k) {
-                if (w[k] != v) continue;
-                if (pair_count < 16)
-                    pairs[pair_count++] = {corners[size_t(c)], mapped ? maps[size_t(c)] : -1,
-                                           corners[size_t(3 * f + k)], mapped ? maps[size_t(3 * f + k)] : -1};
-                face_alive[size_t(f)] = 0;
-                --faces;
-            }
+        for (const Ring* r = rings.begin(u); r != rings.end(u); ++r) {
+            const int a = now(r->next), b = now(r->prev);
+            if (a == b || (a != v && b != v)) continue;
+            const int c = r->corner, f = c / 3;
+            const int cv = a == v ? 3 * f + (c % 3 + 1) % 3 : 3 * f + (c % 3 + 2) % 3;
+            if (pair_count < 16)
+                pairs[pair_count++] = {mc[size_t(c)], mapped ? maps[size_t(c)] : -1, mc[size_t(cv)],
+                                       mapped ? maps[size_t(cv)] : -1};
+            face_alive[size_t(f)] = 0;
+            --faces;
         }
-        for (int c : cu) {
-            const int f = c / 3;
-            if (!face_alive[size_t(f)]) continue;
+        for (const Ring* r = rings.begin(u); r != rings.end(u); ++r) {
+            const int c = r->corner;
+            if (!face_alive[size_t(c / 3)]) continue;
             wc[size_t(c)] = v;
-            const int32_t ov = corners[size_t(c)], om = mapped ? maps[size_t(c)] : -1;
+            const int32_t ov = mc[size_t(c)], om = mapped ? maps[size_t(c)] : -1;
             int best = 0;
             for (int i = 0; i < pair_count; ++i) {
                 if (pairs[i].from_v == ov && pairs[i].from_m == om) { best = i; break; }
                 if (pairs[i].from_v == ov) best = i;
             }
-            corners[size_t(c)] = pairs[best].to_v;
+            mc[size_t(c)] = pairs[best].to_v;
             if (mapped) maps[size_t(c)] = pairs[best].to_m;
         }
-        // u's corners join v's list.
-        int32_t tail = head[size_t(u)];
-        if (tail >= 0) {
-            while (next[size_t(tail)] >= 0) tail = next[size_t(tail)];
-            next[size_t(tail)] = head[size_t(v)];
-            head[size_t(v)] = head[size_t(u)];
-        }
-        head[size_t(u)] = -1;
-        gone[size_t(u)] = 1;
-        pos[size_t(v)] = p;
+        vert[size_t(u)].to = v;
+        vert[size_t(v)] = {float(p.x), float(p.y), float(p.z), v};
         quadric[size_t(v)].add(quadric[size_t(u)]);
         border[size_t(v)] |= border[size_t(u)];
-        ++stamp[size_t(v)];
-        ++stamp[size_t(u)];
-        push_edges(v);
+        moved[size_t(u)] = moved[size_t(v)] = 1;
+    }
+
+    // One pass: every edge's cost, then the cheapest collapses that share
+    // no vertex (a collapse's ends are not touched again until the next
+    // pass, so the costs of those still waiting hold). They are chosen in
+    // order of cost and made in the order of their vertices (they do not
+    // meet, and the mesh is walked in memory order). The choice stops a
+    // fifth above the cost of the collapse that would reach half the way
+    // were none blocked, once a sixth of the way is chosen.
+    int run_pass(int target_faces) {
+        rings.build(wc, live, vert.size());
+        gather_candidates();
+        if (cands.empty()) return 0;
+        sort_by_cost(cands, &order, &spare);
+        std::fill(moved.begin(), moved.end(), 0);
+        chosen.assign(cands.size(), 0);
+        const int to_go = faces - target_faces;
+        const size_t half = size_t(to_go / 2);
+        const float error_goal = half < cands.size() ? 1.2f * cands[order[half]].cost : 3.4e38f;
+        int left = faces;
+        size_t j = 0;
+        for (; j < order.size() && left > target_faces; ++j) {
+            const Candidate& c = cands[order[j]];
+            if (c.cost > error_goal && faces - left > to_go / 6) break;
+            if (moved[size_t(c.u)] || moved[size_t(c.v)]) continue;
+            moved[size_t(c.u)] = moved[size_t(c.v)] = 1;
+            chosen[order[j]] = 1;
+            left -= c.faces;
+        }
+        int done = 0;
+        for (size_t i = 0; i < cands.size(); ++i)
+            if (chosen[i] && faces > target_faces) done += try_collapse(cands[i]);
+        // As many more as were not allowed: the next cheapest that are free.
+        for (; j < order.size() && faces > std::max(left, target_faces); ++j) {
+            const Candidate& c = cands[order[j]];
+            if (moved[size_t(c.u)] || moved[size_t(c.v)]) continue;
+            moved[size_t(c.u)] = moved[size_t(c.v)] = 1;
+            done += try_collapse(c);
+        }
+        size_t out = 0;
+        for (int32_t f : live)
+            if (face_alive[size_t(f)]) live[out++] = f;
+        live.resize(out);
+        return done;
     }
 };
 
@@ -294,6 +388,7 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     while (table_size < 2 * size_t(n)) table_size *= 2;
     std::vector<int32_t> table(table_size, -1);
     s.weld.assign(size_t(n), -1);
+    s.vert.reserve(size_t(n));
     int welded = 0;
     for (int i = 0; i < n; ++i) {
         const vec3& p = P[size_t(i)];
@@ -306,8 +401,9 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
             const int32_t at = table[h];
             if (at < 0) {
                 table[h] = i;
-                s.weld[size_t(i)] = welded++;
-                s.pos.push_back(d_of(p));
+                s.weld[size_t(i)] = welded;
+                s.vert.push_back({p.x, p.y, p.z, welded});
+                ++welded;
                 break;
             }
             const vec3& q = P[size_t(at)];
@@ -321,13 +417,11 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     s.quadric.assign(W, Quadric{});
     s.locked.assign(W, 0);
     s.border.assign(W, 0);
-    s.gone.assign(W, 0);
-    s.stamp.assign(W, 0);
+    s.moved.assign(W, 0);
     s.mark.assign(W, 0);
-    s.head.assign(W, -1);
     s.wc.assign(size_t(3 * m), -1);
-    s.next.assign(size_t(3 * m), -1);
     s.face_alive.assign(size_t(m), 0);
+    s.live.reserve(size_t(m));
     s.faces = 0;
 
     for (int f = 0; f < m; ++f) {
@@ -340,13 +434,10 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
         }
         if (!ok || w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;
         s.face_alive[size_t(f)] = 1;
+        s.live.push_back(f);
         ++s.faces;
-        for (int k = 0; k < 3; ++k) {
-            s.wc[size_t(3 * f + k)] = w[k];
-            s.next[size_t(3 * f + k)] = s.head[size_t(w[k])];
-            s.head[size_t(w[k])] = 3 * f + k;
-        }
-        const dvec a = s.pos[size_t(w[0])], b = s.pos[size_t(w[1])], c = s.pos[size_t(w[2])];
+        for (int k = 0; k < 3; ++k) s.wc[size_t(3 * f + k)] = w[k];
+        const dvec a = d_of(s.vert[size_t(w[0])]), b = d_of(s.vert[size_t(w[1])]), c = d_of(s.vert[size_t(w[2])]);
         const dvec nrm = cross(b - a, c - a);
         const double len = length(nrm);
         if (len > 0) {
@@ -356,28 +447,31 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     }
     report.faces_before = s.faces;
 
-    // Edges: for each welded vertex, the edges to higher vertices, grouped
-    // by the other end; corner: 3 * face + the index of the edge's first end.
+    // Edges: for each welded vertex, the edges to higher vertices, in the
+    // order first met; corner: 3 * face + the index of the edge's first end.
     struct EdgeRec {
         int32_t lo, hi, corner, other, count;  // other: a second face's corner
     };
     std::vector<EdgeRec> edges;
     edges.reserve(size_t(2 * s.faces));
-    std::vector<std::pair<int32_t, int32_t>> local;
+    s.rings.build(s.wc, s.live, W);
+    std::vector<int32_t> slot(W, -1);  // per other end: its edge, while its lower end is looked at
     for (int w = 0; w < welded; ++w) {
-        local.clear();
-        for (int c = s.head[size_t(w)]; c >= 0; c = s.next[size_t(c)]) {
-            const int f = c / 3, k = c % 3;
-            const int after = 3 * f + (k + 1) % 3, before = 3 * f + (k + 2) % 3;
-            if (s.wc[size_t(after)] > w) local.push_back({s.wc[size_t(after)], c});
-            if (s.wc[size_t(before)] > w) local.push_back({s.wc[size_t(before)], before});
-        }
-        std::sort(local.begin(), local.end());
-        for (size_t i = 0; i < local.size();) {
-            size_t j = i + 1;
-            while (j < local.size() && local[j].first == local[i].first) ++j;
-            edges.push_back({w, local[i].first, local[i].second, j - i > 1 ? local[i + 1].second : -1, int32_t(j - i)});
-            i = j;
+        const int32_t first = int32_t(edges.size());
+        for (const Ring* r = s.rings.begin(w); r != s.rings.end(w); ++r) {
+            const int f = r->corner / 3;
+            const int before = 3 * f + (r->corner % 3 + 2) % 3;
+            for (const auto& [o, corner] : {std::pair{r->next, r->corner}, std::pair{r->prev, before}}) {
+                if (o <= w) continue;
+                int32_t& e = slot[size_t(o)];
+                if (e < first) {
+                    e = int32_t(edges.size());
+                    edges.push_back({w, o, corner, -1, 1});
+                } else {
+                    EdgeRec& rec = edges[size_t(e)];
+                    if (rec.count++ == 1) rec.other = corner;
+                }
+            }
         }
     }
     auto attr = [&](int corner) {
@@ -388,18 +482,18 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     auto corner_at = [&](int c, int w) { return s.wc[size_t(c)] == w ? c : 3 * (c / 3) + (c % 3 + 1) % 3; };
     auto constrain = [&](const EdgeRec& e, double weight) {
         const int f = e.corner / 3;
-        const dvec a = s.pos[size_t(e.lo)], b = s.pos[size_t(e.hi)];
-        const dvec p0 = s.pos[size_t(s.wc[size_t(3 * f)])], p1 = s.pos[size_t(s.wc[size_t(3 * f + 1)])],
-                   p2 = s.pos[size_t(s.wc[size_t(3 * f + 2)])];
+        const dvec a = d_of(s.vert[size_t(e.lo)]), b = d_of(s.vert[size_t(e.hi)]);
+        const dvec p0 = d_of(s.vert[size_t(s.wc[size_t(3 * f)])]), p1 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 1)])]),
+                   p2 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 2)])]);
         const dvec fn = cross(p1 - p0, p2 - p0);
         const dvec edge = b - a;
-        dvec n = cross(edge, fn);
-        const double len = length(n);
+        dvec nrm = cross(edge, fn);
+        const double len = length(nrm);
         if (!(len > 0)) return;
-        n = n * (1 / len);
+        nrm = nrm * (1 / len);
         const double w = weight * dot(edge, edge);
-        s.quadric[size_t(e.lo)].add_plane(n, -dot(n, a), w);
-        s.quadric[size_t(e.hi)].add_plane(n, -dot(n, a), w);
+        s.quadric[size_t(e.lo)].add_plane(nrm, -dot(nrm, a), w);
+        s.quadric[size_t(e.hi)].add_plane(nrm, -dot(nrm, a), w);
     };
     for (const EdgeRec& e : edges) {
         if (e.count == 1) {
@@ -424,23 +518,13 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
         }
     }
 
-    // Every edge once, cheapest first.
-    s.heap.reserve(edges.size());
-    for (const EdgeRec& e : edges) s.push(e.lo, e.hi);
-    while (s.faces > target_faces && !s.heap.empty()) {
-        std::pop_heap(s.heap.begin(), s.heap.end(), cheaper_last);
-        const Candidate c = s.heap.back();
-        s.heap.pop_back();
-        if (s.gone[size_t(c.u)] || s.gone[size_t(c.v)] || s.stamp[size_t(c.u)] != c.stamp_u ||
-            s.stamp[size_t(c.v)] != c.stamp_v)
-            continue;
-        s.try_collapse(c);
-    }
+    // Passes of collapses until the budget is met or none is allowed.
+    while (s.faces > target_faces && s.run_pass(target_faces) > 0) {}
 
     // Positions back to the vertices, live faces packed.
     for (int i = 0; i < n; ++i) {
-        const dvec& p = s.pos[size_t(s.weld[size_t(i)])];
-        mesh->positions[size_t(i)] = vec3{float(p.x), float(p.y), float(p.z)};
+        const Vert& p = s.vert[size_t(s.weld[size_t(i)])];
+        mesh->positions[size_t(i)] = vec3{p.x, p.y, p.z};
     }
     int out = 0;
     for (int f = 0; f < m; ++f) {
