@@ -43,18 +43,17 @@ struct Quadric {
 
 // The point where the gradient of the quadric is zero: A x = -b for the
 // upper 3 x 3 block A and the column b, in closed form by cofactors. False
-// when A is singular: its smallest pivot (the determinant over the largest
-// cofactor) negligible against the matrix's size.
+// when A is singular: its smallest pivot (the determinant over the
+// cofactors' size) negligible against the matrix's size. A and its
+// cofactor matrix are positive semi-definite, so their traces are their
+// sizes to within a factor of 3.
 bool solve_quadric(const Quadric& Q, dvec* out) {
     const double* q = Q.q;
     const double a = q[0], b = q[1], c = q[2], d = q[4], e = q[5], f = q[7];
     const double c00 = d * f - e * e, c01 = c * e - b * f, c02 = b * e - c * d;
     const double c11 = a * f - c * c, c12 = b * c - a * e, c22 = a * d - b * b;
     const double det = a * c00 + b * c01 + c * c02;
-    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d), std::fabs(e), std::fabs(f)});
-    const double cofactor = std::max({std::fabs(c00), std::fabs(c01), std::fabs(c02), std::fabs(c11), std::fabs(c12),
-                                      std::fabs(c22)});
-    if (!(std::fabs(det) > 1e-9 * scale * cofactor)) return false;
+    if (!(det > 1e-9 * (a + d + f) * (c00 + c11 + c22))) return false;
     const double inv = -1 / det;
     const double x = q[3], y = q[6], z = q[8];
     *out = {(c00 * x + c01 * y + c02 * z) * inv, (c01 * x + c11 * y + c12 * z) * inv,
@@ -109,18 +108,19 @@ struct RingLists {
 };
 
 // Indices of the candidates in order of cost, equal costs by index: a
-// radix sort of the costs' bits (non-negative floats sort as integers).
+// radix sort of the costs' bits (non-negative floats sort as integers),
+// to 13 bits of the mantissa (closer costs count as equal).
 void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* order, std::vector<uint32_t>* spare) {
     const size_t n = cands.size();
     order->resize(n);
     spare->resize(n);
-    constexpr int digits = 3, bits = 11;
+    constexpr int digits = 2, bits = 11;
     constexpr uint32_t mask = (1u << bits) - 1;
     uint32_t count[digits][1 << bits] = {};
     auto key = [&](uint32_t i) {
         uint32_t k;
         std::memcpy(&k, &cands[i].cost, sizeof k);
-        return k;
+        return k >> 9;
     };
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t k = key(i);
@@ -134,17 +134,10 @@ void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* or
             sum += here;
         }
     }
-    uint32_t* from = spare->data();
-    uint32_t* to = order->data();
-    for (uint32_t i = 0; i < n; ++i) from[i] = i;
-    for (int d = 0; d < digits; ++d) {
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = from[i];
-            to[count[d][(key(c) >> (bits * d)) & mask]++] = c;
-        }
-        std::swap(from, to);
-    }
-    if (from != order->data()) order->swap(*spare);
+    uint32_t* low = spare->data();
+    for (uint32_t i = 0; i < n; ++i) low[count[0][key(i) & mask]++] = i;
+    uint32_t* out = order->data();
+    for (size_t i = 0; i < n; ++i) out[count[1][key(low[i]) >> bits]++] = low[i];
 }
 
 struct Collapser {
@@ -183,9 +176,10 @@ struct Collapser {
         if (solve_quadric(q, &s)) {
             const dvec off = s - mid, edge = b - a;
             if (dot(off, off) <= dot(edge, edge)) {
-                // The quadric's least value: no point of the edge does better.
+                // The quadric's least value (there A s = -b, so the error is
+                // b.s + c): no point of the edge does better.
                 *p = s;
-                *cost = std::max(0.0, q.error(s));
+                *cost = std::max(0.0, q.q[3] * s.x + q.q[6] * s.y + q.q[8] * s.z + q.q[9]);
                 return true;
             }
         }
@@ -209,6 +203,7 @@ struct Collapser {
     // a < b, and a border edge's only half-edge whichever way it runs.
     void gather_candidates() {
         cands.clear();
+        cands.reserve(live.size() * 3 / 2 + 16);
         const int vertices = int(vert.size());
         for (int a = 0; a < vertices; ++a) {
             const Ring* first = rings.begin(a);
@@ -447,42 +442,20 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     }
     report.faces_before = s.faces;
 
-    // Edges: for each welded vertex, the edges to higher vertices, in the
-    // order first met; corner: 3 * face + the index of the edge's first end.
+    // Edges, by their lower end: border (one face), locked (more than two)
+    // or, between two faces, constrained across a material line or a seam.
     struct EdgeRec {
-        int32_t lo, hi, corner, other, count;  // other: a second face's corner
+        int32_t hi, corner, other, count;  // corner: 3 * face + the edge's first end; other: a second face's
     };
-    std::vector<EdgeRec> edges;
-    edges.reserve(size_t(2 * s.faces));
-    s.rings.build(s.wc, s.live, W);
-    std::vector<int32_t> slot(W, -1);  // per other end: its edge, while its lower end is looked at
-    for (int w = 0; w < welded; ++w) {
-        const int32_t first = int32_t(edges.size());
-        for (const Ring* r = s.rings.begin(w); r != s.rings.end(w); ++r) {
-            const int f = r->corner / 3;
-            const int before = 3 * f + (r->corner % 3 + 2) % 3;
-            for (const auto& [o, corner] : {std::pair{r->next, r->corner}, std::pair{r->prev, before}}) {
-                if (o <= w) continue;
-                int32_t& e = slot[size_t(o)];
-                if (e < first) {
-                    e = int32_t(edges.size());
-                    edges.push_back({w, o, corner, -1, 1});
-                } else {
-                    EdgeRec& rec = edges[size_t(e)];
-                    if (rec.count++ == 1) rec.other = corner;
-                }
-            }
-        }
-    }
     auto attr = [&](int corner) {
         const int64_t m_index = mapped ? mesh->maps[size_t(corner)] : -1;
         return (int64_t(mesh->corners[size_t(corner)]) << 32) ^ (m_index & 0xFFFFFFFF);
     };
     // The end of corner c's edge that is welded vertex w: corner c or the next one.
     auto corner_at = [&](int c, int w) { return s.wc[size_t(c)] == w ? c : 3 * (c / 3) + (c % 3 + 1) % 3; };
-    auto constrain = [&](const EdgeRec& e, double weight) {
-        const int f = e.corner / 3;
-        const dvec a = d_of(s.vert[size_t(e.lo)]), b = d_of(s.vert[size_t(e.hi)]);
+    auto constrain = [&](int lo, int hi, int corner, double weight) {
+        const int f = corner / 3;
+        const dvec a = d_of(s.vert[size_t(lo)]), b = d_of(s.vert[size_t(hi)]);
         const dvec p0 = d_of(s.vert[size_t(s.wc[size_t(3 * f)])]), p1 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 1)])]),
                    p2 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 2)])]);
         const dvec fn = cross(p1 - p0, p2 - p0);
@@ -492,28 +465,48 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
         if (!(len > 0)) return;
         nrm = nrm * (1 / len);
         const double w = weight * dot(edge, edge);
-        s.quadric[size_t(e.lo)].add_plane(nrm, -dot(nrm, a), w);
-        s.quadric[size_t(e.hi)].add_plane(nrm, -dot(nrm, a), w);
+        s.quadric[size_t(lo)].add_plane(nrm, -dot(nrm, a), w);
+        s.quadric[size_t(hi)].add_plane(nrm, -dot(nrm, a), w);
     };
-    for (const EdgeRec& e : edges) {
-        if (e.count == 1) {
-            s.border[size_t(e.lo)] = s.border[size_t(e.hi)] = 1;
-            constrain(e, weights.border);
-        } else if (e.count > 2) {
-            s.locked[size_t(e.lo)] = s.locked[size_t(e.hi)] = 1;
-        } else {
-            const int f0 = e.corner / 3, f1 = e.other / 3;
-            double weight = 0;
-            if (with_materials && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
-                weight = weights.material;
-            else if (attr(corner_at(e.corner, e.lo)) != attr(corner_at(e.other, e.lo)) ||
-                     attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi)))
-                weight = weights.seam;
-            if (weight > 0) {
-                constrain(e, weight);
-                EdgeRec second = e;
-                second.corner = e.other;
-                constrain(second, weight);
+    s.rings.build(s.wc, s.live, W);
+    std::vector<EdgeRec> local;
+    std::vector<int32_t> slot(W, -1);  // per other end: its edge in local, while its lower end is looked at
+    std::vector<int32_t> slot_of(W, -1);
+    for (int w = 0; w < welded; ++w) {
+        local.clear();
+        for (const Ring* r = s.rings.begin(w); r != s.rings.end(w); ++r) {
+            const int f = r->corner / 3;
+            const int before = 3 * f + (r->corner % 3 + 2) % 3;
+            for (const auto& [o, corner] : {std::pair{r->next, r->corner}, std::pair{r->prev, before}}) {
+                if (o <= w) continue;
+                if (slot_of[size_t(o)] != w) {
+                    slot_of[size_t(o)] = w;
+                    slot[size_t(o)] = int32_t(local.size());
+                    local.push_back({o, corner, -1, 1});
+                } else {
+                    EdgeRec& rec = local[size_t(slot[size_t(o)])];
+                    if (rec.count++ == 1) rec.other = corner;
+                }
+            }
+        }
+        for (const EdgeRec& e : local) {
+            if (e.count == 1) {
+                s.border[size_t(w)] = s.border[size_t(e.hi)] = 1;
+                constrain(w, e.hi, e.corner, weights.border);
+            } else if (e.count > 2) {
+                s.locked[size_t(w)] = s.locked[size_t(e.hi)] = 1;
+            } else {
+                const int f0 = e.corner / 3, f1 = e.other / 3;
+                double weight = 0;
+                if (with_materials && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
+                    weight = weights.material;
+                else if (attr(corner_at(e.corner, w)) != attr(corner_at(e.other, w)) ||
+                         attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi)))
+                    weight = weights.seam;
+                if (weight > 0) {
+                    constrain(w, e.hi, e.corner, weight);
+                    constrain(w, e.hi, e.other, weight);
+                }
             }
         }
     }
