@@ -25,11 +25,13 @@ double length(const dvec& a) { return std::sqrt(dot(a, a)); }
 struct Quadric {
     double q[10] = {};  // a11 a12 a13 a14 a22 a23 a24 a33 a34 a44
 
-    void add_plane(const dvec& n, double d, double weight) {
+    static Quadric plane(const dvec& n, double d, double weight) {
         const double p[4] = {n.x, n.y, n.z, d};
+        Quadric out;
         int k = 0;
         for (int i = 0; i < 4; ++i)
-            for (int j = i; j < 4; ++j) q[k++] += weight * p[i] * p[j];
+            for (int j = i; j < 4; ++j) out.q[k++] = weight * p[i] * p[j];
+        return out;
     }
     void add(const Quadric& o) {
         for (int i = 0; i < 10; ++i) q[i] += o.q[i];
@@ -58,7 +60,7 @@ bool solve_quadric(const Quadric& Q, dvec* out) {
     const double x = q[3], y = q[6], z = q[8];
     *out = {(c00 * x + c01 * y + c02 * z) * inv, (c01 * x + c11 * y + c12 * z) * inv,
             (c02 * x + c12 * y + c22 * z) * inv};
-    return std::isfinite(out->x) && std::isfinite(out->y) && std::isfinite(out->z);
+    return true;  // (an answer out of range fails the caller's distance test)
 }
 
 struct Candidate {
@@ -116,12 +118,12 @@ void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* or
     spare->resize(n);
     constexpr int digits = 2, bits = 11;
     constexpr uint32_t mask = (1u << bits) - 1;
-    uint32_t count[digits][1 << bits] = {};
     auto key = [&](uint32_t i) {
         uint32_t k;
         std::memcpy(&k, &cands[i].cost, sizeof k);
         return k >> 9;
     };
+    uint32_t count[digits][1 << bits] = {};
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t k = key(i);
         for (int d = 0; d < digits; ++d) ++count[d][(k >> (bits * d)) & mask];
@@ -153,7 +155,7 @@ struct Collapser {
     std::vector<uint8_t> face_alive;
     std::vector<int32_t> live;       // faces alive at the start of the pass
     RingLists rings;                 // of the live faces, at the start of the pass
-    std::vector<Candidate> cands;
+    std::vector<Candidate> cands, kept;
     std::vector<uint32_t> order, spare;
     std::vector<uint8_t> chosen;     // per candidate
     double max_cost = 0;
@@ -199,31 +201,53 @@ struct Collapser {
         return false;
     }
 
-    // Every edge of the live faces once, by its lower end: a -> b with
-    // a < b, and a border edge's only half-edge whichever way it runs.
-    void gather_candidates() {
-        cands.clear();
+    // The candidate for the edge between a and b (either way round; qa is
+    // a's quadric).
+    void add_candidate(int a, int b, const Quadric& qa, bool open) {
+        Quadric q = qa;
+        q.add(quadric[size_t(b)]);
+        int u = std::min(a, b), v = std::max(a, b);
+        dvec p;
+        double cost;
+        if (!place(u, v, q, &p, &cost)) return;
+        // The vertex that stays is the locked one, if any.
+        if (locked[size_t(u)]) std::swap(u, v);
+        float c = float(cost);
+        if (!(c <= 3.0e38f)) c = 3.0e38f;
+        cands.push_back({c, u, v, float(p.x), float(p.y), float(p.z), open ? 1 : 2});
+    }
+
+    // Every edge of the live faces once. In the first pass each is costed
+    // (a -> b with a < b, and a border edge's only half-edge whichever way
+    // it runs); later only those with an end that moved in the pass
+    // before: the others keep their costs (nothing about them changed).
+    void gather_candidates(bool first) {
+        kept.clear();
+        kept.reserve(cands.capacity());
+        if (!first)
+            for (const Candidate& c : cands)
+                if (!moved[size_t(c.u)] && !moved[size_t(c.v)]) kept.push_back(c);
+        cands.swap(kept);
         cands.reserve(live.size() * 3 / 2 + 16);
         const int vertices = int(vert.size());
         for (int a = 0; a < vertices; ++a) {
-            const Ring* first = rings.begin(a);
-            const Ring* last = rings.end(a);
-            if (first == last) continue;
+            if (!first && !moved[size_t(a)]) continue;
+            const Ring* begin = rings.begin(a);
+            const Ring* end = rings.end(a);
+            if (begin == end) continue;
             const Quadric qa = quadric[size_t(a)];
-            for (const Ring* r = first; r != last; ++r) {
-                int u = a, v = r->next;
-                const bool open = border[size_t(u)] && border[size_t(v)] && !has_half_edge(v, u);
-                if (!(u < v || open)) continue;
-                Quadric q = qa;
-                q.add(quadric[size_t(v)]);
-                dvec p;
-                double cost;
-                if (!place(u, v, q, &p, &cost)) continue;
-                // The vertex that stays is the locked one, if any.
-                if (locked[size_t(u)]) std::swap(u, v);
-                float c = float(cost);
-                if (!(c <= 3.0e38f)) c = 3.0e38f;
-                cands.push_back({c, u, v, float(p.x), float(p.y), float(p.z), open ? 1 : 2});
+            for (const Ring* r = begin; r != end; ++r) {
+                const int b = r->next;
+                const bool open = border[size_t(a)] && border[size_t(b)] && !has_half_edge(b, a);
+                if (first) {
+                    if (a < b || open) add_candidate(a, b, qa, open);
+                    continue;
+                }
+                // Edges of a moved vertex: a -> next, and a border edge that
+                // runs prev -> a; between two that moved, from the lower.
+                if (!(moved[size_t(b)] && b < a)) add_candidate(a, b, qa, open);
+                const int c = r->prev;
+                if (!(moved[size_t(c)] && c < a) && !has_half_edge(a, c)) add_candidate(a, c, qa, true);
             }
         }
     }
@@ -326,9 +350,9 @@ struct Collapser {
     // meet, and the mesh is walked in memory order). The choice stops a
     // fifth above the cost of the collapse that would reach half the way
     // were none blocked, once a sixth of the way is chosen.
-    int run_pass(int target_faces) {
-        rings.build(wc, live, vert.size());
-        gather_candidates();
+    int run_pass(int target_faces, bool first) {
+        if (!first) rings.build(wc, live, vert.size());
+        gather_candidates(first);
         if (cands.empty()) return 0;
         sort_by_cost(cands, &order, &spare);
         std::fill(moved.begin(), moved.end(), 0);
@@ -419,6 +443,19 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     s.live.reserve(size_t(m));
     s.faces = 0;
 
+    // Per welded vertex: whether its corners differ in (vertex, mapping)
+    // pair, and whether its faces differ in material; edges between
+    // vertices of one pair and one material are no seam or material line.
+    struct Sides {
+        int64_t attr;
+        int32_t material;
+        uint8_t split, mixed;
+    };
+    std::vector<Sides> sides(W, Sides{0, 0, 2, 0});  // split 2: no corner seen
+    auto attr = [&](int corner) {
+        const int64_t m_index = mapped ? mesh->maps[size_t(corner)] : -1;
+        return (int64_t(mesh->corners[size_t(corner)]) << 32) ^ (m_index & 0xFFFFFFFF);
+    };
     for (int f = 0; f < m; ++f) {
         int32_t w[3];
         bool ok = true;
@@ -431,13 +468,25 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
         s.face_alive[size_t(f)] = 1;
         s.live.push_back(f);
         ++s.faces;
-        for (int k = 0; k < 3; ++k) s.wc[size_t(3 * f + k)] = w[k];
+        const int32_t material = with_materials ? mesh->materials[size_t(f)] : 0;
+        for (int k = 0; k < 3; ++k) {
+            s.wc[size_t(3 * f + k)] = w[k];
+            Sides& side = sides[size_t(w[k])];
+            const int64_t at = attr(3 * f + k);
+            if (side.split == 2) {
+                side = {at, material, 0, 0};
+            } else {
+                side.split |= side.attr != at;
+                side.mixed |= side.material != material;
+            }
+        }
         const dvec a = d_of(s.vert[size_t(w[0])]), b = d_of(s.vert[size_t(w[1])]), c = d_of(s.vert[size_t(w[2])]);
         const dvec nrm = cross(b - a, c - a);
         const double len = length(nrm);
         if (len > 0) {
             const dvec un = nrm * (1 / len);
-            for (int k = 0; k < 3; ++k) s.quadric[size_t(w[k])].add_plane(un, -dot(un, a), len * 0.5);
+            const Quadric q = Quadric::plane(un, -dot(un, a), len * 0.5);
+            for (int k = 0; k < 3; ++k) s.quadric[size_t(w[k])].add(q);
         }
     }
     report.faces_before = s.faces;
@@ -446,10 +495,6 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     // or, between two faces, constrained across a material line or a seam.
     struct EdgeRec {
         int32_t hi, corner, other, count;  // corner: 3 * face + the edge's first end; other: a second face's
-    };
-    auto attr = [&](int corner) {
-        const int64_t m_index = mapped ? mesh->maps[size_t(corner)] : -1;
-        return (int64_t(mesh->corners[size_t(corner)]) << 32) ^ (m_index & 0xFFFFFFFF);
     };
     // The end of corner c's edge that is welded vertex w: corner c or the next one.
     auto corner_at = [&](int c, int w) { return s.wc[size_t(c)] == w ? c : 3 * (c / 3) + (c % 3 + 1) % 3; };
@@ -465,8 +510,9 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
         if (!(len > 0)) return;
         nrm = nrm * (1 / len);
         const double w = weight * dot(edge, edge);
-        s.quadric[size_t(lo)].add_plane(nrm, -dot(nrm, a), w);
-        s.quadric[size_t(hi)].add_plane(nrm, -dot(nrm, a), w);
+        const Quadric q = Quadric::plane(nrm, -dot(nrm, a), w);
+        s.quadric[size_t(lo)].add(q);
+        s.quadric[size_t(hi)].add(q);
     };
     s.rings.build(s.wc, s.live, W);
     std::vector<EdgeRec> local;
@@ -498,10 +544,11 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
             } else {
                 const int f0 = e.corner / 3, f1 = e.other / 3;
                 double weight = 0;
-                if (with_materials && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
+                const Sides &sw = sides[size_t(w)], &sh = sides[size_t(e.hi)];
+                if (sw.mixed && sh.mixed && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
                     weight = weights.material;
-                else if (attr(corner_at(e.corner, w)) != attr(corner_at(e.other, w)) ||
-                         attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi)))
+                else if ((sw.split || sh.split) && (attr(corner_at(e.corner, w)) != attr(corner_at(e.other, w)) ||
+                                                    attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi))))
                     weight = weights.seam;
                 if (weight > 0) {
                     constrain(w, e.hi, e.corner, weight);
@@ -512,7 +559,7 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     }
 
     // Passes of collapses until the budget is met or none is allowed.
-    while (s.faces > target_faces && s.run_pass(target_faces) > 0) {}
+    for (bool first = true; s.faces > target_faces && s.run_pass(target_faces, first) > 0; first = false) {}
 
     // Positions back to the vertices, live faces packed.
     for (int i = 0; i < n; ++i) {
