@@ -155,7 +155,7 @@ struct Collapser {
     std::vector<uint8_t> face_alive;
     std::vector<int32_t> live;       // faces alive at the start of the pass
     RingLists rings;                 // of the live faces, at the start of the pass
-    std::vector<Candidate> cands, kept;
+    std::vector<Candidate> cands;
     std::vector<uint32_t> order, spare;
     std::vector<uint8_t> chosen;     // per candidate
     double max_cost = 0;
@@ -222,12 +222,11 @@ struct Collapser {
     // it runs); later only those with an end that moved in the pass
     // before: the others keep their costs (nothing about them changed).
     void gather_candidates(bool first) {
-        kept.clear();
-        kept.reserve(cands.capacity());
+        size_t keep = 0;
         if (!first)
             for (const Candidate& c : cands)
-                if (!moved[size_t(c.u)] && !moved[size_t(c.v)]) kept.push_back(c);
-        cands.swap(kept);
+                if (!moved[size_t(c.u)] && !moved[size_t(c.v)]) cands[keep++] = c;
+        cands.resize(keep);
         cands.reserve(live.size() * 3 / 2 + 16);
         const int vertices = int(vert.size());
         for (int a = 0; a < vertices; ++a) {
@@ -247,7 +246,8 @@ struct Collapser {
                 // runs prev -> a; between two that moved, from the lower.
                 if (!(moved[size_t(b)] && b < a)) add_candidate(a, b, qa, open);
                 const int c = r->prev;
-                if (!(moved[size_t(c)] && c < a) && !has_half_edge(a, c)) add_candidate(a, c, qa, true);
+                if (!(moved[size_t(c)] && c < a) && border[size_t(a)] && border[size_t(c)] && !has_half_edge(a, c))
+                    add_candidate(a, c, qa, true);
             }
         }
     }
