@@ -111,35 +111,47 @@ struct RingLists {
 
 // Indices of the candidates in order of cost, equal costs by index: a
 // radix sort of the costs' bits (non-negative floats sort as integers),
-// to 13 bits of the mantissa (closer costs count as equal).
+// to 13 bits of the mantissa (closer costs count as equal). The 22 bits
+// go in two digits, or in three small ones for a few candidates (the same
+// order, with less to clear).
 void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* order, std::vector<uint32_t>* spare) {
     const size_t n = cands.size();
     order->resize(n);
     spare->resize(n);
-    constexpr int digits = 2, bits = 11;
-    constexpr uint32_t mask = (1u << bits) - 1;
     auto key = [&](uint32_t i) {
         uint32_t k;
         std::memcpy(&k, &cands[i].cost, sizeof k);
         return k >> 9;
     };
-    uint32_t count[digits][1 << bits] = {};
+    static constexpr int wide[] = {11, 11}, narrow[] = {8, 7, 7};
+    const bool few = n < 4096;
+    const int* widths = few ? narrow : wide;
+    const int digits = few ? 3 : 2;
+    uint32_t count[3][2048];
+    for (int d = 0, shift = 0; d < digits; shift += widths[d++]) std::fill_n(count[d], 1 << widths[d], 0u);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t k = key(i);
-        for (int d = 0; d < digits; ++d) ++count[d][(k >> (bits * d)) & mask];
+        for (int d = 0, shift = 0; d < digits; shift += widths[d++]) ++count[d][(k >> shift) & ((1u << widths[d]) - 1)];
     }
     for (int d = 0; d < digits; ++d) {
         uint32_t sum = 0;
-        for (uint32_t& c : count[d]) {
-            const uint32_t here = c;
-            c = sum;
+        for (int i = 0; i < 1 << widths[d]; ++i) {
+            const uint32_t here = count[d][i];
+            count[d][i] = sum;
             sum += here;
         }
     }
-    uint32_t* low = spare->data();
-    for (uint32_t i = 0; i < n; ++i) low[count[0][key(i) & mask]++] = i;
-    uint32_t* out = order->data();
-    for (size_t i = 0; i < n; ++i) out[count[1][key(low[i]) >> bits]++] = low[i];
+    // An odd number of digits starts in order, an even one in spare, so
+    // that the last lands in order.
+    uint32_t* to = (digits % 2 ? order : spare)->data();
+    uint32_t* from = (digits % 2 ? spare : order)->data();
+    const uint32_t mask0 = (1u << widths[0]) - 1;
+    for (uint32_t i = 0; i < n; ++i) to[count[0][key(i) & mask0]++] = i;
+    for (int d = 1, shift = widths[0]; d < digits; shift += widths[d++]) {
+        std::swap(from, to);
+        const uint32_t mask = (1u << widths[d]) - 1;
+        for (size_t i = 0; i < n; ++i) to[count[d][(key(from[i]) >> shift) & mask]++] = from[i];
+    }
 }
 
 struct Collapser {
