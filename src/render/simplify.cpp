@@ -65,8 +65,7 @@ bool solve_quadric(const Quadric& Q, dvec* out) {
 
 struct Candidate {
     float cost;
-    int32_t u, v;  // u goes, v stays
-    float x, y, z;
+    int32_t u, v;   // u goes, v stays (its place is found again when made)
     int32_t faces;  // on the edge: 1 on a border, else 2
 };
 
@@ -114,15 +113,19 @@ struct RingLists {
 // to 13 bits of the mantissa (closer costs count as equal). The 22 bits
 // go in two digits, or in three small ones for a few candidates (the same
 // order, with less to clear).
-void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* order, std::vector<uint32_t>* spare) {
+void sort_by_cost(const std::vector<Candidate>& cands, std::vector<uint32_t>* order, std::vector<uint32_t>* spare,
+                  std::vector<uint32_t>* keys) {
     const size_t n = cands.size();
     order->resize(n);
     spare->resize(n);
-    auto key = [&](uint32_t i) {
+    keys->resize(n);
+    for (size_t i = 0; i < n; ++i) {
         uint32_t k;
         std::memcpy(&k, &cands[i].cost, sizeof k);
-        return k >> 9;
-    };
+        (*keys)[i] = k >> 9;
+    }
+    const uint32_t* key_of = keys->data();
+    auto key = [key_of](uint32_t i) { return key_of[i]; };
     static constexpr int wide[] = {11, 11}, narrow[] = {8, 7, 7};
     const bool few = n < 4096;
     const int* widths = few ? narrow : wide;
@@ -168,7 +171,7 @@ struct Collapser {
     std::vector<int32_t> live;       // faces alive at the start of the pass
     RingLists rings;                 // of the live faces, at the start of the pass
     std::vector<Candidate> cands;
-    std::vector<uint32_t> order, spare;
+    std::vector<uint32_t> order, spare, keys;
     std::vector<uint8_t> chosen;     // per candidate
     double max_cost = 0;
 
@@ -226,7 +229,7 @@ struct Collapser {
         if (locked[size_t(u)]) std::swap(u, v);
         float c = float(cost);
         if (!(c <= 3.0e38f)) c = 3.0e38f;
-        cands.push_back({c, u, v, float(p.x), float(p.y), float(p.z), open ? 1 : 2});
+        cands.push_back({c, u, v, open ? 1 : 2});
     }
 
     // Every edge of the live faces once. In the first pass each is costed
@@ -307,7 +310,13 @@ struct Collapser {
         }
         if (common != shared) return false;
         if (shared == 2 && border[size_t(u)] && border[size_t(v)]) return false;
-        const dvec p{cand.x, cand.y, cand.z};
+        // Where they go: as when costed (neither has changed since).
+        Quadric q = quadric[size_t(u)];
+        q.add(quadric[size_t(v)]);
+        dvec p;
+        double cost;
+        place(std::min(u, v), std::max(u, v), q, &p, &cost);
+        p = {float(p.x), float(p.y), float(p.z)};
         if (!keeps_faces(u, v, p) || !keeps_faces(v, u, p)) return false;
         collapse(u, v, p);
         max_cost = std::max(max_cost, double(cand.cost));
@@ -366,7 +375,7 @@ struct Collapser {
         if (!first) rings.build(wc, live, vert.size());
         gather_candidates(first);
         if (cands.empty()) return 0;
-        sort_by_cost(cands, &order, &spare);
+        sort_by_cost(cands, &order, &spare, &keys);
         std::fill(moved.begin(), moved.end(), 0);
         chosen.assign(cands.size(), 0);
         const int to_go = faces - target_faces;
