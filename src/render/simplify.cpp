@@ -267,38 +267,44 @@ struct Collapser {
         }
     }
 
-    // The faces of w that are left, other than those on the edge to o,
-    // stay the same way round when w moves to p (cosine at least 0.2, area
-    // kept).
-    bool keeps_faces(int w, int o, const dvec& p) const {
-        const dvec was = d_of(vert[size_t(w)]);
-        for (const Ring* r = rings.begin(w); r != rings.end(w); ++r) {
-            const int a = now(r->next), b = now(r->prev);
-            if (a == b || a == o || b == o) continue;
-            const dvec pa = d_of(vert[size_t(a)]), pb = d_of(vert[size_t(b)]);
-            const dvec nb = cross(pa - was, pb - was);
-            const dvec na = cross(pa - p, pb - p);
-            const double lb2 = dot(nb, nb), la2 = dot(na, na), d = dot(nb, na);
-            if (!(la2 > 1e-24 * lb2) || d < 0 || d * d < 0.04 * lb2 * la2) return false;
-        }
-        return true;
+    // Whether face (w, a, b) stays the same way round when w moves from
+    // `was` to p: cosine at least 0.2, area kept.
+    bool keeps_face(const dvec& was, int a, int b, const dvec& p) const {
+        const dvec pa = d_of(vert[size_t(a)]), pb = d_of(vert[size_t(b)]);
+        const dvec nb = cross(pa - was, pb - was);
+        const dvec na = cross(pa - p, pb - p);
+        const double lb2 = dot(nb, nb), la2 = dot(na, na), d = dot(nb, na);
+        return la2 > 1e-24 * lb2 && d >= 0 && d * d >= 0.04 * lb2 * la2;
     }
 
     bool try_collapse(const Candidate& cand) {
         const int u = cand.u, v = cand.v;
-        // Faces on the edge, and the neighbours u and v share: as many.
+        // Where they go: as when costed (neither has changed since).
+        Quadric q = quadric[size_t(u)];
+        q.add(quadric[size_t(v)]);
+        dvec p;
+        double cost;
+        place(std::min(u, v), std::max(u, v), q, &p, &cost);
+        p = {float(p.x), float(p.y), float(p.z)};
+        // The faces on the edge and the neighbours u and v share must be as
+        // many (else an edge would get more than two faces); every other
+        // face of either keeps its way round.
         int shared = 0;
         const uint32_t of_u = ++mark_now;
+        const dvec pu = d_of(vert[size_t(u)]);
         for (const Ring* r = rings.begin(u); r != rings.end(u); ++r) {
             const int a = now(r->next), b = now(r->prev);
             if (a == b) continue;  // gone this pass
-            shared += (a == v) + (b == v);
             mark[size_t(a)] = of_u;
             mark[size_t(b)] = of_u;
+            if (a == v || b == v) ++shared;
+            else if (!keeps_face(pu, a, b, p)) return false;
         }
         if (shared == 0 || shared > 2) return false;
+        if (shared == 2 && border[size_t(u)] && border[size_t(v)]) return false;
         int common = 0;
         const uint32_t of_both = ++mark_now;
+        const dvec pv = d_of(vert[size_t(v)]);
         for (const Ring* r = rings.begin(v); r != rings.end(v); ++r) {
             const int a = now(r->next), b = now(r->prev);
             if (a == b) continue;
@@ -307,17 +313,9 @@ struct Collapser {
                     mark[size_t(o)] = of_both;
                     ++common;
                 }
+            if (a != u && b != u && !keeps_face(pv, a, b, p)) return false;
         }
         if (common != shared) return false;
-        if (shared == 2 && border[size_t(u)] && border[size_t(v)]) return false;
-        // Where they go: as when costed (neither has changed since).
-        Quadric q = quadric[size_t(u)];
-        q.add(quadric[size_t(v)]);
-        dvec p;
-        double cost;
-        place(std::min(u, v), std::max(u, v), q, &p, &cost);
-        p = {float(p.x), float(p.y), float(p.z)};
-        if (!keeps_faces(u, v, p) || !keeps_faces(v, u, p)) return false;
         collapse(u, v, p);
         max_cost = std::max(max_cost, double(cand.cost));
         return true;
