@@ -6,6 +6,10 @@
 
 #include "scene/scene.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct dvec {
@@ -216,10 +220,19 @@ struct Collapser {
         return false;
     }
 
-    // The candidate for the edge between a and b (either way round; qa is
-    // a's quadric).
-    void add_candidate(int a, int b, const Quadric& qa, bool open) {
-        Quadric q = qa;
+    // An edge to cost: its ends either way round, and whether it is on a
+    // border (one face).
+    struct Edge {
+        int32_t a, b, open;
+    };
+    std::vector<Edge> pending;
+    bool plain = false;  // no SSE2 lanes (the page build has none)
+
+    // The candidate for edge e.
+    void add_candidate(const Edge& e) {
+        const int a = e.a, b = e.b;
+        const bool open = e.open;
+        Quadric q = quadric[size_t(a)];
         q.add(quadric[size_t(b)]);
         int u = std::min(a, b), v = std::max(a, b);
         dvec p;
@@ -237,6 +250,7 @@ struct Collapser {
     // it runs); later only those with an end that moved in the pass
     // before: the others keep their costs (nothing about them changed).
     void gather_candidates(bool first) {
+        pending.clear();
         size_t keep = 0;
         if (!first)
             for (const Candidate& c : cands)
@@ -249,23 +263,86 @@ struct Collapser {
             const Ring* begin = rings.begin(a);
             const Ring* end = rings.end(a);
             if (begin == end) continue;
-            const Quadric qa = quadric[size_t(a)];
             for (const Ring* r = begin; r != end; ++r) {
                 const int b = r->next;
-                const bool open = border[size_t(a)] && border[size_t(b)] && !has_half_edge(b, a);
+                const int open = border[size_t(a)] && border[size_t(b)] && !has_half_edge(b, a);
                 if (first) {
-                    if (a < b || open) add_candidate(a, b, qa, open);
+                    if (a < b || open) pending.push_back({a, b, open});
                     continue;
                 }
                 // Edges of a moved vertex: a -> next, and a border edge that
                 // runs prev -> a; between two that moved, from the lower.
-                if (!(moved[size_t(b)] && b < a)) add_candidate(a, b, qa, open);
+                if (!(moved[size_t(b)] && b < a)) pending.push_back({a, b, open});
                 const int c = r->prev;
                 if (!(moved[size_t(c)] && c < a) && border[size_t(a)] && border[size_t(c)] && !has_half_edge(a, c))
-                    add_candidate(a, c, qa, true);
+                    pending.push_back({a, c, 1});
             }
         }
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (!plain)
+            for (; i + 1 < pending.size(); i += 2) add_two(pending[i], pending[i + 1]);
+#endif
+        for (; i < pending.size(); ++i) add_candidate(pending[i]);
     }
+
+#if defined(__SSE2__)
+    // Two candidates at once, one in each lane: the operations of place()
+    // in its order, so the same bits; a lane whose solve fails or lands
+    // far off the edge, or an edge with a locked end, goes through
+    // add_candidate.
+    void add_two(const Edge& e0, const Edge& e1) {
+        const int u0 = std::min(e0.a, e0.b), v0 = std::max(e0.a, e0.b);
+        const int u1 = std::min(e1.a, e1.b), v1 = std::max(e1.a, e1.b);
+        if (locked[size_t(u0)] | locked[size_t(v0)] | locked[size_t(u1)] | locked[size_t(v1)]) {
+            add_candidate(e0);
+            add_candidate(e1);
+            return;
+        }
+        const double *qu0 = quadric[size_t(u0)].q, *qv0 = quadric[size_t(v0)].q;
+        const double *qu1 = quadric[size_t(u1)].q, *qv1 = quadric[size_t(v1)].q;
+        __m128d q[10];
+        for (int k = 0; k < 10; ++k) q[k] = _mm_add_pd(_mm_set_pd(qu1[k], qu0[k]), _mm_set_pd(qv1[k], qv0[k]));
+        const __m128d a = q[0], b = q[1], c = q[2], d = q[4], e = q[5], f = q[7];
+        auto mul = [](__m128d x, __m128d y) { return _mm_mul_pd(x, y); };
+        auto add = [](__m128d x, __m128d y) { return _mm_add_pd(x, y); };
+        auto sub = [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); };
+        const __m128d c00 = sub(mul(d, f), mul(e, e)), c01 = sub(mul(c, e), mul(b, f)), c02 = sub(mul(b, e), mul(c, d));
+        const __m128d c11 = sub(mul(a, f), mul(c, c)), c12 = sub(mul(b, c), mul(a, e)), c22 = sub(mul(a, d), mul(b, b));
+        const __m128d det = add(add(mul(a, c00), mul(b, c01)), mul(c, c02));
+        const __m128d size = mul(mul(_mm_set1_pd(1e-9), add(add(a, d), f)), add(add(c00, c11), c22));
+        const __m128d solvable = _mm_cmpgt_pd(det, size);
+        const __m128d inv = _mm_div_pd(_mm_set1_pd(-1.0), det);
+        const __m128d x = q[3], y = q[6], z = q[8];
+        const __m128d sx = mul(add(add(mul(c00, x), mul(c01, y)), mul(c02, z)), inv);
+        const __m128d sy = mul(add(add(mul(c01, x), mul(c11, y)), mul(c12, z)), inv);
+        const __m128d sz = mul(add(add(mul(c02, x), mul(c12, y)), mul(c22, z)), inv);
+        const Vert &pu0 = vert[size_t(u0)], &pv0 = vert[size_t(v0)], &pu1 = vert[size_t(u1)], &pv1 = vert[size_t(v1)];
+        const __m128d ax = _mm_set_pd(pu1.x, pu0.x), ay = _mm_set_pd(pu1.y, pu0.y), az = _mm_set_pd(pu1.z, pu0.z);
+        const __m128d bx = _mm_set_pd(pv1.x, pv0.x), by = _mm_set_pd(pv1.y, pv0.y), bz = _mm_set_pd(pv1.z, pv0.z);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d ox = sub(sx, mul(add(ax, bx), half)), oy = sub(sy, mul(add(ay, by), half)),
+                      oz = sub(sz, mul(add(az, bz), half));
+        const __m128d ex = sub(bx, ax), ey = sub(by, ay), ez = sub(bz, az);
+        const __m128d off2 = add(add(mul(ox, ox), mul(oy, oy)), mul(oz, oz));
+        const __m128d edge2 = add(add(mul(ex, ex), mul(ey, ey)), mul(ez, ez));
+        const int ok = _mm_movemask_pd(_mm_and_pd(solvable, _mm_cmple_pd(off2, edge2)));
+        const __m128d cost = _mm_max_pd(add(add(add(mul(x, sx), mul(y, sy)), mul(z, sz)), q[9]), _mm_setzero_pd());
+        double costs[2];
+        _mm_storeu_pd(costs, cost);
+        const Edge* edges[2] = {&e0, &e1};
+        const int us[2] = {u0, u1}, vs[2] = {v0, v1};
+        for (int lane = 0; lane < 2; ++lane) {
+            if (!(ok >> lane & 1)) {
+                add_candidate(*edges[lane]);
+                continue;
+            }
+            float cf = float(costs[lane]);
+            if (!(cf <= 3.0e38f)) cf = 3.0e38f;
+            cands.push_back({cf, us[lane], vs[lane], edges[lane]->open ? 1 : 2});
+        }
+    }
+#endif
 
     // Whether face (w, a, b) stays the same way round when w moves from
     // `was` to p: cosine at least 0.2, area kept.
@@ -409,7 +486,9 @@ struct Collapser {
 
 }  // namespace
 
-SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights) {
+namespace {
+
+SimplifyReport simplify(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights, bool plain) {
     SimplifyReport report;
     const int n = int(mesh->positions.size());
     int m = mesh->face_count();
@@ -420,6 +499,7 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
 
     Collapser s;
     s.mesh = mesh;
+    s.plain = plain;
     // One welded vertex per distinct position (an open-addressed table of the bits).
     const auto& P = mesh->positions;
     size_t table_size = 16;
@@ -601,6 +681,16 @@ SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const Simplif
     report.faces_after = out;
     report.max_error = std::sqrt(s.max_cost);
     return report;
+}
+
+}  // namespace
+
+SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights) {
+    return simplify(mesh, target_faces, weights, false);
+}
+
+SimplifyReport simplify_mesh_plain(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights) {
+    return simplify(mesh, target_faces, weights, true);
 }
 
 namespace {

@@ -51,6 +51,8 @@ struct SimplifyReport {
 // allowed. Moves vertices (positions) and rewrites the face arrays; vertices
 // no face uses any more stay in positions.
 SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights = {});
+// The same without SSE2 lanes (as in builds without SSE2): the same result.
+SimplifyReport simplify_mesh_plain(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights = {});
 
 // The arrays of a mesh object: its vertices, faces, mapping indices (the
 // face's pairs in mapcoords, or the vertex's index for a 3DS object whose
