@@ -226,6 +226,7 @@ struct Collapser {
         int32_t a, b, open;
     };
     std::vector<Edge> pending;
+    std::vector<int32_t> far;  // the far corners of faces to test
     bool plain = false;  // no SSE2 lanes (the page build has none)
 
     // The candidate for edge e.
@@ -354,6 +355,47 @@ struct Collapser {
         return la2 > 1e-24 * lb2 && d >= 0 && d * d >= 0.04 * lb2 * la2;
     }
 
+    // keeps_face for the faces (w, far[2i], far[2i + 1]), two at a time in
+    // SSE2 lanes (the same operations).
+    bool keeps_faces(const dvec& was, const std::vector<int32_t>& far, const dvec& p) const {
+        const size_t count = far.size() / 2;
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (!plain) {
+            auto mul = [](__m128d x, __m128d y) { return _mm_mul_pd(x, y); };
+            auto add = [](__m128d x, __m128d y) { return _mm_add_pd(x, y); };
+            auto sub = [](__m128d x, __m128d y) { return _mm_sub_pd(x, y); };
+            const __m128d wx = _mm_set1_pd(was.x), wy = _mm_set1_pd(was.y), wz = _mm_set1_pd(was.z);
+            const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
+            for (; i + 1 < count; i += 2) {
+                const Vert &a0 = vert[size_t(far[2 * i])], &b0 = vert[size_t(far[2 * i + 1])];
+                const Vert &a1 = vert[size_t(far[2 * i + 2])], &b1 = vert[size_t(far[2 * i + 3])];
+                const __m128d ax = _mm_set_pd(a1.x, a0.x), ay = _mm_set_pd(a1.y, a0.y), az = _mm_set_pd(a1.z, a0.z);
+                const __m128d bx = _mm_set_pd(b1.x, b0.x), by = _mm_set_pd(b1.y, b0.y), bz = _mm_set_pd(b1.z, b0.z);
+                // cross(pa - was, pb - was) and cross(pa - p, pb - p)
+                const __m128d sx = sub(ax, wx), sy = sub(ay, wy), sz = sub(az, wz);
+                const __m128d tx = sub(bx, wx), ty = sub(by, wy), tz = sub(bz, wz);
+                const __m128d nbx = sub(mul(sy, tz), mul(sz, ty)), nby = sub(mul(sz, tx), mul(sx, tz)),
+                              nbz = sub(mul(sx, ty), mul(sy, tx));
+                const __m128d gx = sub(ax, px), gy = sub(ay, py), gz = sub(az, pz);
+                const __m128d hx = sub(bx, px), hy = sub(by, py), hz = sub(bz, pz);
+                const __m128d nax = sub(mul(gy, hz), mul(gz, hy)), nay = sub(mul(gz, hx), mul(gx, hz)),
+                              naz = sub(mul(gx, hy), mul(gy, hx));
+                const __m128d lb2 = add(add(mul(nbx, nbx), mul(nby, nby)), mul(nbz, nbz));
+                const __m128d la2 = add(add(mul(nax, nax), mul(nay, nay)), mul(naz, naz));
+                const __m128d d = add(add(mul(nbx, nax), mul(nby, nay)), mul(nbz, naz));
+                const __m128d keep =
+                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(la2, mul(_mm_set1_pd(1e-24), lb2)), _mm_cmpge_pd(d, _mm_setzero_pd())),
+                               _mm_cmpge_pd(mul(d, d), mul(mul(_mm_set1_pd(0.04), lb2), la2)));
+                if (_mm_movemask_pd(keep) != 3) return false;
+            }
+        }
+#endif
+        for (; i < count; ++i)
+            if (!keeps_face(was, far[2 * i], far[2 * i + 1], p)) return false;
+        return true;
+    }
+
     bool try_collapse(const Candidate& cand) {
         const int u = cand.u, v = cand.v;
         // Where they go: as when costed (neither has changed since).
@@ -368,20 +410,21 @@ struct Collapser {
         // face of either keeps its way round.
         int shared = 0;
         const uint32_t of_u = ++mark_now;
-        const dvec pu = d_of(vert[size_t(u)]);
+        far.clear();
         for (const Ring* r = rings.begin(u); r != rings.end(u); ++r) {
             const int a = now(r->next), b = now(r->prev);
             if (a == b) continue;  // gone this pass
             mark[size_t(a)] = of_u;
             mark[size_t(b)] = of_u;
             if (a == v || b == v) ++shared;
-            else if (!keeps_face(pu, a, b, p)) return false;
+            else far.insert(far.end(), {a, b});
         }
         if (shared == 0 || shared > 2) return false;
         if (shared == 2 && border[size_t(u)] && border[size_t(v)]) return false;
+        if (!keeps_faces(d_of(vert[size_t(u)]), far, p)) return false;
         int common = 0;
         const uint32_t of_both = ++mark_now;
-        const dvec pv = d_of(vert[size_t(v)]);
+        far.clear();
         for (const Ring* r = rings.begin(v); r != rings.end(v); ++r) {
             const int a = now(r->next), b = now(r->prev);
             if (a == b) continue;
@@ -390,9 +433,10 @@ struct Collapser {
                     mark[size_t(o)] = of_both;
                     ++common;
                 }
-            if (a != u && b != u && !keeps_face(pv, a, b, p)) return false;
+            if (a != u && b != u) far.insert(far.end(), {a, b});
         }
         if (common != shared) return false;
+        if (!keeps_faces(d_of(vert[size_t(v)]), far, p)) return false;
         collapse(u, v, p);
         max_cost = std::max(max_cost, double(cand.cost));
         return true;
