@@ -102,7 +102,8 @@ struct RingLists {
         for (size_t i = live_faces.size(); i-- > 0;) {
             const int32_t f = live_faces[i];
             const int32_t* w = &wc[size_t(3 * f)];
-            for (int k = 3; k-- > 0;) list[size_t(--start[size_t(w[k]) + 1])] = {3 * f + k, w[(k + 1) % 3], w[(k + 2) % 3]};
+            for (int k = 3; k-- > 0;)
+                list[size_t(--start[size_t(w[k]) + 1])] = {3 * f + k, w[(k + 1) % 3], w[(k + 2) % 3]};
         }
         // start[w + 1] now holds the start of w's list.
         for (size_t i = 0; i < vertices; ++i) start[i] = start[i + 1];
@@ -278,13 +279,20 @@ struct Collapser {
                 if (!(moved[size_t(c)] && c < a) && border[size_t(a)] && border[size_t(c)] && !has_half_edge(a, c))
                     pending.push_back({a, c, 1});
             }
+            if (pending.size() >= 256) cost_pending();
         }
+        cost_pending();
+    }
+
+    // The candidates of the edges waiting, in their order.
+    void cost_pending() {
         size_t i = 0;
 #if defined(__SSE2__)
         if (!plain)
             for (; i + 1 < pending.size(); i += 2) add_two(pending[i], pending[i + 1]);
 #endif
         for (; i < pending.size(); ++i) add_candidate(pending[i]);
+        pending.clear();
     }
 
 #if defined(__SSE2__)
@@ -384,9 +392,10 @@ struct Collapser {
                 const __m128d lb2 = add(add(mul(nbx, nbx), mul(nby, nby)), mul(nbz, nbz));
                 const __m128d la2 = add(add(mul(nax, nax), mul(nay, nay)), mul(naz, naz));
                 const __m128d d = add(add(mul(nbx, nax), mul(nby, nay)), mul(nbz, naz));
-                const __m128d keep =
-                    _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(la2, mul(_mm_set1_pd(1e-24), lb2)), _mm_cmpge_pd(d, _mm_setzero_pd())),
-                               _mm_cmpge_pd(mul(d, d), mul(mul(_mm_set1_pd(0.04), lb2), la2)));
+                const __m128d kept_area = _mm_cmpgt_pd(la2, mul(_mm_set1_pd(1e-24), lb2));
+                const __m128d same_way = _mm_and_pd(_mm_cmpge_pd(d, _mm_setzero_pd()),
+                                                    _mm_cmpge_pd(mul(d, d), mul(mul(_mm_set1_pd(0.04), lb2), la2)));
+                const __m128d keep = _mm_and_pd(kept_area, same_way);
                 if (_mm_movemask_pd(keep) != 3) return false;
             }
         }
@@ -545,33 +554,35 @@ SimplifyReport simplify(SimplifyMesh* mesh, int target_faces, const SimplifyWeig
     s.mesh = mesh;
     s.plain = plain;
     // One welded vertex per distinct position (an open-addressed table of the bits).
-    const auto& P = mesh->positions;
-    size_t table_size = 16;
-    while (table_size < 2 * size_t(n)) table_size *= 2;
-    std::vector<int32_t> table(table_size, -1);
-    s.weld.assign(size_t(n), -1);
-    s.vert.reserve(size_t(n));
     int welded = 0;
-    for (int i = 0; i < n; ++i) {
-        const vec3& p = P[size_t(i)];
-        uint32_t bits[3];
-        std::memcpy(bits, &p, sizeof bits);
-        for (uint32_t& b : bits)
-            if (b == 0x80000000u) b = 0;  // -0 is 0
-        size_t h = (bits[0] * 73856093u ^ bits[1] * 19349663u ^ bits[2] * 83492791u) & (table_size - 1);
-        for (;; h = (h + 1) & (table_size - 1)) {
-            const int32_t at = table[h];
-            if (at < 0) {
-                table[h] = i;
-                s.weld[size_t(i)] = welded;
-                s.vert.push_back({p.x, p.y, p.z, welded});
-                ++welded;
-                break;
-            }
-            const vec3& q = P[size_t(at)];
-            if (q.x == p.x && q.y == p.y && q.z == p.z) {
-                s.weld[size_t(i)] = s.weld[size_t(at)];
-                break;
+    {
+        const auto& P = mesh->positions;
+        size_t table_size = 16;
+        while (table_size < 2 * size_t(n)) table_size *= 2;
+        std::vector<int32_t> table(table_size, -1);
+        s.weld.assign(size_t(n), -1);
+        s.vert.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const vec3& p = P[size_t(i)];
+            uint32_t bits[3];
+            std::memcpy(bits, &p, sizeof bits);
+            for (uint32_t& b : bits)
+                if (b == 0x80000000u) b = 0;  // -0 is 0
+            size_t h = (bits[0] * 73856093u ^ bits[1] * 19349663u ^ bits[2] * 83492791u) & (table_size - 1);
+            for (;; h = (h + 1) & (table_size - 1)) {
+                const int32_t at = table[h];
+                if (at < 0) {
+                    table[h] = i;
+                    s.weld[size_t(i)] = welded;
+                    s.vert.push_back({p.x, p.y, p.z, welded});
+                    ++welded;
+                    break;
+                }
+                const vec3& q = P[size_t(at)];
+                if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                    s.weld[size_t(i)] = s.weld[size_t(at)];
+                    break;
+                }
             }
         }
     }
@@ -586,119 +597,124 @@ SimplifyReport simplify(SimplifyMesh* mesh, int target_faces, const SimplifyWeig
     s.live.reserve(size_t(m));
     s.faces = 0;
 
-    // Per welded vertex: whether its corners differ in (vertex, mapping)
-    // pair, and whether its faces differ in material; edges between
-    // vertices of one pair and one material are no seam or material line.
-    struct Sides {
-        int64_t attr;
-        int32_t material;
-        uint8_t split, mixed;
-    };
-    std::vector<Sides> sides(W, Sides{0, 0, 2, 0});  // split 2: no corner seen
-    auto attr = [&](int corner) {
-        const int64_t m_index = mapped ? mesh->maps[size_t(corner)] : -1;
-        return (int64_t(mesh->corners[size_t(corner)]) << 32) ^ (m_index & 0xFFFFFFFF);
-    };
-    for (int f = 0; f < m; ++f) {
-        int32_t w[3];
-        bool ok = true;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t c = mesh->corners[size_t(3 * f + k)];
-            if (c < 0 || c >= n) { ok = false; break; }
-            w[k] = s.weld[size_t(c)];
-        }
-        if (!ok || w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;
-        s.face_alive[size_t(f)] = 1;
-        s.live.push_back(f);
-        ++s.faces;
-        const int32_t material = with_materials ? mesh->materials[size_t(f)] : 0;
-        for (int k = 0; k < 3; ++k) {
-            s.wc[size_t(3 * f + k)] = w[k];
-            Sides& side = sides[size_t(w[k])];
-            const int64_t at = attr(3 * f + k);
-            if (side.split == 2) {
-                side = {at, material, 0, 0};
-            } else {
-                side.split |= side.attr != at;
-                side.mixed |= side.material != material;
+    {  // (what only the set-up needs goes before the passes)
+        // Per welded vertex: whether its corners differ in (vertex, mapping)
+        // pair, and whether its faces differ in material; edges between
+        // vertices of one pair and one material are no seam or material line.
+        struct Sides {
+            int64_t attr;
+            int32_t material;
+            uint8_t split, mixed;
+        };
+        std::vector<Sides> sides(W, Sides{0, 0, 2, 0});  // split 2: no corner seen
+        auto attr = [&](int corner) {
+            const int64_t m_index = mapped ? mesh->maps[size_t(corner)] : -1;
+            return (int64_t(mesh->corners[size_t(corner)]) << 32) ^ (m_index & 0xFFFFFFFF);
+        };
+        for (int f = 0; f < m; ++f) {
+            int32_t w[3];
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t c = mesh->corners[size_t(3 * f + k)];
+                if (c < 0 || c >= n) { ok = false; break; }
+                w[k] = s.weld[size_t(c)];
             }
-        }
-        const dvec a = d_of(s.vert[size_t(w[0])]), b = d_of(s.vert[size_t(w[1])]), c = d_of(s.vert[size_t(w[2])]);
-        const dvec nrm = cross(b - a, c - a);
-        const double len = length(nrm);
-        if (len > 0) {
-            const dvec un = nrm * (1 / len);
-            const Quadric q = Quadric::plane(un, -dot(un, a), len * 0.5);
-            for (int k = 0; k < 3; ++k) s.quadric[size_t(w[k])].add(q);
-        }
-    }
-    report.faces_before = s.faces;
-
-    // Edges, by their lower end: border (one face), locked (more than two)
-    // or, between two faces, constrained across a material line or a seam.
-    struct EdgeRec {
-        int32_t hi, corner, other, count;  // corner: 3 * face + the edge's first end; other: a second face's
-    };
-    // The end of corner c's edge that is welded vertex w: corner c or the next one.
-    auto corner_at = [&](int c, int w) { return s.wc[size_t(c)] == w ? c : 3 * (c / 3) + (c % 3 + 1) % 3; };
-    auto constrain = [&](int lo, int hi, int corner, double weight) {
-        const int f = corner / 3;
-        const dvec a = d_of(s.vert[size_t(lo)]), b = d_of(s.vert[size_t(hi)]);
-        const dvec p0 = d_of(s.vert[size_t(s.wc[size_t(3 * f)])]), p1 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 1)])]),
-                   p2 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 2)])]);
-        const dvec fn = cross(p1 - p0, p2 - p0);
-        const dvec edge = b - a;
-        dvec nrm = cross(edge, fn);
-        const double len = length(nrm);
-        if (!(len > 0)) return;
-        nrm = nrm * (1 / len);
-        const double w = weight * dot(edge, edge);
-        const Quadric q = Quadric::plane(nrm, -dot(nrm, a), w);
-        s.quadric[size_t(lo)].add(q);
-        s.quadric[size_t(hi)].add(q);
-    };
-    s.rings.build(s.wc, s.live, W);
-    std::vector<EdgeRec> local;
-    std::vector<int32_t> slot(W, -1);  // per other end: its edge in local, while its lower end is looked at
-    std::vector<int32_t> slot_of(W, -1);
-    for (int w = 0; w < welded; ++w) {
-        local.clear();
-        for (const Ring* r = s.rings.begin(w); r != s.rings.end(w); ++r) {
-            const int f = r->corner / 3;
-            const int before = 3 * f + (r->corner % 3 + 2) % 3;
-            for (const auto& [o, corner] : {std::pair{r->next, r->corner}, std::pair{r->prev, before}}) {
-                if (o <= w) continue;
-                if (slot_of[size_t(o)] != w) {
-                    slot_of[size_t(o)] = w;
-                    slot[size_t(o)] = int32_t(local.size());
-                    local.push_back({o, corner, -1, 1});
+            if (!ok || w[0] == w[1] || w[1] == w[2] || w[0] == w[2]) continue;
+            s.face_alive[size_t(f)] = 1;
+            s.live.push_back(f);
+            ++s.faces;
+            const int32_t material = with_materials ? mesh->materials[size_t(f)] : 0;
+            for (int k = 0; k < 3; ++k) {
+                s.wc[size_t(3 * f + k)] = w[k];
+                Sides& side = sides[size_t(w[k])];
+                const int64_t at = attr(3 * f + k);
+                if (side.split == 2) {
+                    side = {at, material, 0, 0};
                 } else {
-                    EdgeRec& rec = local[size_t(slot[size_t(o)])];
-                    if (rec.count++ == 1) rec.other = corner;
+                    side.split |= side.attr != at;
+                    side.mixed |= side.material != material;
+                }
+            }
+            const dvec a = d_of(s.vert[size_t(w[0])]), b = d_of(s.vert[size_t(w[1])]), c = d_of(s.vert[size_t(w[2])]);
+            const dvec nrm = cross(b - a, c - a);
+            const double len = length(nrm);
+            if (len > 0) {
+                const dvec un = nrm * (1 / len);
+                const Quadric q = Quadric::plane(un, -dot(un, a), len * 0.5);
+                for (int k = 0; k < 3; ++k) s.quadric[size_t(w[k])].add(q);
+            }
+        }
+        report.faces_before = s.faces;
+
+        // Edges, by their lower end: border (one face), locked (more than two)
+        // or, between two faces, constrained across a material line or a seam.
+        struct EdgeRec {
+            int32_t hi, corner, other, count;  // corner: 3 * face + the edge's first end; other: a second face's
+        };
+        // The end of corner c's edge that is welded vertex w: corner c or the next one.
+        auto corner_at = [&](int c, int w) { return s.wc[size_t(c)] == w ? c : 3 * (c / 3) + (c % 3 + 1) % 3; };
+        auto constrain = [&](int lo, int hi, int corner, double weight) {
+            const int f = corner / 3;
+            const dvec a = d_of(s.vert[size_t(lo)]), b = d_of(s.vert[size_t(hi)]);
+            const dvec p0 = d_of(s.vert[size_t(s.wc[size_t(3 * f)])]);
+            const dvec p1 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 1)])]);
+            const dvec p2 = d_of(s.vert[size_t(s.wc[size_t(3 * f + 2)])]);
+            const dvec fn = cross(p1 - p0, p2 - p0);
+            const dvec edge = b - a;
+            dvec nrm = cross(edge, fn);
+            const double len = length(nrm);
+            if (!(len > 0)) return;
+            nrm = nrm * (1 / len);
+            const double w = weight * dot(edge, edge);
+            const Quadric q = Quadric::plane(nrm, -dot(nrm, a), w);
+            s.quadric[size_t(lo)].add(q);
+            s.quadric[size_t(hi)].add(q);
+        };
+        s.rings.build(s.wc, s.live, W);
+        std::vector<EdgeRec> local;
+        std::vector<int32_t> slot(W, -1);  // per other end: its edge in local, while its lower end is looked at
+        std::vector<int32_t> slot_of(W, -1);
+        for (int w = 0; w < welded; ++w) {
+            local.clear();
+            for (const Ring* r = s.rings.begin(w); r != s.rings.end(w); ++r) {
+                const int f = r->corner / 3;
+                const int before = 3 * f + (r->corner % 3 + 2) % 3;
+                for (const auto& [o, corner] : {std::pair{r->next, r->corner}, std::pair{r->prev, before}}) {
+                    if (o <= w) continue;
+                    if (slot_of[size_t(o)] != w) {
+                        slot_of[size_t(o)] = w;
+                        slot[size_t(o)] = int32_t(local.size());
+                        local.push_back({o, corner, -1, 1});
+                    } else {
+                        EdgeRec& rec = local[size_t(slot[size_t(o)])];
+                        if (rec.count++ == 1) rec.other = corner;
+                    }
+                }
+            }
+            for (const EdgeRec& e : local) {
+                if (e.count == 1) {
+                    s.border[size_t(w)] = s.border[size_t(e.hi)] = 1;
+                    constrain(w, e.hi, e.corner, weights.border);
+                } else if (e.count > 2) {
+                    s.locked[size_t(w)] = s.locked[size_t(e.hi)] = 1;
+                } else {
+                    const int f0 = e.corner / 3, f1 = e.other / 3;
+                    double weight = 0;
+                    const Sides &sw = sides[size_t(w)], &sh = sides[size_t(e.hi)];
+                    if (sw.mixed && sh.mixed && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
+                        weight = weights.material;
+                    else if ((sw.split || sh.split) &&
+                             (attr(corner_at(e.corner, w)) != attr(corner_at(e.other, w)) ||
+                              attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi))))
+                        weight = weights.seam;
+                    if (weight > 0) {
+                        constrain(w, e.hi, e.corner, weight);
+                        constrain(w, e.hi, e.other, weight);
+                    }
                 }
             }
         }
-        for (const EdgeRec& e : local) {
-            if (e.count == 1) {
-                s.border[size_t(w)] = s.border[size_t(e.hi)] = 1;
-                constrain(w, e.hi, e.corner, weights.border);
-            } else if (e.count > 2) {
-                s.locked[size_t(w)] = s.locked[size_t(e.hi)] = 1;
-            } else {
-                const int f0 = e.corner / 3, f1 = e.other / 3;
-                double weight = 0;
-                const Sides &sw = sides[size_t(w)], &sh = sides[size_t(e.hi)];
-                if (sw.mixed && sh.mixed && mesh->materials[size_t(f0)] != mesh->materials[size_t(f1)])
-                    weight = weights.material;
-                else if ((sw.split || sh.split) && (attr(corner_at(e.corner, w)) != attr(corner_at(e.other, w)) ||
-                                                    attr(corner_at(e.corner, e.hi)) != attr(corner_at(e.other, e.hi))))
-                    weight = weights.seam;
-                if (weight > 0) {
-                    constrain(w, e.hi, e.corner, weight);
-                    constrain(w, e.hi, e.other, weight);
-                }
-            }
-        }
+
     }
 
     // Passes of collapses until the budget is met or none is allowed.
