@@ -495,10 +495,11 @@ struct Collapser {
     // One pass: every edge's cost, then the cheapest collapses that share
     // no vertex (a collapse's ends are not touched again until the next
     // pass, so the costs of those still waiting hold). They are chosen in
-    // order of cost and made in the order of their vertices (they do not
-    // meet, and the mesh is walked in memory order). The choice stops a
-    // fifth above the cost of the collapse that would reach half the way
-    // were none blocked, once a sixth of the way is chosen.
+    // order of cost and made in the order of the candidates, about that of
+    // their vertices (they do not meet, and the mesh is walked in memory
+    // order). The choice stops at half again the cost of the candidate as
+    // far down the order as there are faces still to go, once a sixth of
+    // the way is chosen.
     int run_pass(int target_faces, bool first) {
         if (!first) rings.build(wc, live, vert.size());
         gather_candidates(first);
@@ -507,8 +508,8 @@ struct Collapser {
         std::fill(moved.begin(), moved.end(), 0);
         chosen.assign(cands.size(), 0);
         const int to_go = faces - target_faces;
-        const size_t half = size_t(to_go / 2);
-        const float error_goal = half < cands.size() ? 1.2f * cands[order[half]].cost : 3.4e38f;
+        const size_t far_down = size_t(to_go);
+        const float error_goal = far_down < cands.size() ? 1.5f * cands[order[far_down]].cost : 3.4e38f;
         int left = faces;
         size_t j = 0;
         for (; j < order.size() && left > target_faces; ++j) {
