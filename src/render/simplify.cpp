@@ -178,6 +178,7 @@ struct Collapser {
     std::vector<Candidate> cands;
     std::vector<uint32_t> order, spare, keys;
     std::vector<uint8_t> chosen;     // per candidate
+    std::vector<uint32_t> picked;    // the chosen, in candidate order
     double max_cost = 0;
 
     // Where a vertex of a ring is now (one step: a vertex moves once a pass).
@@ -520,9 +521,22 @@ struct Collapser {
             chosen[order[j]] = 1;
             left -= c.faces;
         }
+        picked.clear();
+        for (uint32_t i = 0; i < uint32_t(cands.size()); ++i)
+            if (chosen[i]) picked.push_back(i);
         int done = 0;
-        for (size_t i = 0; i < cands.size(); ++i)
-            if (chosen[i] && faces > target_faces) done += try_collapse(cands[i]);
+        for (size_t k = 0; k < picked.size() && faces > target_faces; ++k) {
+            // What a few collapses ahead will read (a hint: no effect on the result).
+            if (k + 4 < picked.size()) {
+                const Candidate& ahead = cands[picked[k + 4]];
+                for (const int w : {ahead.u, ahead.v}) {
+                    __builtin_prefetch(&vert[size_t(w)]);
+                    __builtin_prefetch(&quadric[size_t(w)]);
+                    __builtin_prefetch(&rings.start[size_t(w)]);
+                }
+            }
+            done += try_collapse(cands[picked[k]]);
+        }
         // As many more as were not allowed: the next cheapest that are free.
         for (; j < order.size() && faces > std::max(left, target_faces); ++j) {
             const Candidate& c = cands[order[j]];
