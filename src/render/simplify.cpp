@@ -510,7 +510,11 @@ struct Collapser {
         chosen.assign(cands.size(), 0);
         const int to_go = faces - target_faces;
         const size_t far_down = size_t(to_go);
-        const float error_goal = far_down < cands.size() ? 1.5f * cands[order[far_down]].cost : 3.4e38f;
+        // Near the end (an eighth of the faces or less to go) the cheapest
+        // collapses crowd each other out: there the pass goes to the budget.
+        const float error_goal = far_down < cands.size() && to_go > faces / 8
+                                     ? 1.5f * cands[order[far_down]].cost
+                                     : 3.4e38f;
         int left = faces;
         size_t j = 0;
         for (; j < order.size() && left > target_faces; ++j) {
@@ -525,6 +529,7 @@ struct Collapser {
         for (uint32_t i = 0; i < uint32_t(cands.size()); ++i)
             if (chosen[i]) picked.push_back(i);
         int done = 0;
+        bool refused = false;
         for (size_t k = 0; k < picked.size() && faces > target_faces; ++k) {
             // What a few collapses ahead will read (a hint: no effect on the result).
             if (k + 4 < picked.size()) {
@@ -535,12 +540,19 @@ struct Collapser {
                     __builtin_prefetch(&rings.start[size_t(w)]);
                 }
             }
-            done += try_collapse(cands[picked[k]]);
+            const Candidate& c = cands[picked[k]];
+            if (try_collapse(c)) {
+                ++done;
+            } else {
+                moved[size_t(c.u)] = moved[size_t(c.v)] = 0;  // free for others
+                refused = true;
+            }
         }
-        // As many more as were not allowed: the next cheapest that are free.
-        for (; j < order.size() && faces > std::max(left, target_faces); ++j) {
-            const Candidate& c = cands[order[j]];
-            if (moved[size_t(c.u)] || moved[size_t(c.v)]) continue;
+        // As many more as were not allowed: the cheapest others that are
+        // free (from the start when some ends were freed).
+        for (size_t k = refused ? 0 : j; k < order.size() && faces > std::max(left, target_faces); ++k) {
+            const Candidate& c = cands[order[k]];
+            if (chosen[order[k]] || moved[size_t(c.u)] || moved[size_t(c.v)]) continue;
             moved[size_t(c.u)] = moved[size_t(c.v)] = 1;
             done += try_collapse(c);
         }
