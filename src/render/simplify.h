@@ -3,9 +3,11 @@
 // Each vertex carries the error quadric of the planes of its faces (by
 // area), plus constraint planes across open borders, material borders and
 // mapping seams (by weight), so that collapses keep those lines. Collapses
-// go cheapest first; the place of each is solved from the general 4 x 4
-// quadric, or, when that matrix is singular (or its answer lies far off
-// the edge), the best of the two ends and the midpoint. A collapse that
+// go cheapest first, in passes: each pass costs the edges whose ends moved
+// in the pass before, sorts them all and makes the cheapest that share no
+// vertex. The place of each is solved from the general 4 x 4 quadric (in
+// closed form), or, when that matrix is singular (or its answer lies far
+// off the edge), the best of the two ends and the midpoint. A collapse that
 // would turn a face over, or leave an edge with more than two faces (or
 // join two borders through the inside), is not made. Vertices that share a
 // position are one vertex to the collapses (3DS files split vertices at
@@ -51,6 +53,8 @@ struct SimplifyReport {
 // allowed. Moves vertices (positions) and rewrites the face arrays; vertices
 // no face uses any more stay in positions.
 SimplifyReport simplify_mesh(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights = {});
+// The same without SSE2 lanes (as in builds without SSE2): the same result.
+SimplifyReport simplify_mesh_plain(SimplifyMesh* mesh, int target_faces, const SimplifyWeights& weights = {});
 
 // The arrays of a mesh object: its vertices, faces, mapping indices (the
 // face's pairs in mapcoords, or the vertex's index for a 3DS object whose

@@ -146,6 +146,39 @@ TEST(Simplify, NoFurtherFromTheOriginalThanMeshoptimizer) {
     }
 }
 
+// The SSE2 lanes and the plain path (the page build's) give the same bits:
+// on the peer models, and on meshes with locked vertices, borders and seams.
+TEST(Simplify, PlainPathGivesTheSameResult) {
+    std::vector<PeerModel> models = generated_peer_models();
+    for (PeerModel& p : fixture_peer_models()) models.push_back(std::move(p));
+    models.push_back({"two-material grid", grid(16, true)});
+    SimplifyMesh fin = grid(8, false);
+    const int n = int(fin.positions.size());
+    fin.positions.push_back({4.5f, 4, 3});
+    fin.corners.insert(fin.corners.end(), {40, 41, n});
+    fin.materials.clear();
+    models.push_back({"grid with a fin", fin});
+    for (const PeerModel& model : models) {
+        for (int percent : {50, 10}) {
+            SCOPED_TRACE(model.name + " at " + std::to_string(percent) + "%");
+            const int target = std::max(4, model.mesh.face_count() * percent / 100);
+            SimplifyMesh lanes = model.mesh, plain = model.mesh;
+            const SimplifyReport a = simplify_mesh(&lanes, target), b = simplify_mesh_plain(&plain, target);
+            EXPECT_EQ(a.faces_after, b.faces_after);
+            EXPECT_EQ(a.max_error, b.max_error);
+            EXPECT_EQ(lanes.corners, plain.corners);
+            EXPECT_EQ(lanes.maps, plain.maps);
+            EXPECT_EQ(lanes.materials, plain.materials);
+            ASSERT_EQ(lanes.positions.size(), plain.positions.size());
+            for (size_t i = 0; i < lanes.positions.size(); ++i) {
+                EXPECT_EQ(lanes.positions[i].x, plain.positions[i].x) << i;
+                EXPECT_EQ(lanes.positions[i].y, plain.positions[i].y) << i;
+                EXPECT_EQ(lanes.positions[i].z, plain.positions[i].z) << i;
+            }
+        }
+    }
+}
+
 TEST(SurfaceDistance, ZeroForTheSameSurfaceAndTheOffsetForAMovedOne) {
     const SimplifyMesh a = grid(4, false);
     EXPECT_NEAR(surface_distance(a, a).max, 0.0, 1e-9);
