@@ -136,7 +136,9 @@ void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const 
     mat4 full;
     mat4_mul(&c->view, &world, &full);
     const bool tested = depth && depth->words && depth->width == target->width && depth->height == target->height;
+    const float bias = raster_state.depth_bias;  // binding a target sets it to 0
     draw_bind(target, tested ? depth : nullptr);
+    if (tested) raster_state.depth_bias = bias;
     draw_material(material);
     const Image* tex = material->texture;
     const float tu = tex ? float(tex->width) * 65536.0f - 1 : 0, tv = tex ? float(tex->height) * 65536.0f - 1 : 0;

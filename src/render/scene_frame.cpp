@@ -386,6 +386,7 @@ float draw_scene_frame(Scene* scene, double u, const SceneFollow* follow) {
     const bool object_follows = follow && follow->object && follow->object->curve_count > 0 &&
                                 follow->object_index >= 0 && follow->object_index < scene->object_count;
     camera_tracks(c, frame);
+    const vec3 own_position = c->position;  // a camera without tracks keeps it
     if (camera_follows) c->position = bezier_path_at_length(follow->camera, float(u));
     camera_look(c);
     render_context.focal_x = c->focal_x;
@@ -401,6 +402,7 @@ float draw_scene_frame(Scene* scene, double u, const SceneFollow* follow) {
     paint_buckets(scene);
     paint_sorted(scene);
     const float painted_bias = raster_state.depth_bias;
+    c->position = own_position;
     raster_state.depth_bias += render_context.inv_near;
 
     // Clears keep the bias small enough for single precision; one frame

@@ -42,7 +42,8 @@ constexpr int kMakeDepthBuffer = 1;
 
 // Paths a frame may put the camera and one object on, at constant speed
 // over the window (u 0 to 1): the camera's position (it still looks at its
-// target), the object's place in world space (its turn and scale as its
+// target; the view is made from the path, the camera record keeps the
+// position of its tracks), the object's place in world space (its turn and scale as its
 // tracks say; its children follow it). A null or empty path, or an object
 // number outside the scene, leaves the tracks alone.
 struct SceneFollow {
