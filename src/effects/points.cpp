@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "assets/scene_file.h"
 #include "assets/side_files.h"
@@ -45,6 +47,38 @@ void turn_matrix(vec3 a, mat4* m) {
 }
 
 float lerp(float a, float b, float f) { return a + (b - a) * f; }
+
+// 10 bits of v spread to every third bit.
+uint32_t spread_bits(uint32_t v) {
+    v &= 1023;
+    v = (v | v << 16) & 0x030000FF;
+    v = (v | v << 8) & 0x0300F00F;
+    v = (v | v << 4) & 0x030C30C3;
+    v = (v | v << 2) & 0x09249249;
+    return v;
+}
+
+// The points in the order of a Morton curve through their bounding box:
+// neighbours in the list are neighbours in space, and so on the screen and
+// in the depth buffer, whatever the turn (the same set of points, drawn in
+// a kinder order for the caches).
+void order_by_place(vec3* points, int count) {
+    vec3 lo = points[0], hi = points[0];
+    for (int i = 1; i < count; ++i) {
+        lo = {std::min(lo.x, points[i].x), std::min(lo.y, points[i].y), std::min(lo.z, points[i].z)};
+        hi = {std::max(hi.x, points[i].x), std::max(hi.y, points[i].y), std::max(hi.z, points[i].z)};
+    }
+    auto cell = [](float v, float a, float b) { return b > a ? uint32_t((v - a) / (b - a) * 1023.0f) : 0u; };
+    std::vector<std::pair<uint32_t, vec3>> keyed(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const vec3& p = points[i];
+        keyed[size_t(i)] = {spread_bits(cell(p.x, lo.x, hi.x)) | spread_bits(cell(p.y, lo.y, hi.y)) << 1 |
+                                spread_bits(cell(p.z, lo.z, hi.z)) << 2,
+                            p};
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < count; ++i) points[i] = keyed[size_t(i)].second;
+}
 
 }  // namespace
 
@@ -133,6 +167,7 @@ ReadResult PointsEffect::init_checked() {
             for (int i = 0; i < count; ++i) points[i] = {points[i].x * k.x, points[i].y * k.y, points[i].z * k.z};
         }
     }
+    order_by_place(points, count);
     own_camera = camera{};
     own_camera.position = eye;
     own_camera.target = {0, 0, 0};

@@ -110,25 +110,42 @@ bool cloud_on_mesh(vec3* out, int count, uint32_t seed, const QZ_Object3D* objec
     return true;
 }
 
+namespace {
+
+// Points hidden and shown lie in no order: the depth test selects instead
+// of branching.
+template <bool Tested>
+void cloud_pixels(const vec3* points, int count, const mat4& full, const struct camera* c, Canvas* target,
+                  int32_t* words, uint32_t colour) {
+    const float w = float(target->width), h = float(target->height), bias = raster_state.depth_bias;
+    const int* rows = target->rows;
+    uint32_t* pixels = target->pixels;
+    for (int i = 0; i < count; ++i) {
+        float sx, sy, iz;
+        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
+        if (!(sx >= 0) || !(sy >= 0) || !(sx < w) || !(sy < h)) continue;
+        const int at = rows[int(sy)] + int(sx);
+        if (Tested) {
+            const int32_t z = std::bit_cast<int32_t>(iz + bias);
+            const int32_t old = words[at];
+            const bool shown = z > old;
+            words[at] = shown ? z : old;
+            pixels[at] = shown ? colour : pixels[at];
+        } else {
+            pixels[at] = colour;
+        }
+    }
+}
+
+}  // namespace
+
 void draw_cloud_pixels(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,
                        const DepthView* depth, uint32_t colour) {
     mat4 full;
     mat4_mul(&c->view, &world, &full);
-    const int w = target->width, h = target->height;
-    const bool tested = depth && depth->words && depth->width == w && depth->height == h;
-    for (int i = 0; i < count; ++i) {
-        float sx, sy, iz;
-        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
-        if (!(sx >= 0) || !(sy >= 0) || !(sx < float(w)) || !(sy < float(h))) continue;
-        const int x = int(sx), y = int(sy);
-        const int at = target->rows[y] + x;
-        if (tested) {
-            const int32_t z = std::bit_cast<int32_t>(iz + raster_state.depth_bias);
-            if (!(z > depth->words[at])) continue;
-            depth->words[at] = z;
-        }
-        target->pixels[at] = colour;
-    }
+    const bool tested = depth && depth->words && depth->width == target->width && depth->height == target->height;
+    if (tested) cloud_pixels<true>(points, count, full, c, target, depth->words, colour);
+    else cloud_pixels<false>(points, count, full, c, target, nullptr, colour);
 }
 
 void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,
