@@ -82,9 +82,15 @@ void order_by_place(vec3* points, int count) {
 
 }  // namespace
 
+namespace {
+
+const Scene kNoScene;  // a Scene is too big for a temporary on a small stack
+
+}  // namespace
+
 void PointsEffect::release() {
     if (scene_read) free_scene(&scene);
-    scene = Scene{};
+    scene = kNoScene;
     scene_read = false;
     image_release(&sprite_picture);
     delete[] points;
@@ -94,7 +100,7 @@ void PointsEffect::release() {
 
 ReadResult PointsEffect::load_scene_checked(const char* base_name) {
     if (scene_read) free_scene(&scene);
-    scene = Scene{};
+    scene = kNoScene;
     scene_read = true;
     ReadResult r = ::load_scene_checked(&scene, base_name);
     if (!r.ok) return read_failure_about(r, "points error: %s:", base_name);

@@ -686,7 +686,8 @@ struct Reader {
         }
         const toml::table& root = parsed.table();
         if (!only_keys(root, "", {"module", "seconds", "loading_picture", "section", "path", "instance"})) return;
-        *table = ShowTable{};
+        static const ShowTable blank;  // too big for a temporary on a small stack
+        *table = blank;
         if (const toml::node* s = root.get("seconds")) {
             if (!number(s, "seconds", &table->seconds)) return;
             if (!(table->seconds > 0 && table->seconds < 1e6)) {
