@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "assets/scene_file.h"
-#include "assets/side_files.h"
 #include "display/canvas.h"
+#include "effects/effect_files.h"
 #include "effects/scene_effect.h"
 #include "math/trig.h"
 #include "raster/raster_state.h"
@@ -25,8 +25,6 @@
 namespace {
 
 constexpr float kTurn = 6.283185307179586f;
-
-bool power_of_two_side(int n) { return n >= 8 && n <= 1024 && (n & (n - 1)) == 0; }
 
 // Rotation about x, then y, then z (angles in radians), into m's upper 3 x 3.
 void turn_matrix(vec3 a, mat4* m) {
@@ -116,15 +114,7 @@ ReadResult PointsEffect::load_scene_checked(const char* base_name) {
 }
 
 ReadResult PointsEffect::load_sprite_checked(const char* file_name) {
-    bool read = false;
-    ReadResult r = load_side_picture(&sprite_picture, file_name, &read);
-    if (r.missing) return read_failuref("points error: sprite picture not found: %s", file_name);
-    if (!r.ok) return r;
-    if (!read || !power_of_two_side(sprite_picture.width) || !power_of_two_side(sprite_picture.height)) {
-        image_release(&sprite_picture);
-        return read_failuref("points error: %s is not a JPG or PCX picture with sides of 8, 16, ... 1024", file_name);
-    }
-    return r;
+    return load_span_texture(file_name, &sprite_picture, "points", "sprite picture");
 }
 
 void PointsEffect::add_key(float time, vec3 place, vec3 turns) {

@@ -115,6 +115,17 @@ protected:
     ReadResult read(const std::string& text) {
         return read_show_text(text, "my.toml", kinds_.kinds(), table_.get(), &places_, &error_);
     }
+    // A refusal at that line and key, saying what was expected there, its
+    // message starting "my.toml:LINE:COLUMN: KEY: ".
+    void expect_fault(const ReadResult& r, int line, const char* key, const char* expected) {
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(error_.line, line) << r.message;
+        EXPECT_STREQ(error_.key, key) << r.message;
+        EXPECT_NE(std::string(error_.expected).find(expected), std::string::npos) << r.message;
+        const std::string prefix =
+            "my.toml:" + std::to_string(error_.line) + ":" + std::to_string(error_.column) + ": " + key + ": ";
+        EXPECT_EQ(std::string(r.message).rfind(prefix, 0), 0u) << r.message;
+    }
     TempDirectory dir_;
     std::unique_ptr<InDirectory> in_;
     TestKinds kinds_;
@@ -215,13 +226,7 @@ TEST_F(ShowFile, FaultsSayWhatAndWhere) {
         text.replace(at, std::strlen(c.from), c.to);
         const ReadResult r = read(text);
         SCOPED_TRACE(c.to);
-        ASSERT_FALSE(r.ok);
-        EXPECT_EQ(error_.line, c.line) << r.message;
-        EXPECT_STREQ(error_.key, c.key) << r.message;
-        EXPECT_NE(std::string(error_.expected).find(c.expected), std::string::npos) << r.message;
-        const std::string prefix = "my.toml:" + std::to_string(error_.line) + ":" + std::to_string(error_.column) +
-                                   ": " + c.key + ": ";
-        EXPECT_EQ(std::string(r.message).rfind(prefix, 0), 0u) << r.message;
+        expect_fault(r, c.line, c.key, c.expected);
     }
 }
 
@@ -323,12 +328,6 @@ TEST_F(ShowFile, PathFaultsSayWhatAndWhere) {
     for (const auto& c : cases) {
         const ReadResult r = read(show_with_paths(c.paths, c.camera_path));
         SCOPED_TRACE(c.paths + " / " + c.camera_path);
-        ASSERT_FALSE(r.ok);
-        EXPECT_EQ(error_.line, c.line) << r.message;
-        EXPECT_STREQ(error_.key, c.key) << r.message;
-        EXPECT_NE(std::string(error_.expected).find(c.expected), std::string::npos) << r.message;
-        const std::string prefix = "my.toml:" + std::to_string(error_.line) + ":" + std::to_string(error_.column) +
-                                   ": " + c.key + ": ";
-        EXPECT_EQ(std::string(r.message).rfind(prefix, 0), 0u) << r.message;
+        expect_fault(r, c.line, c.key, c.expected);
     }
 }
