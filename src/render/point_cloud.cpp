@@ -1,5 +1,6 @@
 #include "render/point_cloud.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -112,27 +113,38 @@ bool cloud_on_mesh(vec3* out, int count, uint32_t seed, const QZ_Object3D* objec
 
 namespace {
 
-// Points hidden and shown lie in no order: the depth test selects instead
-// of branching.
+// Blocks of points: first their places and depths (arithmetic only), then
+// the depth test and the writes, whose loads are then free to overlap.
+// Points hidden and shown lie in no order: the test selects instead of
+// branching.
+constexpr int kCloudBlock = 256;
+
 template <bool Tested>
 void cloud_pixels(const vec3* points, int count, const mat4& full, const struct camera* c, Canvas* target,
                   int32_t* words, uint32_t colour) {
     const float w = float(target->width), h = float(target->height), bias = raster_state.depth_bias;
     const int* rows = target->rows;
     uint32_t* pixels = target->pixels;
-    for (int i = 0; i < count; ++i) {
-        float sx, sy, iz;
-        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
-        if (!(sx >= 0) || !(sy >= 0) || !(sx < w) || !(sy < h)) continue;
-        const int at = rows[int(sy)] + int(sx);
-        if (Tested) {
-            const int32_t z = std::bit_cast<int32_t>(iz + bias);
-            const int32_t old = words[at];
-            const bool shown = z > old;
-            words[at] = shown ? z : old;
-            pixels[at] = shown ? colour : pixels[at];
-        } else {
-            pixels[at] = colour;
+    int32_t at[kCloudBlock], depth[kCloudBlock];
+    for (int first = 0; first < count; first += kCloudBlock) {
+        const int last = std::min(count, first + kCloudBlock);
+        int n = 0;
+        for (int i = first; i < last; ++i) {
+            float sx, sy, iz;
+            if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
+            if (!(sx >= 0) || !(sy >= 0) || !(sx < w) || !(sy < h)) continue;
+            at[n] = rows[int(sy)] + int(sx);
+            depth[n++] = std::bit_cast<int32_t>(iz + bias);
+        }
+        for (int k = 0; k < n; ++k) {
+            if (Tested) {
+                const int32_t old = words[at[k]];
+                const bool shown = depth[k] > old;
+                words[at[k]] = shown ? depth[k] : old;
+                pixels[at[k]] = shown ? colour : pixels[at[k]];
+            } else {
+                pixels[at[k]] = colour;
+            }
         }
     }
 }
