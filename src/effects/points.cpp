@@ -196,6 +196,19 @@ void PointsEffect::do_frame(double p) {
     // Through the scene that drew last in this frame, into its depth buffer.
     const SceneEffect* drawn = g_scene_drawn.effect;
     const bool with_scene = drawn && g_scene_drawn.p == p && drawn->scene.camera && drawn->target == target;
+    if (with_scene && ride && shape == POINTS_ON_MESH) {
+        const QZ_Object3D* carrier = mesh < drawn->scene.object_count ? drawn->scene.objects[mesh] : nullptr;
+        const QZ_Object3D* own = scene.objects[mesh];
+        // A scene's set-up splits the faces into four groups.
+        const int32_t carried_faces = carrier ? carrier->lit_env_count + carrier->env_count + carrier->lit_count +
+                                                    carrier->face_count
+                                              : -1;
+        if (carried_faces == own->face_count && carrier->name && own->name &&
+            std::strcmp(carrier->name, own->name) == 0) {
+            const mat4 keyed = world;
+            mat4_mul(&carrier->world, &keyed, &world);
+        }
+    }
     const struct camera* c = with_scene ? drawn->scene.camera : &own_camera;
     DepthView depth;
     if (with_scene && drawn->scene.zbuffer) depth = zbuffer_view(drawn->scene.zbuffer);
@@ -288,6 +301,11 @@ const ParamDecl kPointsParams[] = {
      "shape 3: the object of the scene file whose faces the points cover (as mg-inspect lists the objects)",
      [](DemoEffect* e, const ParamValue& v) { as_points(e)->mesh = int32_t(v.numbers[0]); },
      [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_points(e)->mesh)}; }},
+    {"ride", PARAM_INT, 1, 1, 1, 0, 1, {0}, 1, true,
+     "shape 3, 1: the cloud moves with the object numbered mesh of the scene drawn before it, when it has the "
+     "mesh's name and faces (the keys then in the object's frame)",
+     [](DemoEffect* e, const ParamValue& v) { as_points(e)->ride = v.numbers[0] != 0; },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{as_points(e)->ride ? 1.0 : 0.0}; }},
 };
 
 bool is_picture_name(const char* file) {

@@ -11,6 +11,9 @@
 // scene's faces hide the points behind them and the points hide what lies
 // behind them. Without such a scene it is drawn through a camera of its
 // own at `eye`, looking at the origin (60 degrees across), untested.
+// A cloud on a mesh that `ride`s is carried by that scene's object of the
+// same number, name and face count as the scene moves it (its world
+// matrix after the keys): points on the surface of an animated object.
 //
 //   PointsEffect cloud;
 //   cloud.shape = POINTS_ON_SPHERE;
@@ -59,6 +62,9 @@ public:
     float sprite_size = 0;  // world units; 0: single pixels
     vec3 eye = {0, 0, -300};
     int32_t mesh = 0;  // the object of `scene` that POINTS_ON_MESH covers
+    // POINTS_ON_MESH: moves with the drawn scene's object `mesh` when it
+    // has the mesh's name and face count (the keys then in its frame).
+    bool ride = false;
     PointsKey keys[kPointsKeyCapacity];
     int32_t key_count = 0;
 
@@ -86,7 +92,7 @@ public:
 };
 
 // Kind "points": parameters shape, count, seed, extent, colour, sprite,
-// keys, eye, mesh; files: a scene's base name (the mesh of POINTS_ON_MESH)
+// keys, eye, mesh, ride; files: a scene's base name (the mesh of POINTS_ON_MESH)
 // and/or a sprite picture (told apart by the picture's extension). No
 // state of its own: it writes into the depth buffer of the scene it plays
 // with, which is that scene's state.

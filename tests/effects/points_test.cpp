@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assets/scene_file.h"
+#include "render/scene_frame.h"
 #include "support/directories.h"
 #include "support/scene_builder.h"
 
@@ -170,6 +173,89 @@ TEST(Points, AMeshCloudNeedsAMeshAndSaysWhatIsMissing) {
     ASSERT_TRUE(e.init_checked().ok);
     EXPECT_EQ(std::memcmp(first.data(), e.points, sizeof(vec3) * 500), 0);
     e.release();
+    canvas_release(&target);
+}
+
+// A cloud on a mesh that rides is carried by the drawn scene's object of
+// that number, name and face count; otherwise it stays where its keys put it.
+TEST(Points, AMeshCloudRidesTheSceneObjectItWasTakenFrom) {
+    InDirectory in(MG_FIXTURES_DIR "/3ds");
+    Canvas target{};
+    canvas_allocate(&target, 320, 240);
+    SceneEffect drawn;  // set up (its faces split into groups), its object then moved by hand
+    const ReadResult read = load_scene_checked(&drawn.scene, "CameraRollAnim");
+    ASSERT_TRUE(read.ok) << read.message;
+    drawn.set_target(&target);
+    ASSERT_TRUE(drawn.setup_checked(kMakeDepthBuffer).ok);
+    QZ_Object3D* carrier = drawn.scene.objects[0];
+    // As a set-up with lights leaves a lit mesh: its faces in the lit group.
+    ASSERT_EQ(carrier->lit_count, 0);
+    std::swap(carrier->lit_faces, carrier->faces);
+    std::swap(carrier->lit_count, carrier->face_count);
+    const float r = carrier->radius;  // the box's size, whatever the file's units
+    ASSERT_GT(r, 0);
+    struct camera eye;
+    eye.position = {carrier->centre.x, carrier->centre.y, carrier->centre.z - 6 * r};
+    eye.target = carrier->centre;
+    eye.far = 100 * r;
+    eye.half_fov = 0.6f;
+    eye.tan_half_fov = std::tan(eye.half_fov);
+    eye.half_width = 160;
+    eye.half_height = 120;
+    camera_look(&eye);
+    drawn.scene.camera = &eye;
+    const vec3 moved{0.8f * r, -0.4f * r, 0.6f * r};
+    mat4_translation(&carrier->world, &moved);
+    carrier->world.m[0][0] = carrier->world.m[2][2] = 0;  // a quarter turn about y
+    carrier->world.m[0][2] = 1;
+    carrier->world.m[2][0] = -1;
+    PointsEffect cloud;
+    ASSERT_TRUE(cloud.load_scene_checked("CameraRollAnim").ok);
+    cloud.shape = POINTS_ON_MESH;
+    cloud.count = 40;
+    cloud.colour = kMagenta;
+    cloud.set_target(&target);
+    cloud.set_window(0.0, 1.0);
+    ASSERT_TRUE(cloud.init_checked().ok);
+    // Points landing where the carrier puts them, of those on the screen.
+    auto carried = [&] {
+        int on = 0, shown = 0;
+        for (int i = 0; i < cloud.made; ++i) {
+            vec3 world_point;
+            mat4_transform(&carrier->world, &cloud.points[i], &world_point);
+            int x, y;
+            pixel_of(&eye, world_point, &x, &y);
+            if (x < 0 || y < 0 || x >= 320 || y >= 240) continue;
+            ++on;
+            shown += target.pixels[target.rows[y] + x] == kMagenta;
+        }
+        EXPECT_GT(on, 20);
+        return shown * 2 > on;  // most of them (two may share a pixel)
+    };
+    const char* const own_name = cloud.scene.objects[0]->name;
+    const struct {
+        bool ride;
+        const char* carrier_name;
+        bool carried;
+    } cases[] = {{true, own_name, true}, {false, own_name, false}, {true, "Other", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carrier_name);
+        cloud.ride = c.ride;
+        char* name = carrier->name;
+        carrier->name = const_cast<char*>(c.carrier_name);
+        canvas_clear(&target, 0);
+        g_scene_drawn = SceneDrawn{&drawn, 0.5, 0.0f};
+        cloud.do_frame(0.5);
+        carrier->name = name;
+        EXPECT_EQ(carried(), c.carried) << "ride " << c.ride;
+    }
+    g_scene_drawn = SceneDrawn{};
+    drawn.scene.camera = nullptr;
+    std::swap(carrier->lit_faces, carrier->faces);
+    std::swap(carrier->lit_count, carrier->face_count);
+    delete drawn.scene.zbuffer;
+    free_scene(&drawn.scene);
+    cloud.release();
     canvas_release(&target);
 }
 
