@@ -10,6 +10,7 @@
 
 #include "assets/scene_file.h"
 #include "render/scene_frame.h"
+#include "render/zbuffer.h"
 #include "support/directories.h"
 #include "support/scene_builder.h"
 
@@ -153,7 +154,9 @@ TEST(Points, AMeshCloudNeedsAMeshAndSaysWhatIsMissing) {
         e.mesh = c.mesh;
         const ReadResult r = e.load_scene_checked(c.file);
         EXPECT_EQ(r.ok, !*c.message) << r.message;
-        if (*c.message) EXPECT_EQ(std::string(r.message).rfind(c.message, 0), 0u) << r.message;
+        if (*c.message) {
+            EXPECT_EQ(std::string(r.message).rfind(c.message, 0), 0u) << r.message;
+        }
         e.release();
     }
     PointsEffect e;
