@@ -35,18 +35,28 @@ else fail "morrowglint --show did not play to its end"; cat live.txt; fi
 
 "$bin" --dev --show mine.toml --data data >dev-out.txt 2>dev-err.txt &
 player_pid=$!
-sleep 1
 sed -i 's/from = 0.25, to = 1.0/from = 0.5, to = 1.0/' mine.toml
-if took=$(wait_for 20 grep -q "read again" dev-err.txt); then
-  echo "ok   a saved show file is taken $took s after the save"
+# A save made before the player watches the folder is not seen (a slow
+# start): saved again, unchanged, each second until it is read.
+taken_at_last() {
+  local tries
+  for tries in $(seq 30); do
+    wait_for 1 grep -q "read again" dev-err.txt >/dev/null && return 0
+    printf '' >>mine.toml
+  done
+  return 1
+}
+if taken_at_last; then
+  echo "ok   a saved show file is taken"
 else fail "the saved show file was not taken"; cat dev-err.txt; fi
 sed -i 's/mode = 70,/mode = 700,/' mine.toml
 if wait_for 20 grep -q "kept as it played: .*mine.toml:[0-9]*:[0-9]*: instance\[1\].params.mode: 700 is outside" dev-err.txt >/dev/null; then
   echo "ok   a faulty show file is kept with its place and key: $(grep -o 'mine.toml:[0-9]*:[0-9]*: [^:]*' dev-err.txt | head -1)"
 else fail "the faulty show file was not reported"; cat dev-err.txt; fi
+reads=$(grep -c 'read again' dev-err.txt)
 sed -i 's/mode = 700,/mode = 70,/' mine.toml
-taken_twice() { (( $(grep -c 'read again' dev-err.txt) >= 2 )); }
-if wait_for 20 taken_twice >/dev/null; then
+taken_again() { (( $(grep -c 'read again' dev-err.txt) > reads )); }
+if wait_for 20 taken_again >/dev/null; then
   echo "ok   the mended show file is taken"
 else fail "the mended show file was not taken"; cat dev-err.txt; fi
 kill $player_pid 2>/dev/null
