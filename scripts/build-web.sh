@@ -26,7 +26,7 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build_dir=$(mkdir -p "${MG_BUILD_DIR:-build}" && cd "${MG_BUILD_DIR:-build}" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 (( jobs > 6 )) && jobs=6
 
 # MG_WEB_NO_INSTALL=1 installs nothing (the tests); MG_DATASET_TOOL names
@@ -168,7 +168,11 @@ compile "$obj/jpeg" "$obj/jpeg.flags" "${jpeg_sources[@]}"
 # conversions to integers saturate in one instruction (the engine checks
 # ranges itself), and memset and memcpy are single instructions. em++'s
 # -disable-lsr is left out: with loop strength reduction the show's
-# frames came about a tenth faster.
+# frames came about a tenth faster. The higher inlining threshold takes
+# the span painters' lambdas into their loops: left as calls, what they
+# capture by reference stays in linear memory and every round reloads it.
+# With it the show's frames came about a fifth faster (the module grows
+# by about a tenth).
 # toml++ (header only, Debian's) through a folder of its own: the system's
 # whole include folder would clash with emscripten's headers.
 toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/toml.h' 2>/dev/null | head -1)
@@ -176,7 +180,7 @@ toml_header=$(find /usr/include /usr/local/include -maxdepth 2 -path '*toml++/to
 mkdir -p "$obj/toml-include"
 ln -sfn "$(dirname "$toml_header")" "$obj/toml-include/toml++"
 write_if_changed "$obj/engine.flags" <<FLAGS
-${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext
+${em_simd_cflags//-mllvm -disable-lsr/} -mnontrapping-fptoint -mbulk-memory -msign-ext -mllvm -inline-threshold=1000
 -std=c++20 -O3 -Wall -Wextra -I$root/src -I$obj/include -I$jt -isystem $obj/toml-include
 -include $root/src/platform/web/bit_cast_shim.h -DMG_FULLSCREEN=0
 FLAGS
@@ -278,7 +282,7 @@ copy_if_changed() {  # copy_if_changed FILE... FOLDER: keeps the date of an equa
   local to=${*: -1} f
   for f in "${@:1:$#-1}"; do cmp -s "$f" "$to/$(basename "$f")" || cp "$f" "$to/"; done
 }
-copy_if_changed web/index.html web/page.js "$out"
+copy_if_changed web/index.html web/page.js web/music.worklet.js "$out"
 copy_if_changed "$deps"/node_modules/chiptune3/{chiptune3.js,chiptune3.worklet.js,libopenmpt.worklet.js} "$out"
 cmp -s "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE" ||
   cp "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE"
@@ -287,7 +291,7 @@ cmp -s "$deps"/node_modules/chiptune3/LICENSE "$out/chiptune3.LICENSE" ||
 # newer: brotli at its best (what browsers take), gzip at its best for the
 # rest. Without the brotli program only gzip's (the server then sends those).
 served=(index.html page.js morrowglint.js morrowglint.wasm morrowglint.data morrowglint.data.js
-        chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js data-files.txt)
+        chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js music.worklet.js data-files.txt)
 have_brotli=$(command -v brotli || true)
 pids=()
 for f in "${served[@]}"; do

@@ -51,6 +51,7 @@ class Music {
     this.bytes = null;
     this.reported = 0;    // seconds, from the worklet
     this.reportedAt = 0;  // performance.now() of that report, ms
+    this.reports = 0;     // how many came
     this.started = false;
     this.held = false;
     this.seeking = false;  // reports from before a seek may still arrive
@@ -72,6 +73,7 @@ class Music {
       }
       this.reported = p.pos;
       this.reportedAt = performance.now();
+      this.reports += 1;
       this.order = p.order;
       this.row = p.row;
     });
@@ -243,7 +245,6 @@ addEventListener('resize', fit);
 start.addEventListener('click', () => {
   start.disabled = true;
   start.textContent = 'Starting…';
-  const player = new ChiptuneJsPlayer({ repeatCount: 0 });
   let begun = false;
   const begin = (music) => {
     if (begun) return;
@@ -288,7 +289,17 @@ start.addEventListener('click', () => {
       pressWhenPlaying();
     }
   };
-  player.onInitialized(() => begin(new Music(player)));
+  // The player on an audio context of the page's, whose worklet module
+  // (music.worklet.js) is chiptune3's with fewer position reports; the
+  // player then finds its own module already loaded.
+  const context = new AudioContext();
+  context.audioWorklet.addModule('music.worklet.js').then(() => {
+    const player = new ChiptuneJsPlayer({ repeatCount: 0, context });
+    player.onInitialized(() => {
+      player.gain.connect(context.destination);
+      begin(new Music(player));
+    });
+  }).catch((e) => console.error('music:', e));
   // Without audio output the show still plays, silent, on the page's clock.
   setTimeout(() => begin(null), 3000);
 });

@@ -1,6 +1,7 @@
 #include "effects/packed.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -142,22 +143,21 @@ void packed_ripple_draw_plain(uint32_t* out, const uint16_t* heights, ptrdiff_t 
 
 #if MG_SSE2
 
-void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
-                             const TrailWeights* weights) {
-    const __m128i mask =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)));
-    const __m128i factor =
-        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)));
-    const __m128i shift = _mm_cvtsi32_si128(weights->shift);
+namespace {
+
+// The rounds with the shift as a constant: a shift by a count held in a
+// register across the loop is done lane by lane in the WebAssembly build
+// (its code generator sees the count's splat only within one block).
+template <int Shift>
+size_t trail_blend_rounds(uint32_t* pixels, const uint32_t* texels, size_t count, __m128i mask,
+                          __m128i factor) {
     const __m128i zero = _mm_setzero_si128();
     // Four pixels a round, two per register of 16-bit lanes. After the shift
     // (at least 1 whenever a mask is set) every lane is below 32768, so the
     // signed pack limits it to 255 like the plain rule.
     auto blend = [&](__m128i d, __m128i t) {
         const __m128i v = _mm_mullo_epi16(_mm_add_epi16(_mm_mullo_epi16(d, mask), t), factor);
-        return _mm_srl_epi16(v, shift);
+        return _mm_srli_epi16(v, Shift);
     };
     size_t k = 0;
     for (; k + 4 <= count; k += 4) {
@@ -168,7 +168,33 @@ void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t co
         const __m128i hi = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(t, zero));
         _mm_storeu_si128(p, _mm_packus_epi16(lo, hi));
     }
-    for (; k < count; ++k) pixels[k] = trail_pixel(pixels[k], texels[k], weights);
+    return k;
+}
+
+template <int... Shifts>
+size_t trail_blend_rounds_by(int shift, std::integer_sequence<int, Shifts...>, uint32_t* pixels,
+                             const uint32_t* texels, size_t count, __m128i mask, __m128i factor) {
+    size_t done = 0;
+    ((shift == Shifts ? (done = trail_blend_rounds<Shifts>(pixels, texels, count, mask, factor), 0) : 0),
+     ...);
+    return done;
+}
+
+}  // namespace
+
+void packed_trail_blend_sse2(uint32_t* pixels, const uint32_t* texels, size_t count,
+                             const TrailWeights* weights) {
+    const __m128i mask =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->mask)));
+    const __m128i factor =
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights->factor)));
+    // Strengths above 8 are refused before the weights are made; such a
+    // shift leaves every pixel to the one-pixel rule.
+    const size_t k = trail_blend_rounds_by(weights->shift, std::make_integer_sequence<int, 9>{}, pixels,
+                                           texels, count, mask, factor);
+    for (size_t j = k; j < count; ++j) pixels[j] = trail_pixel(pixels[j], texels[j], weights);
 }
 
 void packed_qwave_blend_sse2(uint32_t* pixels, const uint32_t* const* rows, const int* picks,

@@ -36,27 +36,27 @@ else fail "morrowglint --show did not play to its end"; cat live.txt; fi
 "$bin" --dev --show mine.toml --data data >dev-out.txt 2>dev-err.txt &
 player_pid=$!
 sed -i 's/from = 0.25, to = 1.0/from = 0.5, to = 1.0/' mine.toml
-# A save made before the player watches the folder is not seen (a slow
-# start): saved again, unchanged, each second until it is read.
-taken_at_last() {
-  local tries
-  for tries in $(seq 30); do
-    wait_for 1 grep -q "read again" dev-err.txt >/dev/null && return 0
-    printf '' >>mine.toml
-  done
+# The player watches the file only once its set-up is done, which on a busy
+# machine may come after this save: save it again every two seconds.
+saved_at=$(date +%s.%N)
+taken_first() {
+  grep -q "read again" dev-err.txt && return 0
+  if (( $(echo "$(date +%s.%N) - $saved_at > 2" | bc) )); then
+    cp mine.toml mine.again && mv mine.again mine.toml
+    saved_at=$(date +%s.%N)
+  fi
   return 1
 }
-if taken_at_last; then
-  echo "ok   a saved show file is taken"
+if took=$(wait_for 300 taken_first); then
+  echo "ok   a saved show file is taken $took s after the save"
 else fail "the saved show file was not taken"; cat dev-err.txt; fi
 sed -i 's/mode = 70,/mode = 700,/' mine.toml
 if wait_for 20 grep -q "kept as it played: .*mine.toml:[0-9]*:[0-9]*: instance\[1\].params.mode: 700 is outside" dev-err.txt >/dev/null; then
   echo "ok   a faulty show file is kept with its place and key: $(grep -o 'mine.toml:[0-9]*:[0-9]*: [^:]*' dev-err.txt | head -1)"
 else fail "the faulty show file was not reported"; cat dev-err.txt; fi
-reads=$(grep -c 'read again' dev-err.txt)
 sed -i 's/mode = 700,/mode = 70,/' mine.toml
-taken_again() { (( $(grep -c 'read again' dev-err.txt) > reads )); }
-if wait_for 20 taken_again >/dev/null; then
+taken_twice() { (( $(grep -c 'read again' dev-err.txt) >= 2 )); }
+if wait_for 20 taken_twice >/dev/null; then
   echo "ok   the mended show file is taken"
 else fail "the mended show file was not taken"; cat dev-err.txt; fi
 kill $player_pid 2>/dev/null

@@ -291,6 +291,7 @@ PAGE_FILES = {
     'chiptune3.js': 'text/javascript; charset=utf-8',
     'chiptune3.worklet.js': 'text/javascript; charset=utf-8',
     'libopenmpt.worklet.js': 'text/javascript; charset=utf-8',
+    'music.worklet.js': 'text/javascript; charset=utf-8',
 }
 
 
@@ -367,7 +368,7 @@ def click_session(base, server):
             return
         sample = ("(() => { const m = window.Module.mgMusic; return [performance.now() / 1000,"
                   " window.mgState.frames, window.mgState.elapsedMs / 1000, m ? m.seconds() : -1,"
-                  " m ? m.player.context.state : 'none', m ? m.reportedAt > 0 : false]; })()")
+                  " m ? m.player.context.state : 'none', m ? m.reportedAt > 0 : false, m ? m.reports : 0]; })()")
         page.wait_for('window.Module.mgMusic && window.Module.mgMusic.reportedAt > 0', LIMIT)
         first = page.value(sample)
         time.sleep(3.0)
@@ -382,6 +383,10 @@ def click_session(base, server):
         check(abs((last[2] - first[2]) - real) < 0.3 * real,
               f'the timeline advanced {last[2] - first[2]:.3f} s in {real:.3f} s')
         check(last[1] - first[1] >= 5 * real, f'{last[1] - first[1]} frames in {real:.3f} s')
+        # The worklet reports its position every 10 ms of audio, not after
+        # every block of 128 samples (about 345 a second).
+        reports = (last[6] - first[6]) / real
+        check(5 <= reports <= 150, f'the worklet reported its position {reports:.0f} times a second')
         # The bodies the server sent (the worklet's files too, which the
         # page's Network events leave out), the codings as the page saw them.
         sent = served_bytes(server, first_line)
