@@ -1,9 +1,10 @@
-// The bump mapping, the sine-warped grid and the point clouds at 320x240,
-// each beside a plain copy of the frame buffer measured in the same run:
-// x_copy is the frame's time over the copy's.
+// The bump mapping, the sine-warped grid, the point clouds and the kind
+// "points" at 320x240, each beside a plain copy of the frame buffer
+// measured in the same run: x_copy is the frame's time over the copy's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -11,11 +12,15 @@
 #include "frame_copy.h"
 #include "display/image.h"
 #include "effects/bump.h"
+#include "effects/points.h"
+#include "effects/scene_effect.h"
 #include "effects/sine_grid.h"
 #include "raster/paint.h"
 #include "raster/span.h"
 #include "raster/triangle.h"
 #include "render/point_cloud.h"
+#include "render/scene_frame.h"
+#include "render/zbuffer.h"
 #include "scene/scene.h"
 
 namespace {
@@ -173,5 +178,51 @@ void BM_PointCloudFrame(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PointCloudFrame)->Arg(0)->Arg(1);
+
+// The kind "points" as a show plays it: 10,000 points in a ball, turning
+// by its keys. Arg 0: alone, through its own camera; 1: after a scene drew
+// in the frame, through the scene's camera into its depth buffer (the
+// scene's own drawing and clear not timed, the depth buffer cleared every
+// 64 frames as a scene's quarters would); 2: as 1, sprites of flat colour.
+void BM_PointsKindFrame(benchmark::State& state) {
+    static Canvas frame = make_frame();
+    static PointsEffect cloud;
+    static SceneEffect scene;
+    static struct camera eye;
+    static ZBuffer* depth = new ZBuffer(kWidth, kHeight);
+    cloud.release();
+    cloud.count = 10000;
+    cloud.extent = {60, 60, 60};
+    cloud.sprite_size = state.range(0) == 2 ? 1.5f : 0.0f;
+    cloud.key_count = 0;
+    cloud.add_key(0, {0, 0, 0}, {0, 0, 0});
+    cloud.add_key(1, {0, 0, 0}, {0.25f, 1, 0});
+    cloud.set_target(&frame);
+    cloud.set_window(0.0, 1.0);
+    cloud.init();
+    eye = camera{};
+    eye.position = {0, 20, -150};
+    eye.half_fov = 0.5f;
+    eye.tan_half_fov = std::tan(eye.half_fov);
+    eye.half_width = kWidth / 2.0f;
+    eye.half_height = kHeight / 2.0f;
+    camera_look(&eye);
+    scene.scene.camera = &eye;
+    scene.scene.zbuffer = depth;
+    scene.set_target(&frame);
+    depth->clear(-1.0f);
+    const bool with_scene = state.range(0) != 0;
+    int n = 0;
+    time_against_copy(state, [&] {
+        const double p = double(n % 1000) / 1000.0;
+        if (++n % 64 == 0) depth->clear(-1.0f);
+        g_scene_drawn = with_scene ? SceneDrawn{&scene, p, 0.0f} : SceneDrawn{};
+        cloud.do_frame(p);
+    });
+    scene.scene.camera = nullptr;
+    scene.scene.zbuffer = nullptr;
+    g_scene_drawn = SceneDrawn{};
+}
+BENCHMARK(BM_PointsKindFrame)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // fuzz_show_file - libFuzzer target for the show file reader: the input is
-// read as a show file's text against three kinds that declare parameters,
-// operations and a picture, in a fresh directory that holds a module of
+// read as a show file's text against three kinds that declare parameters
+// (a path among them), operations and a picture, in a fresh directory that holds a module of
 // two bars ("song.mod") and the files of two tracks ("a" in text, "b" in
 // the binary layout) of a show named "fuzz". A refusal must carry a message;
 // anything the sanitizers report is a fault. The target changes
@@ -26,6 +26,7 @@ constexpr ParamDecl kParams[] = {
     {"mode", PARAM_INT, 1, 1, 1, 0, 100, {70}, 1, false, "paint mode", nullptr, nullptr},
     {"keys", PARAM_NUMBER, 5, 0, 10, -1000, 1000, {}, 0, false, "keys", nullptr, nullptr},
     {"speed", PARAM_NUMBER, 1, 1, 1, -10, 10, {}, 0, true, "speed", nullptr, nullptr},
+    {"path", PARAM_PATH, 3, 0, kPathParamPoints, -1e6, 1e6, {}, 0, true, "path", nullptr, nullptr},
 };
 constexpr KindOperation kOps[] = {{"do_frame", op_frame}, {"blit_blend", op_blend}};
 
@@ -43,7 +44,8 @@ void make_kinds() {
     g_picture.picture = a_picture;
     g_scene = g_picture;
     g_scene.name = "scene";
-    g_scene.param_count = 0;
+    g_scene.params = kParams + 3;
+    g_scene.param_count = 1;
     g_needs = g_picture;
     g_needs.name = "needs";
     g_needs.min_files = 0;

@@ -104,7 +104,7 @@ pictures+=(sync-tracks/sheet.png sync-tracks/bar-line.png)
 mkdir -p "$out/extras"
 extras=$root/shows/extras.toml
 "$build/mg-capture" --data "$data" --show "$extras" --sheet "$out/extras/sheet.png" --fps 4 --sheet-count 24 2> /dev/null
-for shot in relief:5 path:20 grid:35 grid-scene:50; do
+for shot in relief:5 path:17 grid:27 grid-scene:38 points-mesh:46 paths-early:52 paths-late:57; do
     name=${shot%%:*}
     at=${shot##*:}
     "$build/mg-capture" --data "$data" --show "$extras" --sheet "$out/extras/$name.png" --fps 20 \

@@ -19,6 +19,13 @@
 ReadResult load_effect_picture(const char* file, Image* fresh, const char* who = nullptr,
                                const char* missing_text = nullptr);
 
+// A JPG or PCX picture whose sides are powers of two from 8 to 1024 (the
+// textured span routines mask by them) into *image, read as a side
+// picture: "WHO error: WHAT not found: FILE" when it cannot be opened,
+// "WHO error: FILE is not a JPG or PCX picture with sides of 8, 16, ...
+// 1024" (the picture released) when it is not one.
+ReadResult load_span_texture(const char* file, Image* image, const char* who, const char* what);
+
 // The old picture released, the fresh one in its place (fresh is left empty).
 void take_picture(Image* picture, Image* fresh);
 

@@ -6,6 +6,7 @@
 #include "effects/bump.h"
 #include "effects/fade_flash.h"
 #include "effects/picture_effect.h"
+#include "effects/points.h"
 #include "effects/qwave2d.h"
 #include "effects/scene_kind.h"
 #include "effects/sine_grid.h"
@@ -22,6 +23,7 @@ const EffectKind* const kEffectKinds[] = {
     &kSceneKind,
     &kBumpKind,
     &kSineGridKind,
+    &kPointsKind,
 };
 const int kEffectKindCount = static_cast<int>(std::size(kEffectKinds));
 

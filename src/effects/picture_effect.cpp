@@ -202,10 +202,13 @@ void PictureEffect::do_frame(double p) {
     float t = static_cast<float>((p - start) / (end - start));
     if (!std::isfinite(t)) t = 0.0f;  // an empty window
     const Primitive primitive = primitive_of(mode);
-    if (primitive == Primitive::none || key_count == 0) return;
+    const bool follows = path.curve_count > 0;
+    if (primitive == Primitive::none || (key_count == 0 && !follows)) return;
 
-    float x, y, scale_x, scale_y;
-    if (key_count == 1) {
+    float x, y, scale_x = 1.0f, scale_y = 1.0f;
+    if (key_count == 0) {
+        x = y = 0.0f;
+    } else if (key_count == 1) {
         x = keys[0].x;
         y = keys[0].y;
         scale_x = keys[0].scale_x;
@@ -218,6 +221,11 @@ void PictureEffect::do_frame(double p) {
         y = lerp(a.y, b.y, s.f);
         scale_x = lerp(a.scale_x, b.scale_x, s.f);
         scale_y = lerp(a.scale_y, b.scale_y, s.f);
+    }
+    if (follows) {
+        const vec3 at = bezier_path_at_length(&path, t);
+        x = at.x;
+        y = at.y;
     }
     const int x0 = picture_round(x);
     const int y0 = picture_round(y);
@@ -310,6 +318,11 @@ const ParamDecl kPictureParams[] = {
              for (float x : {p->keys[k].time, p->keys[k].x, p->keys[k].y, p->keys[k].scale_x, p->keys[k].scale_y})
                  v->numbers[v->count++] = x;
      }},
+    {"path", PARAM_PATH, 3, 0, kPathParamPoints, -1e6, 1e6, {}, 0, true,
+     "a path (x, y in pixels; z unused) the top-left corner follows at constant speed over the window, in place of "
+     "the keys' x and y (none: the keys)",
+     [](DemoEffect* e, const ParamValue& v) { path_from_param(v, &as_picture(e)->path); },
+     [](const DemoEffect* e, ParamValue* v) { param_from_path(as_picture(e)->path, v); }},
 };
 
 const KindOperation kPictureOperations[] = {

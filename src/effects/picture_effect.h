@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "display/image.h"
+#include "math/bezier.h"
 #include "timeline/demo_effect.h"
 #include "timeline/effect_kind.h"
 
@@ -60,6 +61,10 @@ public:
     PictureKey keys[kPictureKeyCapacity];
     int32_t key_count = 0;
     int32_t mode = PICTURE_MODE_CLIPPED_COPY;
+    // With curves: the top-left pixel follows the path's x and y at
+    // constant speed over the window in place of the keys' (the keys, if
+    // any, still give the scale).
+    BezierPath path;
 
     void init() override {}
     void do_frame(double p) override;
@@ -89,7 +94,7 @@ int picture_round(float v);
 // mode and keys say.
 void dispatch_blit_blend(DemoEffect* effect, double p);
 
-// Kind "picture": parameters "mode" and "keys", one file (the picture; a
+// Kind "picture": parameters "mode", "keys" and "path", one file (the picture; a
 // missing one leaves the layer empty), operations "do_frame" and
 // "blit_blend"; it hands out its picture as a target. No state.
 extern const EffectKind kPictureKind;

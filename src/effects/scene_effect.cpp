@@ -6,4 +6,9 @@ ReadResult SceneEffect::setup_checked(int create_depth_buffer) {
     return setup_scene(&scene, target, create_depth_buffer);
 }
 
-void SceneEffect::do_frame(double p) { draw_scene_frame(&scene, (p - start) / (end - start)); }
+SceneDrawn g_scene_drawn;
+
+void SceneEffect::do_frame(double p) {
+    const float bias = draw_scene_frame(&scene, (p - start) / (end - start), &follow);
+    g_scene_drawn = SceneDrawn{this, p, bias};
+}

@@ -26,9 +26,20 @@
 class SceneEffect : public DemoEffect {
 public:
     Scene scene;
+    SceneFollow follow;  // paths for the camera and an object; none by default
 
     void setup(int create_depth_buffer);
     ReadResult setup_checked(int create_depth_buffer);
     void init() override { setup(kMakeDepthBuffer); }
     void do_frame(double p) override;
 };
+
+// The scene effect that drew last, the position it drew at and the depth
+// bias its faces were painted with: what an effect drawing after it in
+// the same frame needs to draw through its camera into its depth buffer.
+struct SceneDrawn {
+    const SceneEffect* effect = nullptr;
+    double p = 0;
+    float depth_bias = 0;
+};
+extern SceneDrawn g_scene_drawn;

@@ -13,6 +13,7 @@
 #include "assets/scene_file.h"
 #include "effects/effect_files.h"
 #include "effects/scene_effect.h"
+#include "math/bezier.h"
 #include "raster/raster_state.h"
 #include "render/render_context.h"
 #include "render/simplify.h"
@@ -27,6 +28,8 @@ bool g_loaded[std::size(g_scenes)];
 int g_depth_choice[std::size(g_scenes)];
 int g_face_budget[std::size(g_scenes)];  // 0: every mesh as made
 ZBuffer* g_shared_depth = nullptr;
+BezierPath g_camera_paths[std::size(g_scenes)];
+BezierPath g_object_paths[std::size(g_scenes)];
 
 SceneEffect* as_scene(DemoEffect* e) { return static_cast<SceneEffect*>(e); }
 const SceneEffect* as_scene(const DemoEffect* e) { return static_cast<const SceneEffect*>(e); }
@@ -41,6 +44,28 @@ const ParamDecl kSceneParams[] = {
      "a face budget: every mesh with more faces is simplified to it at set-up (0: as made)",
      [](DemoEffect* e, const ParamValue& v) { g_face_budget[slot_of(e)] = int(v.numbers[0]); },
      [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(g_face_budget[slot_of(e)])}; }},
+    {"camera_path", PARAM_PATH, 3, 0, kPathParamPoints, -1e6, 1e6, {}, 0, true,
+     "a path the camera moves along at constant speed over the window, still looking at its target (none: its "
+     "tracks)",
+     [](DemoEffect* e, const ParamValue& v) {
+         BezierPath* path = &g_camera_paths[slot_of(e)];
+         path_from_param(v, path);
+         as_scene(e)->follow.camera = path;
+     },
+     [](const DemoEffect* e, ParamValue* v) { param_from_path(g_camera_paths[slot_of(e)], v); }},
+    {"object_path", PARAM_PATH, 3, 0, kPathParamPoints, -1e6, 1e6, {}, 0, true,
+     "a path the object numbered by path_object moves along at constant speed over the window, in world space "
+     "(none: its tracks)",
+     [](DemoEffect* e, const ParamValue& v) {
+         BezierPath* path = &g_object_paths[slot_of(e)];
+         path_from_param(v, path);
+         as_scene(e)->follow.object = path;
+     },
+     [](const DemoEffect* e, ParamValue* v) { param_from_path(g_object_paths[slot_of(e)], v); }},
+    {"path_object", PARAM_INT, 1, 1, 1, 0, kMaxObjects - 1, {0}, 1, true,
+     "the object object_path moves: its number in the scene file (as mg-inspect lists the objects)",
+     [](DemoEffect* e, const ParamValue& v) { as_scene(e)->follow.object_index = int32_t(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(as_scene(e)->follow.object_index)}; }},
 };
 
 // Every mesh of the scene brought to the budget, before the set-up prepares it.
@@ -85,6 +110,7 @@ ReadResult load_scene_entry(DemoEffect* e, const ShowEntry& entry) {
         *scene = blank;
     }
     g_loaded[slot] = true;
+    g_scene_drawn = SceneDrawn{};  // its camera may go with the scene it replaces
     const char* name = entry.files[0];
     const bool make = !again && g_depth_choice[slot] == kMakeDepthBuffer;
     ReadResult read = load_scene_checked(scene, name);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "assets/side_files.h"
+#include "effects/effect_files.h"
 #include "math/trig.h"
 #include "platform/message.h"
 #include "raster/draw.h"
@@ -16,20 +16,10 @@ namespace {
 
 constexpr double kTurn = 6.283185307179586;
 
-bool power_of_two_side(int n) { return n >= 8 && n <= 1024 && (n & (n - 1)) == 0; }
-
 }  // namespace
 
 ReadResult SineGridEffect::load_texture_checked(const char* file_name) {
-    bool read = false;
-    ReadResult r = load_side_picture(&texture, file_name, &read);
-    if (r.missing) return read_failuref("grid error: texture not found: %s", file_name);
-    if (!r.ok) return r;
-    if (!read || !power_of_two_side(texture.width) || !power_of_two_side(texture.height)) {
-        image_release(&texture);
-        return read_failuref("grid error: %s is not a JPG or PCX picture with sides of 8, 16, ... 1024", file_name);
-    }
-    return r;
+    return load_span_texture(file_name, &texture, "grid", "texture");
 }
 
 void SineGridEffect::load_texture(const char* file_name) { exit_on_failure(load_texture_checked(file_name)); }

@@ -578,8 +578,19 @@ void animate_object(QZ_Object3D* o, float frame) {
     mat4_transpose(&o->world_rot, &o->inv_rot);
 }
 
+void place_object(QZ_Object3D* o, const vec3& at) {
+    o->world.m[0][3] = at.x;
+    o->world.m[1][3] = at.y;
+    o->world.m[2][3] = at.z;
+    o->position = at;
+}
+
 void draw_object(QZ_Object3D* object, float frame, const struct camera* c, omnilight* lights) {
     animate_object(object, frame);
+    draw_animated_object(object, c, lights);
+}
+
+void draw_animated_object(QZ_Object3D* object, const struct camera* c, omnilight* lights) {
     if (object->kind == OBJECT_DUMMY) {
         // An empty sprite picture (a file passed over) is no sprite.
         if (image_has_pixels(object->sprite))

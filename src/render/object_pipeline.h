@@ -47,6 +47,11 @@ void animate_object(QZ_Object3D* object, float frame);
 // animate_object, then the object's faces into buckets and the sorted list
 // (or a dummy's sprite quad).
 void draw_object(QZ_Object3D* object, float frame, const struct camera* view, omnilight* lights);
+// The same after animate_object (and place_object) of this frame.
+void draw_animated_object(QZ_Object3D* object, const struct camera* view, omnilight* lights);
+// Moves an animated object's world place to at (world space), keeping its
+// turn and scale; its children animated after it follow.
+void place_object(QZ_Object3D* object, const vec3& at);
 // An omni light's position, colour (kept within 0 to kLightCeiling) and
 // sprite at a frame.
 void update_omni(omnilight* light, float frame, const struct camera* view);

@@ -1,5 +1,6 @@
 #include "render/point_cloud.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -110,25 +111,53 @@ bool cloud_on_mesh(vec3* out, int count, uint32_t seed, const QZ_Object3D* objec
     return true;
 }
 
+namespace {
+
+// Blocks of points: first their places and depths (arithmetic only), then
+// the depth test and the writes, whose loads are then free to overlap.
+// Points hidden and shown lie in no order: the test selects instead of
+// branching.
+constexpr int kCloudBlock = 256;
+
+template <bool Tested>
+void cloud_pixels(const vec3* points, int count, const mat4& full, const struct camera* c, Canvas* target,
+                  int32_t* words, uint32_t colour) {
+    const float w = float(target->width), h = float(target->height), bias = raster_state.depth_bias;
+    const int* rows = target->rows;
+    uint32_t* pixels = target->pixels;
+    int32_t at[kCloudBlock], depth[kCloudBlock];
+    for (int first = 0; first < count; first += kCloudBlock) {
+        const int last = std::min(count, first + kCloudBlock);
+        int n = 0;
+        for (int i = first; i < last; ++i) {
+            float sx, sy, iz;
+            if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
+            if (!(sx >= 0) || !(sy >= 0) || !(sx < w) || !(sy < h)) continue;
+            at[n] = rows[int(sy)] + int(sx);
+            depth[n++] = std::bit_cast<int32_t>(iz + bias);
+        }
+        for (int k = 0; k < n; ++k) {
+            if (Tested) {
+                const int32_t old = words[at[k]];
+                const bool shown = depth[k] > old;
+                words[at[k]] = shown ? depth[k] : old;
+                pixels[at[k]] = shown ? colour : pixels[at[k]];
+            } else {
+                pixels[at[k]] = colour;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void draw_cloud_pixels(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,
                        const DepthView* depth, uint32_t colour) {
     mat4 full;
     mat4_mul(&c->view, &world, &full);
-    const int w = target->width, h = target->height;
-    const bool tested = depth && depth->words && depth->width == w && depth->height == h;
-    for (int i = 0; i < count; ++i) {
-        float sx, sy, iz;
-        if (!project(full, c, points[i], &sx, &sy, &iz)) continue;
-        if (!(sx >= 0) || !(sy >= 0) || !(sx < float(w)) || !(sy < float(h))) continue;
-        const int x = int(sx), y = int(sy);
-        const int at = target->rows[y] + x;
-        if (tested) {
-            const int32_t z = std::bit_cast<int32_t>(iz + raster_state.depth_bias);
-            if (!(z > depth->words[at])) continue;
-            depth->words[at] = z;
-        }
-        target->pixels[at] = colour;
-    }
+    const bool tested = depth && depth->words && depth->width == target->width && depth->height == target->height;
+    if (tested) cloud_pixels<true>(points, count, full, c, target, depth->words, colour);
+    else cloud_pixels<false>(points, count, full, c, target, nullptr, colour);
 }
 
 void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,
@@ -136,7 +165,9 @@ void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const 
     mat4 full;
     mat4_mul(&c->view, &world, &full);
     const bool tested = depth && depth->words && depth->width == target->width && depth->height == target->height;
+    const float bias = raster_state.depth_bias;  // binding a target sets it to 0
     draw_bind(target, tested ? depth : nullptr);
+    if (tested) raster_state.depth_bias = bias;
     draw_material(material);
     const Image* tex = material->texture;
     const float tu = tex ? float(tex->width) * 65536.0f - 1 : 0, tv = tex ? float(tex->height) * 65536.0f - 1 : 0;

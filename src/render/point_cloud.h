@@ -36,7 +36,9 @@ bool cloud_on_mesh(vec3* out, int count, uint32_t seed, const QZ_Object3D* objec
 // the scene sees it (c's view, focal lengths and half sizes set by its
 // update), between c's near and far planes. Pixels: one pixel each in
 // colour. Sprites: a quad of size world units (smaller with distance)
-// painted with material, its texture mapped whole. depth may be null.
+// painted with material, its texture mapped whole. depth may be null; a
+// point's depth is 1 / z plus the raster state's depth bias, as a scene's
+// faces are painted.
 void draw_cloud_pixels(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,
                        const DepthView* depth, uint32_t colour);
 void draw_cloud_sprites(const vec3* points, int count, const mat4& world, const struct camera* c, Canvas* target,

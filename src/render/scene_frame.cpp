@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "display/canvas.h"
+#include "math/bezier.h"
 #include "math/sqrt_table.h"
 #include "math/trig.h"
 #include "platform/message.h"
@@ -191,7 +192,7 @@ void choose_camera(Scene* scene, float frame) {
     render_context.inv_near = 1.0f / scene->camera->near;
 }
 
-void update_camera(struct camera* c, float frame) {
+void camera_tracks(struct camera* c, float frame) {
     if (c->pos_track.count > 0) c->pos_track.evaluate(frame, &c->position);
     if (c->target_track.count > 0) c->target_track.evaluate(frame, &c->target);
     if (c->roll_track.count > 0) c->roll_track.evaluate(frame, &c->roll);
@@ -200,6 +201,14 @@ void update_camera(struct camera* c, float frame) {
         c->tan_half_fov = trig_tan(c->half_fov);
         set_planes(c);
     }
+}
+
+void update_camera(struct camera* c, float frame) {
+    camera_tracks(c, frame);
+    camera_look(c);
+}
+
+void camera_look(struct camera* c) {
     mat4 t;
     vec3 minus_position;
     vec3_neg(&c->position, &minus_position);
@@ -360,7 +369,7 @@ ReadResult setup_scene(Scene* scene, Canvas* target, int create_depth_buffer) {
     return ReadResult{};
 }
 
-void draw_scene_frame(Scene* scene, double u) {
+float draw_scene_frame(Scene* scene, double u, const SceneFollow* follow) {
     // In double: no count can overflow here (the readers keep theirs in range).
     const float frame = float(u * (double(scene->frame_count) - 1.0));
     if (scene->zbuffer_state < 0) {
@@ -373,14 +382,27 @@ void draw_scene_frame(Scene* scene, double u) {
 
     choose_camera(scene, frame);
     struct camera* c = scene->camera;
-    update_camera(c, frame);
+    const bool camera_follows = follow && follow->camera && follow->camera->curve_count > 0;
+    const bool object_follows = follow && follow->object && follow->object->curve_count > 0 &&
+                                follow->object_index >= 0 && follow->object_index < scene->object_count;
+    camera_tracks(c, frame);
+    const vec3 own_position = c->position;  // a camera without tracks keeps it
+    if (camera_follows) c->position = bezier_path_at_length(follow->camera, float(u));
+    camera_look(c);
     render_context.focal_x = c->focal_x;
     render_context.focal_y = c->focal_y;
     for (int32_t i = 0; i < scene->omni_count; ++i) update_omni(&scene->omnis[i], frame, c);
     render_context.stamp += 4;
-    for (int32_t i = 0; i < scene->object_count; ++i) draw_object(scene->objects[i], frame, c, scene->omnis);
+    for (int32_t i = 0; i < scene->object_count; ++i) {
+        QZ_Object3D* o = scene->objects[i];
+        animate_object(o, frame);
+        if (object_follows && i == follow->object_index) place_object(o, bezier_path_at_length(follow->object, float(u)));
+        draw_animated_object(o, c, scene->omnis);
+    }
     paint_buckets(scene);
     paint_sorted(scene);
+    const float painted_bias = raster_state.depth_bias;
+    c->position = own_position;
     raster_state.depth_bias += render_context.inv_near;
 
     // Clears keep the bias small enough for single precision; one frame
@@ -397,4 +419,5 @@ void draw_scene_frame(Scene* scene, double u) {
         clear_depth(scene);
         scene->zbuffer_state = 3;
     }
+    return painted_bias;
 }

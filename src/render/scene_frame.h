@@ -32,6 +32,7 @@
 #include "platform/message.h"
 #include "scene/scene.h"
 
+struct BezierPath;
 struct Canvas;
 
 // The depth-buffer choice of setup_scene(): make and bind one, or leave
@@ -39,11 +40,28 @@ struct Canvas;
 constexpr int kShareDepthBuffer = 0;
 constexpr int kMakeDepthBuffer = 1;
 
-ReadResult setup_scene(Scene* scene, Canvas* target, int create_depth_buffer);
-void draw_scene_frame(Scene* scene, double u);
+// Paths a frame may put the camera and one object on, at constant speed
+// over the window (u 0 to 1): the camera's position (it still looks at its
+// target; the view is made from the path, the camera record keeps the
+// position of its tracks), the object's place in world space (its turn and scale as its
+// tracks say; its children follow it). A null or empty path, or an object
+// number outside the scene, leaves the tracks alone.
+struct SceneFollow {
+    const BezierPath* camera = nullptr;
+    const BezierPath* object = nullptr;
+    int32_t object_index = -1;  // in scene->objects
+};
 
-// Tracks, rotation and focal lengths of a camera at a frame.
+ReadResult setup_scene(Scene* scene, Canvas* target, int create_depth_buffer);
+// Returns the depth bias the frame's faces were painted with.
+float draw_scene_frame(Scene* scene, double u, const SceneFollow* follow = nullptr);
+
+// Tracks, rotation and focal lengths of a camera at a frame: camera_tracks
+// (position, target, roll, field of view) then camera_look (the view
+// matrix and focal lengths from them).
 void update_camera(struct camera* c, float frame);
+void camera_tracks(struct camera* c, float frame);
+void camera_look(struct camera* c);
 
 // Omni lights: colour keys back to (r, g, b) scaled to light values,
 // tracks prepared and made static by the single-key rule, sprite quads.

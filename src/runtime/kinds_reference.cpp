@@ -57,7 +57,10 @@ std::string kinds_reference_markdown() {
         md += "\n| Parameter | Value | Range | Default | Live, may follow a track | Meaning |\n| --- | --- | --- | --- | --- | --- |\n";
         for (int p = 0; p < kind.param_count; ++p) {
             const ParamDecl& d = kind.params[p];
-            md += "| `" + std::string(d.name) + "` | " + value_shape(d) + (d.type == PARAM_INT ? ", whole" : "") +
+            md += "| `" + std::string(d.name) + "` | " + value_shape(d) +
+                  (d.type == PARAM_INT    ? ", whole"
+                   : d.type == PARAM_PATH ? " (x, y, z): control points, 3n + 1, or the name of a `[[path]]`"
+                                          : "") +
                   " | " + number(d.low) + " to " + number(d.high) + " | " + default_text(d) + " | " +
                   (d.live ? "yes" : "no") + " | " + d.meaning + " |\n";
         }

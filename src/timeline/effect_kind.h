@@ -42,11 +42,12 @@
 #include "timeline/demo_effect.h"
 #include "timeline/timeline.h"
 
-struct ShowEntry;  // timeline/show_table.h
+struct BezierPath;  // math/bezier.h
+struct ShowEntry;   // timeline/show_table.h
 
 // A parameter's value: one or more groups of numbers (a picture key is a
 // group of five: time, x, y, scale x, scale y).
-constexpr int kParamNumberCapacity = 50;  // ten picture keys
+constexpr int kParamNumberCapacity = 120;  // ten picture keys, or a path of 40 points
 
 struct ParamValue {
     int count = 0;
@@ -62,7 +63,12 @@ struct ParamValue {
 enum ParamType : uint8_t {
     PARAM_INT,     // whole numbers
     PARAM_NUMBER,  // any number in the range
+    PARAM_PATH,    // a Bezier path's control points (x, y, z), 3n + 1 of them or
+                   // none; a show file may give a path's name instead
 };
+
+// The most control points a path parameter holds: 13 curves.
+constexpr int kPathParamPoints = (kParamNumberCapacity / 3 - 1) / 3 * 3 + 1;
 
 constexpr int kParamDefaultCapacity = 4;
 
@@ -165,6 +171,11 @@ DispatchOperation find_operation(const EffectKind& kind, const char* name);  // 
 ReadResult check_param(const ParamDecl& decl, const ParamValue& value);
 // The declaration's default as a value.
 ParamValue param_default(const ParamDecl& decl);
+
+// A path parameter's control points into a path (none, or a count that is
+// not 3n + 1: the path is left empty, curve_count 0), and back.
+void path_from_param(const ParamValue& value, BezierPath* path);
+void param_from_path(const BezierPath& path, ParamValue* value);
 
 // Pools: a kind keeps its instances in a fixed array of its own file.
 //

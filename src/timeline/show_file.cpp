@@ -8,11 +8,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "math/bezier.h"
 #include "platform/data_file.h"
 #include "platform/module_song.h"
 #include "platform/module_timing.h"
@@ -111,6 +113,12 @@ struct Reader {
         std::string key;
     };
     std::vector<TrackPlace> track_places;
+    // The [[path]] tables: each name with its control points (x, y, z).
+    struct Path {
+        std::string name;
+        std::vector<double> numbers;
+    };
+    std::vector<Path> paths;
 
     bool failed() const { return !result.ok; }
 
@@ -247,6 +255,83 @@ struct Reader {
         // A start_of or end_of without an offset is that bound, bit for bit.
         *out = (start_of || end_of) ? (pos || sec ? base + offset : base) : offset;
         return true;
+    }
+
+    // A list of points [x, y] or [x, y, z] (z 0 when left out), from
+    // `fewest` to `most` of them.
+    bool point_list(const toml::node* node, const std::string& key, int fewest, int most, std::vector<vec3>* out) {
+        const toml::array* list = node->as_array();
+        if (!list) return fail(node->source(), key, "expected a list of points such as [[0, 0, 100], [50, 20, 80]]");
+        if (int(list->size()) < fewest)
+            return fail(node->source(), key, "expected at least %d points; %d given", fewest, int(list->size()));
+        if (int(list->size()) > most)
+            return fail(node->source(), key, "expected at most %d points; %d given", most, int(list->size()));
+        for (const toml::node& item : *list) {
+            const toml::array* point = item.as_array();
+            if (!point || point->size() < 2 || point->size() > 3)
+                return fail(item.source(), key, "expected a point [x, y] or [x, y, z]");
+            double xyz[3] = {0, 0, 0};
+            for (size_t i = 0; i < point->size(); ++i)
+                if (!number(point->get(i), key, &xyz[i])) return false;
+            out->push_back(vec3{float(xyz[0]), float(xyz[1]), float(xyz[2])});
+        }
+        return true;
+    }
+
+    int path_index(const std::string& name) const {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i].name == name) return int(i);
+        return -1;
+    }
+
+    // [[path]]: a name and either the control points of joined cubic
+    // curves or points a smooth path passes through.
+    void read_paths(const toml::node* node) {
+        if (!node) return;
+        const toml::array* list = node->as_array();
+        if (!list || !list->is_array_of_tables()) {
+            fail(node->source(), "path", "expected [[path]] tables");
+            return;
+        }
+        for (size_t i = 0; i < list->size() && !failed(); ++i) {
+            const toml::table& t = *list->get(i)->as_table();
+            const std::string key = "path[" + std::to_string(i) + "]";
+            if (!only_keys(t, key, {"name", "points", "through"})) return;
+            const toml::node* name = t.get("name");
+            const toml::node* points = t.get("points");
+            const toml::node* through = t.get("through");
+            if (!name || (points != nullptr) == (through != nullptr)) {
+                fail(t.source(), key, "expected a name and either points (control points) or through");
+                return;
+            }
+            char field[kShowNameCapacity];
+            if (!text(name, key + ".name", field, kShowNameCapacity)) return;
+            if (path_index(field) >= 0) {
+                fail(name->source(), key + ".name", "expected a name no other path has; \"%s\" is taken", field);
+                return;
+            }
+            std::vector<vec3> given;
+            const auto made_path = std::make_unique<BezierPath>();
+            BezierPath& made = *made_path;
+            if (points) {
+                if (!point_list(points, key + ".points", 4, kPathParamPoints, &given)) return;
+                if (given.size() % 3 != 1) {
+                    fail(points->source(), key + ".points",
+                         "expected 3n + 1 control points (4, 7, 10, ... %d): the ends of n curves and two between "
+                         "each; %d given",
+                         kPathParamPoints, int(given.size()));
+                    return;
+                }
+                bezier_path_set(&made, given.data(), int(given.size()));
+            } else {
+                if (!point_list(through, key + ".through", 2, (kPathParamPoints - 1) / 3 + 1, &given)) return;
+                bezier_path_through(&made, given.data(), int(given.size()));
+            }
+            Path path{field, {}};
+            for (int p = 0; p <= 3 * made.curve_count; ++p)
+                path.numbers.insert(path.numbers.end(), {made.points[p].x, made.points[p].y, made.points[p].z});
+            paths.push_back(std::move(path));
+        }
     }
 
     void read_module(const toml::node* node) {
@@ -457,6 +542,15 @@ struct Reader {
         };
         if (node->is_number() || node->is_table()) {
             if (!add(node)) return false;
+        } else if (const auto* name = node->as_string(); name && decl.type == PARAM_PATH) {
+            const int found = path_index(name->get());
+            if (found < 0) {
+                std::string list;
+                for (const Path& p : paths) list += (list.empty() ? "" : ", ") + p.name;
+                return fail(node->source(), key, "expected the name of a [[path]]; \"%s\" is none (%s)",
+                            name->get().c_str(), list.empty() ? "the file has no paths" : list.c_str());
+            }
+            for (double x : paths[size_t(found)].numbers) v->numbers[v->count++] = x;
         } else if (const toml::array* list = node->as_array()) {
             for (const toml::node& item : *list) {
                 if (const toml::array* group = item.as_array()) {
@@ -469,6 +563,7 @@ struct Reader {
                 }
             }
         } else {
+            if (decl.type == PARAM_PATH) return fail(node->source(), key, "expected a path's name or a list of control points");
             return fail(node->source(), key, "expected a number or a list of numbers%s",
                         decl.live ? " (or { track = \"NAME\" } in place of a number)" : "");
         }
@@ -637,8 +732,9 @@ struct Reader {
             return;
         }
         const toml::table& root = parsed.table();
-        if (!only_keys(root, "", {"module", "seconds", "loading_picture", "section", "instance"})) return;
-        *table = ShowTable{};
+        if (!only_keys(root, "", {"module", "seconds", "loading_picture", "section", "path", "instance"})) return;
+        static const ShowTable blank;  // too big for a temporary on a small stack
+        *table = blank;
         if (const toml::node* s = root.get("seconds")) {
             if (!number(s, "seconds", &table->seconds)) return;
             if (!(table->seconds > 0 && table->seconds < 1e6)) {
@@ -652,6 +748,8 @@ struct Reader {
         read_module(root.get("module"));
         if (failed()) return;
         read_sections(root.get("section"));
+        if (failed()) return;
+        read_paths(root.get("path"));
         if (failed()) return;
         const toml::node* instances = root.get("instance");
         const toml::array* list = instances ? instances->as_array() : nullptr;
@@ -769,7 +867,7 @@ ReadResult read_show_text(const std::string& text, const char* file_name, const 
                           ShowFilePlaces* places, ShowFileError* error, const char* track_folder) {
     *error = ShowFileError{};
     show_copy_name(error->file, file_name);
-    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}, track_folder, 0, {}};
+    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}, track_folder, 0, {}, {}};
     r.read(text);
     close_module_timing(r.timing);
     return r.result;

@@ -21,6 +21,11 @@
 //   clear = "section"                #   { start_of = "NAME" } or { end_of = "NAME" },
 //                                    #   plus `position = P` or `seconds = S` (optional)
 //                                    # clear: "none" (default), "section", "to_next"
+//   [[path]]                         # optional: paths that parameters name
+//   name = "fly"                     # unique among the paths
+//   through = [[0, 40, -300], [120, 60, -150], [0, 20, 0]]   # a smooth path through these, or
+//                                    #   points = [...]: control points, 3n + 1 ([x, y] or [x, y, z])
+//
 //   [[instance]]                     # in layer order
 //   name = "feature_pictures[0]"     # unique
 //   kind = "picture"                 # a kind of the registry
@@ -36,6 +41,8 @@
 //
 // A parameter is a number, a list of numbers, or a list of groups (lists
 // of the parameter's group size), checked against the kind's declaration;
+// a path parameter may name a [[path]] instead, which gives it the path's
+// control points (`through` turned into curves that pass its points);
 // in a live parameter any number may be { track = "NAME" }: it follows
 // that track (the table's tracks, keys and uses), whose keys are read
 // from BASE_NAME.keys beside the show file, or else BASE_NAME.track
@@ -57,9 +64,11 @@
 // target naming no instance, itself, an instance with no picture, or
 // making a cycle, two instances or sections of one name, names and file
 // names too long for the table, more sections or instances than it holds;
-// a track on a parameter that is not live, a track file missing, damaged
-// or cut (named, at the place of the track), more tracks or keys than the
-// table holds.
+// a path of too few or too many points (2 to 14 through, 4 to 40 control
+// points, 3n + 1 of them), two paths of one name, a path parameter naming
+// no path; a track on a parameter that is not live, a track file missing,
+// damaged or cut (named, at the place of the track), more tracks or keys
+// than the table holds.
 // On a failure *table is left in an unspecified state.
 //
 // *places gets where each instance and its files stand, so that a load

@@ -29,7 +29,7 @@
 constexpr int kShowNameCapacity = 32;   // instance, kind, parameter and operation names
 constexpr int kShowFileCapacity = 64;   // file names
 constexpr int kShowEntryFiles = 2;
-constexpr int kShowEntryParams = 6;
+constexpr int kShowEntryParams = 10;
 constexpr int kMaxShowEntries = kMaxDispatchEntries;
 
 enum TargetKind : uint8_t {

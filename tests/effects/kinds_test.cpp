@@ -47,6 +47,9 @@ TEST(Kinds, ParametersGoIntoAnInstanceAndComeBack) {
         {"warmhole", "trail", {1, 2, 3}},
         {"warmhole", "speed", {-2, -1}},
         {"scene", "depth_buffer", {1}},
+        {"scene", "camera_path", {0, 0, -10, 1, 2, -9, 3, 2, -8, 4, 0, -7}},
+        {"picture", "path", {0, 0, 0, 10, 0, 0, 20, 5, 0, 30, 5, 0, 40, 5, 0, 50, 0, 0, 60, 0, 0}},
+        {"points", "keys", {0, 1, 2, 3, 0, 0.5, 0, 1, 4, 5, 6, 0, 1, 0.25}},
     };
     for (const auto& c : cases) {
         const EffectKind* kind = find_kind(c.kind);
@@ -67,6 +70,7 @@ TEST(Kinds, ParametersGoIntoAnInstanceAndComeBack) {
 TEST(Kinds, ChecksRefuseCountWholeNumbersAndRange) {
     const ParamDecl& trail = *find_param(*find_kind("warmhole"), "trail");
     const ParamDecl& keys = *find_param(*find_kind("picture"), "keys");
+    const ParamDecl& path = *find_param(*find_kind("scene"), "camera_path");
     const struct {
         const ParamDecl* d;
         ParamValue value;
@@ -76,6 +80,10 @@ TEST(Kinds, ChecksRefuseCountWholeNumbersAndRange) {
         {&trail, {1, 2, 9}, "trail: 9 is outside 0 to 8"},
         {&trail, {1, 2.5, 3}, "trail: 2.5 is not a whole number"},
         {&keys, {0, 1, 2, 3}, "keys: 0 to 10 groups of 5 numbers wanted, 4 numbers given"},
+        // Joined curves share their ends: 1 + 3 points per curve.
+        {&path, {0, 0, 0, 1, 1, 1, 2, 2, 2}, "camera_path: 3n + 1 control points wanted (4, 7, 10, ... 40), 3 given"},
+        {&path, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4},
+         "camera_path: 3n + 1 control points wanted (4, 7, 10, ... 40), 5 given"},
     };
     for (const auto& c : cases) {
         const ReadResult r = check_param(*c.d, c.value);
@@ -83,6 +91,7 @@ TEST(Kinds, ChecksRefuseCountWholeNumbersAndRange) {
         EXPECT_STREQ(r.message, c.message);
     }
     EXPECT_TRUE(check_param(keys, {}).ok) << "no keys: a layer that draws nothing";
+    EXPECT_TRUE(check_param(path, {}).ok) << "no path: the camera's tracks";
 }
 
 }  // namespace

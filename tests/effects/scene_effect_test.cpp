@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "math/bezier.h"
 #include "raster/raster_state.h"
 #include "render/render_context.h"
 #include "render/zbuffer.h"
@@ -391,6 +392,56 @@ TEST(SceneEffectDeathTest, SceneWithoutCameraIsRefused) {
     lit_cube(&s);
     EXPECT_EXIT(s.effect->setup(1), ::testing::ExitedWithCode(1), "SceneEffect::setup: the scene has no camera!");
     EXPECT_STREQ(s.effect->setup_checked(1).message, "SceneEffect::setup: the scene has no camera!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneEffect, CameraAndObjectFollowTheirPathsAtConstantSpeed) {
+    TestScene s;
+    lit_cube(&s);
+    s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+    s.effect->scene.frame_count = 101;
+    s.effect->set_window(0.2, 0.6);
+    // Uneven stretches: the path parameter and the share of the length differ.
+    const vec3 eye_through[] = {{-20, 5, -30}, {-18, 6, -31}, {20, 5, -30}};
+    const vec3 cube_points[] = {{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {6, 1, 0}};
+    BezierPath eye, cube_path;
+    ASSERT_TRUE(bezier_path_through(&eye, eye_through, 3));
+    ASSERT_TRUE(bezier_path_set(&cube_path, cube_points, 4));
+    s.effect->follow = SceneFollow{&eye, &cube_path, 0};
+    s.effect->setup(1);
+    QZ_Object3D* cube_object = s.scene()->objects[0];
+    for (double u : {0.0, 0.3, 0.5, 1.0}) {
+        SCOPED_TRACE(u);
+        s.effect->do_frame(0.2 + 0.4 * u);
+        const vec3 want_eye = bezier_path_at_length(&eye, float(u));
+        // The view is made from the place on the path, still facing the target.
+        const struct camera* c = s.scene()->camera;
+        vec3 eye_seen, target_seen;
+        mat4_transform(&c->view, &want_eye, &eye_seen);
+        mat4_transform(&c->view, &c->target, &target_seen);
+        EXPECT_NEAR(vec3_length(&eye_seen), 0, 1e-3f);
+        EXPECT_NEAR(target_seen.x, 0, 1e-3f);
+        EXPECT_NEAR(target_seen.y, 0, 1e-3f);
+        EXPECT_GT(target_seen.z, 0);
+        const vec3 want_cube = bezier_path_at_length(&cube_path, float(u));
+        EXPECT_NEAR(cube_object->position.x, want_cube.x, 1e-4f);
+        EXPECT_NEAR(cube_object->position.y, want_cube.y, 1e-4f);
+        EXPECT_NEAR(cube_object->world.m[0][3], want_cube.x, 1e-4f);
+        EXPECT_NEAR(cube_object->world.m[1][3], want_cube.y, 1e-4f);
+    }
+    const vec3 halfway = bezier_path_point(&cube_path, 0.5f);
+    EXPECT_GT(std::fabs(halfway.x - bezier_path_at_length(&cube_path, 0.5f).x), 0.5f) << "a path that tells them apart";
+    // Paths off: the tracks (here the camera's one place) again.
+    s.effect->follow = SceneFollow{};
+    s.effect->do_frame(0.4);
+    const vec3 own_eye{0, 0, -10};
+    vec3 seen;
+    mat4_transform(&s.scene()->camera->view, &own_eye, &seen);
+    EXPECT_NEAR(vec3_length(&seen), 0, 1e-4f);
+    EXPECT_EQ(cube_object->position.x, 0.0f);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "math/vec.h"
 #include "support/directories.h"
 #include "support/tiny_module.h"
 #include "timeline/show_tracks.h"
@@ -23,6 +25,9 @@ constexpr ParamDecl kPictureParams[] = {
 };
 constexpr KindOperation kPictureOps[] = {{"do_frame", op_frame}, {"blit_blend", op_blend}};
 constexpr KindOperation kFrameOp[] = {{"do_frame", op_frame}};
+constexpr ParamDecl kSceneParams[] = {
+    {"camera_path", PARAM_PATH, 3, 0, kPathParamPoints, -1e6, 1e6, {}, 0, true, "the camera's path", nullptr, nullptr},
+};
 constexpr ParamDecl kNeedsParams[] = {
     {"speed", PARAM_NUMBER, 1, 1, 1, -10, 10, {}, 0, true, "how fast", nullptr, nullptr},
 };
@@ -56,6 +61,8 @@ struct TestKinds {
         picture.operation_count = 2;
         picture.picture = some_picture;
         scene.picture = some_picture;
+        scene.params = kSceneParams;
+        scene.param_count = 1;
         needs.params = kNeedsParams;
         needs.param_count = 1;
         mover.params = kMoverParams;
@@ -115,6 +122,17 @@ protected:
     }
     ReadResult read(const std::string& text) {
         return read_show_text(text, "my.toml", kinds_.kinds(), table_.get(), &places_, &error_);
+    }
+    // A refusal at that line and key, saying what was expected there, its
+    // message starting "my.toml:LINE:COLUMN: KEY: ".
+    void expect_fault(const ReadResult& r, int line, const char* key, const char* expected) {
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(error_.line, line) << r.message;
+        EXPECT_STREQ(error_.key, key) << r.message;
+        EXPECT_NE(std::string(error_.expected).find(expected), std::string::npos) << r.message;
+        const std::string prefix =
+            "my.toml:" + std::to_string(error_.line) + ":" + std::to_string(error_.column) + ": " + key + ": ";
+        EXPECT_EQ(std::string(r.message).rfind(prefix, 0), 0u) << r.message;
     }
     TempDirectory dir_;
     std::unique_ptr<InDirectory> in_;
@@ -216,13 +234,7 @@ TEST_F(ShowFile, FaultsSayWhatAndWhere) {
         text.replace(at, std::strlen(c.from), c.to);
         const ReadResult r = read(text);
         SCOPED_TRACE(c.to);
-        ASSERT_FALSE(r.ok);
-        EXPECT_EQ(error_.line, c.line) << r.message;
-        EXPECT_STREQ(error_.key, c.key) << r.message;
-        EXPECT_NE(std::string(error_.expected).find(c.expected), std::string::npos) << r.message;
-        const std::string prefix = "my.toml:" + std::to_string(error_.line) + ":" + std::to_string(error_.column) +
-                                   ": " + c.key + ": ";
-        EXPECT_EQ(std::string(r.message).rfind(prefix, 0), 0u) << r.message;
+        expect_fault(r, c.line, c.key, c.expected);
     }
 }
 
@@ -349,5 +361,98 @@ TEST_F(ShowFile, TrackFaultsNameTheFileAndThePlace) {
         EXPECT_EQ(error_.line, c.line) << r.message;
         EXPECT_STREQ(error_.key, c.key) << r.message;
         EXPECT_NE(std::string(r.message).find(c.expected), std::string::npos) << r.message;
+    }
+}
+
+namespace {
+
+// The small show with two paths, the world's camera on the first.
+std::string show_with_paths(const std::string& paths, const std::string& camera_path) {
+    std::string text = kShow;
+    text.replace(text.find("[[instance]]"), 0, paths);
+    const std::string world = "files = [\"WORLD\"]\n";
+    text.replace(text.find(world), world.size(), world + "params = { camera_path = " + camera_path + " }\n");
+    return text;
+}
+
+const char* const kPaths = R"([[path]]
+name = "fly"
+through = [[0, 0, -100], [50, 20, -50], [0, 40, 0]]
+
+[[path]]
+name = "curve"
+points = [[0, 0], [10, 0], [20, 10], [30, 10]]
+
+)";
+
+}  // namespace
+
+TEST_F(ShowFile, APathParameterTakesANamedPathsControlPoints) {
+    const struct {
+        const char* camera_path;
+        std::vector<vec3> ends;  // the curves' ends: points 0, 3, 6, ...
+    } cases[] = {
+        {"\"fly\"", {{0, 0, -100}, {50, 20, -50}, {0, 40, 0}}},  // through three points: two curves
+        {"\"curve\"", {{0, 0, 0}, {30, 10, 0}}},                  // control points as given, z 0
+        {"[[1, 2, 3], [4, 5, 6], [7, 8, 9], [10, 11, 12]]", {{1, 2, 3}, {10, 11, 12}}},
+    };
+    for (const auto& c : cases) {
+        const ReadResult r = read(show_with_paths(kPaths, c.camera_path));
+        ASSERT_TRUE(r.ok) << r.message;
+        const ShowEntry& world = table_->entries[2];
+        ASSERT_EQ(world.param_count, 1);
+        const ParamValue& v = world.params[0].value;
+        ASSERT_EQ(v.count, 3 * (3 * (int(c.ends.size()) - 1) + 1)) << c.camera_path;
+        for (size_t i = 0; i < c.ends.size(); ++i) {
+            const double* at = &v.numbers[9 * i];
+            EXPECT_EQ(at[0], c.ends[i].x) << c.camera_path << " end " << i;
+            EXPECT_EQ(at[1], c.ends[i].y) << c.camera_path << " end " << i;
+            EXPECT_EQ(at[2], c.ends[i].z) << c.camera_path << " end " << i;
+        }
+    }
+}
+
+TEST_F(ShowFile, PathFaultsSayWhatAndWhere) {
+    auto points = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i) list += (i ? ", [" : "[") + std::to_string(i) + ", 0, 0]";
+        return "[" + list + "]";
+    };
+    const struct {
+        std::string paths;
+        const char* camera_path;
+        int line;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {kPaths, "\"flight\"", 43, "instance[2].params.camera_path", "\"flight\" is none (fly, curve)"},
+        {"", "\"fly\"", 35, "instance[2].params.camera_path", "\"fly\" is none (the file has no paths)"},
+        {kPaths, "[[1, 2, 3], [4, 5, 6], [7, 8, 9]]", 43, "instance[2].params.camera_path", "3n + 1 control points wanted"},
+        {"[[path]]\nname = \"p\"\nthrough = " + points(1) + "\n", "\"p\"", 18, "path[0].through",
+         "expected at least 2 points; 1 given"},
+        {"[[path]]\nname = \"p\"\nthrough = " + points(15) + "\n", "\"p\"", 18, "path[0].through",
+         "expected at most 14 points; 15 given"},
+        {"[[path]]\nname = \"p\"\npoints = " + points(3) + "\n", "\"p\"", 18, "path[0].points",
+         "expected at least 4 points; 3 given"},
+        {"[[path]]\nname = \"p\"\npoints = " + points(41) + "\n", "\"p\"", 18, "path[0].points",
+         "expected at most 40 points; 41 given"},
+        {"[[path]]\nname = \"p\"\npoints = " + points(5) + "\n", "\"p\"", 18, "path[0].points",
+         "expected 3n + 1 control points"},
+        {"[[path]]\nname = \"p\"\nthrough = [[0, 0], [1]]\n", "\"p\"", 18, "path[0].through",
+         "expected a point [x, y] or [x, y, z]"},
+        {"[[path]]\nname = \"p\"\nthrough = [[0, 0], [1, \"a\"]]\n", "\"p\"", 18, "path[0].through",
+         "expected a number"},
+        {"[[path]]\nname = \"p\"\n", "\"p\"", 16, "path[0]", "either points (control points) or through"},
+        {"[[path]]\nname = \"p\"\nthrough = " + points(2) + "\npoints = " + points(4) + "\n", "\"p\"", 16,
+         "path[0]", "either points"},
+        {std::string(kPaths) + "[[path]]\nname = \"fly\"\nthrough = " + points(2) + "\n", "\"fly\"", 25,
+         "path[2].name", "\"fly\" is taken"},
+        {"[[path]]\nname = \"p\"\nthrough = " + points(2) + "\nspeed = 2\n", "\"p\"", 19, "path[0].speed",
+         "unknown key"},
+    };
+    for (const auto& c : cases) {
+        const ReadResult r = read(show_with_paths(c.paths, c.camera_path));
+        SCOPED_TRACE(c.paths + " / " + c.camera_path);
+        expect_fault(r, c.line, c.key, c.expected);
     }
 }

@@ -1,5 +1,6 @@
 // shows/extras.toml played by mg-capture over the default data set: every
-// section draws, and no two sections look alike.
+// section draws, and no two sections (nor two moments on the paths) look
+// alike.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,14 +32,19 @@ TEST(ExtrasShow, PlaysEveryFacilityToItsEnd) {
                                                    out.path() + " --bench --json");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"frames\": 60"), std::string::npos) << r.out;
-    // Seconds inside the relief, the path, the grid and the grid behind scene 2.
+    // Seconds inside the relief, the path, the grid, the grid behind scene 2,
+    // the cloud on the pumpkin's mesh and scene 4 on its paths (twice: the
+    // camera, the pumpkin and the picture have moved).
+    const struct {
+        int second;
+        size_t least_bytes;  // a frame of one colour packs into a few hundred bytes
+    } shots[] = {{5, 20000}, {17, 20000}, {27, 20000}, {38, 20000}, {46, 3000}, {53, 20000}, {57, 20000}};
     std::vector<std::vector<char>> frames;
-    for (int second : {5, 20, 35, 50}) {
+    for (const auto& shot : shots) {
         char name[64];
-        std::snprintf(name, sizeof name, "/frame-%06d.png", second);
+        std::snprintf(name, sizeof name, "/frame-%06d.png", shot.second);
         frames.push_back(file_bytes(out.path() + name));
-        // A frame of one colour packs into a few hundred bytes; these are pictures.
-        EXPECT_GT(frames.back().size(), 20000u) << second;
+        EXPECT_GT(frames.back().size(), shot.least_bytes) << shot.second;
     }
     for (size_t i = 0; i < frames.size(); ++i)
         for (size_t j = i + 1; j < frames.size(); ++j) EXPECT_NE(frames[i], frames[j]) << i << " " << j;
