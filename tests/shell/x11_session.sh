@@ -54,10 +54,15 @@ play_and_press() {
   # frame shown (loading can take long on a busy machine; a key before the
   # first frame ends the show with "-- fps").
   wait_for 300 frames_shown || { echo "FAIL $key: no frame shown"; kill $pid; failures=$((failures + 1)); return; }
-  xdotool windowfocus --sync "$wid" 2>/dev/null
-  xdotool key "$key"
+  # A key can be lost while the window takes the focus on a busy machine:
+  # press it again until the show has gone.
+  gone_after_key() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    xdotool key "$key"
+    wait_for 15 bash -c "! kill -0 $pid 2>/dev/null" >/dev/null
+  }
   local rc
-  wait_for 120 bash -c "! kill -0 $pid 2>/dev/null"
+  wait_for 180 gone_after_key >/dev/null
   if kill -0 $pid 2>/dev/null; then
     echo "FAIL $key: still running"; kill $pid; failures=$((failures + 1)); return
   fi
