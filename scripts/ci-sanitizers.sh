@@ -40,8 +40,9 @@ echo "the test suite under the sanitizers"
 # build does not make; the player session checks a reload within a second,
 # which the sanitizers' pace cannot meet; a reload that replaces a scene
 # keeps the old one's records alive on purpose (effects may still point at
-# them), which the leak checker reports.
-release_only='^(docs\.commands|shell\.player_session|PlayerShow\.BadFilesKeepTheOldVersionAndSayWhy)$'
+# them), which the leak checker reports; the checks of the folders' order
+# run the compiler, not the engine.
+release_only='^(docs\.commands|shell\.player_session|PlayerShow\.BadFilesKeepTheOldVersionAndSayWhy|layers\..*)$'
 if ! (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900 -E "$release_only" \
         >"$work/ctest.log" 2>&1); then
   cat "$work/ctest.log"
