@@ -26,7 +26,7 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build_dir=$(mkdir -p "${MG_BUILD_DIR:-build}" && cd "${MG_BUILD_DIR:-build}" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 (( jobs > 6 )) && jobs=6
 
 # MG_WEB_NO_INSTALL=1 installs nothing (the tests); MG_DATASET_TOOL names
