@@ -1,7 +1,8 @@
 // fuzz_show_file - libFuzzer target for the show file reader: the input is
 // read as a show file's text against three kinds that declare parameters,
 // operations and a picture, in a fresh directory that holds a module of
-// two bars ("song.mod") and nothing else. A refusal must carry a message;
+// two bars ("song.mod") and the files of two tracks ("a" in text, "b" in
+// the binary layout) of a show named "fuzz". A refusal must carry a message;
 // anything the sanitizers report is a fault. The target changes
 // directory, so corpus paths must be absolute (scripts/ci-fuzz.sh).
 #include <unistd.h>
@@ -79,6 +80,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::FILE* f = std::fopen("song.mod", "wb");
     if (!f || std::fwrite(module.data(), 1, module.size(), f) != module.size()) std::abort();
     std::fclose(f);
+    const char keys[] = "0 1 linear\n32 -4 smooth\n1.5s 2 step\n";
+    // Two keys: row 0, 1.0, linear; row 64, 6.0, step.
+    const uint8_t track[] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3f, 1, 64, 0, 0, 0, 0, 0, 0xc0, 0x40, 0};
+    std::FILE* a = std::fopen("fuzz_a.keys", "wb");
+    std::FILE* b = std::fopen("fuzz_b.track", "wb");
+    if (!a || !b || std::fwrite(keys, 1, sizeof keys - 1, a) != sizeof keys - 1 ||
+        std::fwrite(track, 1, sizeof track, b) != sizeof track)
+        std::abort();
+    std::fclose(a);
+    std::fclose(b);
     make_kinds();
     return 0;
 }

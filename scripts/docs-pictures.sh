@@ -9,6 +9,8 @@
 #                          read from the show after its set-up
 #   docs/show-sheet.png    the contact sheet of mg-capture --sheet
 #   docs/tutorial-sheet.png the contact sheet of shows/tutorial.toml
+#   docs/sync-tracks/*.png shows/sync-example.toml (its numbers on tracks):
+#                          its contact sheet and the frames around bar 4
 #   docs/extras/*.png      shows/extras.toml: its contact sheet and one frame
 #                          per facility; scene 2 whole and simplified
 #
@@ -89,6 +91,14 @@ pictures+=(show-timeline.png show-sheet.png)
 "$build/mg-capture" --data "$data" --show "$root/shows/tutorial.toml" --sheet "$out/tutorial-sheet.png" \
     --fps 20 --sheet-count 24 2> /dev/null
 pictures+=(tutorial-sheet.png)
+# ---- the worked example of tracks (docs/sync-tracks.md).
+mkdir -p "$out/sync-tracks"
+synced=$root/shows/sync-example.toml
+"$build/mg-capture" --data "$data" --show "$synced" --sheet "$out/sync-tracks/sheet.png" --fps 20 \
+    --sheet-count 24 2> /dev/null
+"$build/mg-capture" --data "$data" --show "$synced" --sheet "$out/sync-tracks/bar-line.png" --fps 20 \
+    --start 8.85 --end 10.05 --sheet-count 8 2> /dev/null
+pictures+=(sync-tracks/sheet.png sync-tracks/bar-line.png)
 
 # ---- the extras: the show's sheet, a frame of each facility, a simplified scene.
 mkdir -p "$out/extras"

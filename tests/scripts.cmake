@@ -10,6 +10,10 @@ add_test(NAME shell.show_file_session
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/show_file_session.sh $<TARGET_FILE:morrowglint>
           $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset> ${CMAKE_SOURCE_DIR}/shows/tutorial.toml)
 set_tests_properties(shell.show_file_session PROPERTIES TIMEOUT 180 COST 10)
+add_test(NAME shell.sync_tracks_session
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/sync_tracks_session.sh $<TARGET_FILE:morrowglint>
+          $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset> ${CMAKE_SOURCE_DIR}/shows/sync-example.toml)
+set_tests_properties(shell.sync_tracks_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 COST 5)
 # ./play.sh hands its arguments to the player (or, without a display, to mg-capture).
 add_test(NAME shell.play_script
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/play_script.sh $<TARGET_FILE:morrowglint>
@@ -37,3 +41,8 @@ include(${CMAKE_SOURCE_DIR}/tests/docs/docs.cmake)
 add_test(NAME baddata.damaged_files_are_refused
   COMMAND ${CMAKE_SOURCE_DIR}/tests/baddata/run.sh $<TARGET_FILE:mg-dataset> $<TARGET_FILE:mg-capture>)
 set_tests_properties(baddata.damaged_files_are_refused PROPERTIES TIMEOUT 900 COST 15)
+# The player's sync editor connection against our scripted editor.
+add_test(NAME shell.sync_editor_session
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/sync_editor_session.sh $<TARGET_FILE:morrowglint>
+          $<TARGET_FILE:mg-capture> $<TARGET_FILE:mg-dataset> ${CMAKE_SOURCE_DIR}/tests/sync/slide.toml ${CMAKE_SOURCE_DIR}/tests/sync/editor.py)
+set_tests_properties(shell.sync_editor_session PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 COST 10)

@@ -10,7 +10,7 @@
 // data files that change on the server), ?start=S begins at S seconds,
 // as morrowglint --dev and --start do. ?show=NAME plays the show file
 // shows/NAME.toml that the server serves beside the page (morrowglint
-// --show).
+// --show), with the files of its tracks beside it.
 //
 // For the tests the page keeps window.mgState: frames presented, the
 // timeline's time, and in ?dev the player's frame, pause and messages.
@@ -258,7 +258,13 @@ start.addEventListener('click', () => {
         try {
           const file = await fetch('shows/' + encodeURIComponent(name), { cache: 'no-store' });
           if (!file.ok) throw new Error('HTTP ' + file.status);
-          Module.FS.writeFile('/' + name, new Uint8Array(await file.arrayBuffer()));
+          const bytes = new Uint8Array(await file.arrayBuffer());
+          Module.FS.writeFile('/' + name, bytes);
+          // Its tracks' files, those the server has (the show names a missing one).
+          for (const track of trackFiles(new TextDecoder().decode(bytes), name)) {
+            const got = await fetch('shows/' + encodeURIComponent(track), { cache: 'no-store' });
+            if (got.ok) Module.FS.writeFile('/' + track, new Uint8Array(await got.arrayBuffer()));
+          }
         } catch (e) {
           Module.mgShowMessage('QZ-Debug', 'shows/' + name + ': cannot read the show file (' + e.message + ')');
           return;
@@ -287,6 +293,24 @@ start.addEventListener('click', () => {
   setTimeout(() => begin(null), 3000);
 });
 
+// The files of the tracks a show file names ({ track = "NAME" }), beside
+// it: BASE_NAME.keys and BASE_NAME.track, every byte of NAME but letters,
+// digits and "_-." written as "-" and two hexadecimal digits. A name in a
+// comment only adds a file the server does not have.
+function trackFiles(showText, showName) {
+  const base = showName.replace(/\.toml$/, '');
+  const names = new Set(Array.from(showText.matchAll(/\btrack\s*=\s*"([^"]*)"/g), (m) => m[1]));
+  const files = [];
+  for (const name of names) {
+    const escaped = Array.from(new TextEncoder().encode(name), (b) => {
+      const c = String.fromCharCode(b);
+      return /[A-Za-z0-9_.-]/.test(c) ? c : '-' + b.toString(16).padStart(2, '0');
+    }).join('');
+    files.push(base + '_' + escaped + '.keys', base + '_' + escaped + '.track');
+  }
+  return files;
+}
+
 // ?dev: the data files' dates, asked of the server once a second (the show
 // file's four times a second); a file
 // whose date or length changed is fetched into the page's file system
@@ -301,7 +325,10 @@ async function watchDataFiles() {
   } catch (e) { /* no list: nothing to watch */ }
   watchFiles(names.map((name) => ({ url: 'data/' + encodeURIComponent(name), name })), 1000);
   // The show file alone, four times a second: it is small and edited by hand.
-  if (showFile) watchFiles([{ url: 'shows/' + encodeURIComponent(showFile), name: showFile }], 250);
+  if (showFile) {
+    const shown = [showFile, ...trackFiles(new TextDecoder().decode(Module.FS.readFile('/' + showFile)), showFile)];
+    watchFiles(shown.map((name) => ({ url: 'shows/' + encodeURIComponent(name), name })), 250);
+  }
 }
 
 // Each watched file: where the server has it, its name in the page's files.

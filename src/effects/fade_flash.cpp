@@ -42,7 +42,8 @@ void FadeEffect::do_frame(double p) {
 
 void FlashEffect::do_frame(double p) {
     if (!has_pairs(target)) return;
-    const uint64_t b = flash_level(p, start, end);
+    const uint64_t b = level >= 0 ? uint64_t(level & 255) : flash_level(p, start, end);
+    if (b == 0) return;  // adds nothing
     packed_add_saturate(static_cast<uint8_t*>(target->bits), target->size / 2,
                         b * 0x0001010100010101ull);
 }
@@ -55,6 +56,15 @@ FadeEffect g_fades[8];
 int g_fade_count = 0;
 FlashEffect g_flashes[16];
 int g_flash_count = 0;
+
+FlashEffect* as_flash(DemoEffect* e) { return static_cast<FlashEffect*>(e); }
+
+const ParamDecl kFlashParams[] = {
+    {"level", PARAM_INT, 1, 1, 1, -1, 255, {-1}, 1, true,
+     "the brightness it adds, 0 to 255; -1: the pulse over its window",
+     [](DemoEffect* e, const ParamValue& v) { as_flash(e)->level = int(v.numbers[0]); },
+     [](const DemoEffect* e, ParamValue* v) { *v = ParamValue{double(static_cast<const FlashEffect*>(e)->level)}; }},
+};
 
 }  // namespace
 
@@ -69,9 +79,11 @@ const EffectKind kFadeKind = {
 
 const EffectKind kFlashKind = {
     .name = "flash",
-    .meaning = "brightens its target in a pulse that peaks near white at the middle of its window",
+    .meaning = "brightens its target in a pulse that peaks near white at the middle of its window, or by its level",
     .capacity = static_cast<int>(std::size(g_flashes)),
     .make = [] { return kind_pool_make(g_flashes, &g_flash_count); },
+    .params = kFlashParams,
+    .param_count = static_cast<int>(std::size(kFlashParams)),
     .operations = kDoFrameOperation,
     .operation_count = 1,
 };

@@ -2,7 +2,7 @@
 //
 // FadeEffect darkens its target linearly to black over its window;
 // FlashEffect brightens it in a pulse that peaks near white at the middle
-// of its window. Both work on the first 2 * (size / 2) pixels.
+// of its window, or by the level it is given. Both work on the first 2 * (size / 2) pixels.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ public:
 
 class FlashEffect : public DemoEffect {
 public:
+    int level = -1;  // the byte added; -1: the pulse of its window
     void do_frame(double p) override;
 };
 
@@ -25,6 +26,7 @@ uint8_t fade_level(double p, double start, double end);
 // The byte added to blue, green and red at position p of [start, end].
 uint8_t flash_level(double p, double start, double end);
 
-// Kinds "fade" and "flash": no parameters, no files, no state.
+// Kinds "fade" (no parameters) and "flash" (parameter "level", live): no
+// files, no state.
 extern const EffectKind kFadeKind;
 extern const EffectKind kFlashKind;

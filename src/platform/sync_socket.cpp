@@ -45,79 +45,110 @@ bool sync_parse_address(const char* text, char* host, size_t host_size, int* por
     return true;
 }
 
-bool sync_connected(const SyncConnection& c) { return c.socket >= 0; }
+bool sync_connected(const SyncConnection& c) { return c.stage == SYNC_OPEN; }
 
 void sync_close(SyncConnection* c) {
     if (c->socket >= 0) ::close(c->socket);
     c->socket = -1;
+    c->stage = SYNC_CLOSED;
     c->input_used = 0;
 }
 
-ReadResult sync_connect(SyncConnection* c, const char* host, int port, int timeout_ms) {
+ReadResult sync_dial(SyncConnection* c, const char* host, int port) {
     sync_close(c);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    char port_text[16];
-    std::snprintf(port_text, sizeof port_text, "%d", port);
-    if (getaddrinfo(host, port_text, &hints, &found) != 0 || !found)
-        return read_failuref("sync: the editor's host \"%s\" is not known", host);
-    int s = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
-    if (s < 0) {
+    char peer[sizeof c->peer];
+    std::snprintf(peer, sizeof peer, "%s:%d", host, port);
+    if (c->address_size == 0 || std::strcmp(peer, c->peer) != 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        char port_text[16];
+        std::snprintf(port_text, sizeof port_text, "%d", port);
+        c->address_size = 0;
+        if (getaddrinfo(host, port_text, &hints, &found) != 0 || !found)
+            return read_failuref("sync: the editor's host \"%s\" is not known", host);
+        if (found->ai_addrlen <= sizeof c->address) {
+            std::memcpy(c->address, found->ai_addr, found->ai_addrlen);
+            c->address_size = uint32_t(found->ai_addrlen);
+            c->family = found->ai_family;
+        }
         freeaddrinfo(found);
-        return read_failuref("sync: no socket (%s)", std::strerror(errno));
+        if (c->address_size == 0) return read_failuref("sync: the address of \"%s\" is too long", host);
+        std::memcpy(c->peer, peer, sizeof peer);
     }
-    fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
-    int error = 0;
-    if (::connect(s, found->ai_addr, found->ai_addrlen) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-            pollfd p{s, POLLOUT, 0};
-            if (poll(&p, 1, remaining_ms(until)) == 1) {
-                socklen_t length = sizeof error;
-                getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length);
-            } else {
-                error = ETIMEDOUT;
-            }
-        }
-    }
-    freeaddrinfo(found);
-    if (error != 0) {
-        ::close(s);
-        return read_failuref("sync: no editor listening at %s:%d (%s)", host, port, std::strerror(error));
-    }
-    const int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int s = ::socket(c->family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0) return read_failuref("sync: no socket (%s)", std::strerror(errno));
     c->socket = s;
-    ReadResult why;
-    if (!sync_send(c, reinterpret_cast<const uint8_t*>(kSyncDemoGreeting), std::strlen(kSyncDemoGreeting), &why))
-        return why;
-    // The editor's answer, waited for at most the time left.
-    const size_t want = std::strlen(kSyncEditorGreeting);
-    char answer[32] = {};
-    size_t got = 0;
-    while (got < want) {
-        pollfd p{s, POLLIN, 0};
-        if (poll(&p, 1, remaining_ms(until)) != 1) {
-            sync_close(c);
-            return read_failuref("sync: the editor at %s:%d did not answer the greeting within %d ms", host, port,
-                                 timeout_ms);
-        }
-        const ssize_t n = ::recv(s, answer + got, want - got, 0);
-        if (n <= 0) {
-            sync_close(c);
-            return read_failuref("sync: the editor at %s:%d closed the connection during the greeting", host, port);
-        }
-        got += size_t(n);
-    }
-    if (std::memcmp(answer, kSyncEditorGreeting, want) != 0) {
+    c->stage = SYNC_CONNECTING;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(c->address), socklen_t(c->address_size)) != 0 &&
+        errno != EINPROGRESS) {
+        const int error = errno;
         sync_close(c);
-        return read_failuref("sync: %s:%d answered \"%.*s\", not \"%s\": not a sync editor", host, port, int(want),
-                             answer, kSyncEditorGreeting);
+        return read_failuref("sync: no editor listening at %s (%s)", peer, std::strerror(error));
     }
     return ReadResult{};
+}
+
+SyncDial sync_dial_step(SyncConnection* c, int wait_ms, ReadResult* why) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    auto fail = [&](ReadResult r) {
+        sync_close(c);
+        *why = r;
+        return SYNC_DIAL_FAILED;
+    };
+    if (c->stage == SYNC_OPEN) return SYNC_DIAL_READY;
+    if (c->stage == SYNC_CLOSED) return fail(read_failure("sync: not connected"));
+    if (c->stage == SYNC_CONNECTING) {
+        pollfd p{c->socket, POLLOUT, 0};
+        if (poll(&p, 1, remaining_ms(until)) != 1) return SYNC_DIAL_PENDING;
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(c->socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error != 0) return fail(read_failuref("sync: no editor listening at %s (%s)", c->peer, std::strerror(error)));
+        const int one = 1;
+        setsockopt(c->socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        c->stage = SYNC_GREETING;
+        c->input_used = 0;
+        ReadResult gone;
+        if (!sync_send(c, reinterpret_cast<const uint8_t*>(kSyncDemoGreeting), std::strlen(kSyncDemoGreeting), &gone))
+            return fail(gone);
+    }
+    // The editor's answer; only its bytes are read, what follows is the
+    // first message.
+    const size_t want = std::strlen(kSyncEditorGreeting);
+    while (c->input_used < want) {
+        pollfd p{c->socket, POLLIN, 0};
+        if (poll(&p, 1, remaining_ms(until)) != 1) return SYNC_DIAL_PENDING;
+        const ssize_t n = ::recv(c->socket, c->input + c->input_used, want - c->input_used, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (n <= 0) return fail(read_failuref("sync: the editor at %s closed the connection during the greeting", c->peer));
+        c->input_used += size_t(n);
+    }
+    if (std::memcmp(c->input, kSyncEditorGreeting, want) != 0)
+        return fail(read_failuref("sync: %s answered \"%.*s\", not \"%s\": not a sync editor", c->peer, int(want),
+                                  reinterpret_cast<const char*>(c->input), kSyncEditorGreeting));
+    c->input_used = 0;
+    c->stage = SYNC_OPEN;
+    return SYNC_DIAL_READY;
+}
+
+ReadResult sync_connect(SyncConnection* c, const char* host, int port, int timeout_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    ReadResult r = sync_dial(c, host, port);
+    if (!r.ok) return r;
+    for (;;) {
+        const SyncDial d = sync_dial_step(c, remaining_ms(until), &r);
+        if (d == SYNC_DIAL_READY) return ReadResult{};
+        if (d == SYNC_DIAL_FAILED) return r;
+        if (remaining_ms(until) > 0) continue;
+        const SyncStage stage = c->stage;
+        sync_close(c);
+        if (stage == SYNC_CONNECTING)
+            return read_failuref("sync: no editor listening at %s (%s)", c->peer, std::strerror(ETIMEDOUT));
+        return read_failuref("sync: the editor at %s did not answer the greeting within %d ms", c->peer, timeout_ms);
+    }
 }
 
 bool sync_send(SyncConnection* c, const uint8_t* bytes, size_t size, ReadResult* why) {
@@ -143,7 +174,7 @@ bool sync_send(SyncConnection* c, const uint8_t* bytes, size_t size, ReadResult*
 bool sync_receive(SyncConnection* c, uint32_t track_count, SyncMessage* messages, int capacity, int* count,
                   ReadResult* why) {
     *count = 0;
-    if (c->socket < 0) {
+    if (c->stage != SYNC_OPEN) {
         *why = read_failure("sync: not connected");
         return false;
     }

@@ -54,7 +54,7 @@ std::string kinds_reference_markdown() {
             md += "\nNo parameters.\n";
             continue;
         }
-        md += "\n| Parameter | Value | Range | Default | Live | Meaning |\n| --- | --- | --- | --- | --- | --- |\n";
+        md += "\n| Parameter | Value | Range | Default | Live, may follow a track | Meaning |\n| --- | --- | --- | --- | --- | --- |\n";
         for (int p = 0; p < kind.param_count; ++p) {
             const ParamDecl& d = kind.params[p];
             md += "| `" + std::string(d.name) + "` | " + value_shape(d) + (d.type == PARAM_INT ? ", whole" : "") +
@@ -64,6 +64,9 @@ std::string kinds_reference_markdown() {
     }
     md +=
         "\nLive parameters may change in a show file saved while the player plays\n"
-        "it (`--dev`); the others are read once, when the show is built.\n";
+        "it (`--dev`), and any number of their value may follow a track of keys\n"
+        "on the music's rows instead of a constant (`{ track = \"NAME\" }`, see\n"
+        "[Sync tracks](sync-tracks.md)); the others are read once, when the show\n"
+        "is built.\n";
     return md;
 }

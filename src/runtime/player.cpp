@@ -53,12 +53,18 @@ double start_live(double ms) {
     return reached;
 }
 
-namespace {
-
-void pause_live() {
+void player_pause() {
     music_pause(true);
     g_player.paused = true;
 }
+
+void player_resume() {
+    g_player.paused = false;
+    // On from the frame shown: the next live frame comes after it.
+    start_live(g_player.shown_ms + kPlayerFrameMs);
+}
+
+namespace {
 
 void present_now() {
     present_set_overlay(&g_display.presentation,
@@ -83,13 +89,10 @@ void dev_key(int key) {
     const double shown = g_player.shown_ms;
     switch (key) {
     case VK_SPACE_KEY:
-        if (g_player.paused) {
-            g_player.paused = false;
-            // On from the frame shown: the next live frame comes after it.
-            start_live(shown + kPlayerFrameMs);
-        } else {
-            pause_live();
-        }
+        if (g_player.paused)
+            player_resume();
+        else
+            player_pause();
         return;
     case VK_LEFT_KEY: seek_to(shown - 1000.0); return;
     case VK_RIGHT_KEY: seek_to(shown + 1000.0); return;
@@ -103,6 +106,7 @@ void dev_key(int key) {
     case VK_COMMA_KEY:
         if (g_player.paused && shown >= kPlayerFrameMs) seek_to(shown - kPlayerFrameMs);
         return;
+    case 'R': player_sync_reconnect(); return;
     default: return;
     }
 }
@@ -124,14 +128,13 @@ void player_begin(const PlayerOptions& o) {
     if (!o.show_file.empty()) {
         exit_on_failure(read_show_bytes(o.show_file.c_str(), &show_text));
         // Watched from the data directory: named from where the player began.
-        char here[4096];
-        if (o.show_file[0] != '/' && getcwd(here, sizeof here)) show_path = std::string(here) + "/" + o.show_file;
+        show_path = show_path_from_here(o.show_file);
     }
     if (!o.data_dir.empty() && chdir(o.data_dir.c_str()) != 0) {
         const std::string text = "cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")";
         message_and_exit(text.c_str());
     }
-    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str()));
+    if (!o.show_file.empty()) exit_on_failure(play_show_text(show_text, o.show_file.c_str(), show_folder_of(show_path).c_str()));
     if (o.start > show_to_play().seconds) {
         char text[120];
         std::snprintf(text, sizeof text, "morrowglint: --start %g lies past the end of the show (%g s)", o.start,
@@ -149,6 +152,7 @@ void player_begin(const PlayerOptions& o) {
         player_snapshots_begin();
         g_player.watching = file_watch_open(&g_player.watch, ".");
         if (!o.show_file.empty()) show_watch_begin(show_path);
+        player_sync_begin();
     }
 
     double from_ms = 0.0;
@@ -180,6 +184,7 @@ bool player_step() {
     collect_changes();
     show_watch_step();
     process_changes();
+    player_sync_step();
     if (g_player.paused) {
         compose_overlay(g_player.shown_ms);
         present_now();
@@ -201,7 +206,7 @@ bool player_step() {
     sync_log_frame(drawn_p);
     // At the end the show waits for a key instead of closing.
     if (g_position >= 1.0) {
-        pause_live();
+        player_pause();
         g_timer.elapsed_ms = drawn;
         g_position = drawn_p;
     }

@@ -34,6 +34,12 @@
 // (runtime/show_snapshots.h: one per 4 s of show time, 48 MB at most);
 // going back restores the nearest earlier one and draws on from there.
 //
+// --sync connects to a sync editor (runtime/player_sync.cpp): it edits
+// the show's tracks live, moves the paused player to its row and pauses
+// and plays it; the player tells it the row. Without an editor, or once it
+// has gone, the show plays on and the player tries again every few
+// seconds (R at once), never holding a frame up.
+//
 // MG_PLAYER_TAP=DIR (tests): the presented output is read back from the
 // renderer and written as DIR/first.png (the first frame), DIR/picture.png
 // (without the overlay) and DIR/screen.png (with it) twenty times a second,
@@ -42,6 +48,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/sync_wire.h"
 
 struct PlayerOptions {
     bool window = false;      // --window
@@ -53,6 +61,9 @@ struct PlayerOptions {
     bool dev = false;         // --dev
     bool help = false;        // --help
     std::string show_file;    // --show FILE; empty: the default show
+    bool sync = false;        // --sync [HOST:]PORT (implies --dev)
+    std::string sync_host = "127.0.0.1";
+    int sync_port = kSyncDefaultPort;
 };
 
 extern const char kPlayerUsage[];

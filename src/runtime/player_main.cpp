@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/png_file.h"
 #include "platform/presentation.h"
+#include "runtime/golden_run.h"
 #include "runtime/player.h"
 #include "runtime/player_state.h"
 #include "runtime/shell.h"
@@ -84,8 +85,10 @@ void tap(Presentation* p, PresentStage stage, void*) {
         g_tap.last = now;
         std::string text;
         char line[64];
-        std::snprintf(line, sizeof line, "shown_ms %.3f\npaused %d\n", g_player.shown_ms, g_player.paused ? 1 : 0);
+        std::snprintf(line, sizeof line, "shown_ms %.3f\npaused %d\nframe_hash %s\n", g_player.shown_ms,
+                      g_player.paused ? 1 : 0, golden_hex(golden_frame_hash(g_display.frame_buffer)).c_str());
         text += line;
+        text += player_sync_tap_text();
         for (int m = 0; m < g_player.message_count; ++m) text += std::string("message ") + g_player.messages[m].text + "\n";
         tap_text("state.txt", text);
     }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/sync_socket.h"
 #include "runtime/demo_script.h"
 #include "runtime/player.h"
 
@@ -27,6 +28,14 @@ const char kPlayerUsage[] =
     "                 data directory is loaded again; one that fails keeps the old\n"
     "                 one and shows the message in the overlay. The show pauses\n"
     "                 at its end instead of closing.\n"
+    "  --sync [HOST:]PORT\n"
+    "                 --dev (which it implies) with a sync editor at HOST:PORT\n"
+    "                 (127.0.0.1:1338 without them; PORT alone: 127.0.0.1): it\n"
+    "                 edits the show's tracks live, moves the show to its row,\n"
+    "                 pauses and plays it and saves the tracks into the show\n"
+    "                 file's folder; the player tells it the row. Without an\n"
+    "                 editor the tracks play from their files and the player\n"
+    "                 tries again every 3 seconds; R tries at once.\n"
     "  -h, --help     this text\n"
     "\n"
     "Environment: SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy play\n"
@@ -80,6 +89,18 @@ bool player_parse(int argc, char** argv, PlayerOptions* o, std::string* error) {
             }
             o->show_file = value;
             ++i;
+        } else if (a == "--sync") {
+            // The address is optional: what follows is one unless it is an option.
+            o->sync = true;
+            o->dev = true;
+            const char* address = value && value[0] != '-' ? value : "";
+            char host[64];
+            if (!sync_parse_address(address, host, sizeof host, &o->sync_port)) {
+                *error = std::string("--sync needs [HOST:]PORT with a port from 1 to 65535, not ") + address;
+                return false;
+            }
+            o->sync_host = host;
+            if (*address) ++i;
         } else if (a == "--data") {
             if (!value || !*value) {
                 *error = "--data needs a directory";

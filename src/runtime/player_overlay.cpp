@@ -43,17 +43,26 @@ void compose_overlay(double ms) {
         draw_text(c, 2, y, text, 1, colour);
         y += kCellHeight + 1;
     };
-    for (int i = 0; i < count; ++i) put(lines[i], 0xFFFFFFFFu);
-    for (int m = 0; m < g_player.message_count; ++m) {
-        // Long messages wrap at the overlay's width.
-        const char* text = g_player.messages[m].text;
+    // Long lines wrap at the overlay's width, at a space where there is one.
+    auto put_wrapped = [&](const char* text, uint32_t colour) {
         const size_t length = std::strlen(text);
-        for (size_t at = 0; at < length; at += kOverlayLineChars) {
+        for (size_t at = 0; at < length;) {
+            size_t take = std::min(length - at, size_t(kOverlayLineChars));
+            if (at + take < length && text[at + take] != ' ') {
+                size_t space = take;
+                while (space > 0 && text[at + space - 1] != ' ') --space;
+                if (space > 0) take = space;
+            }
             char line[kOverlayLineChars + 1];
-            std::snprintf(line, sizeof line, "%.*s", kOverlayLineChars, text + at);
-            put(line, 0xFFFF7060u);
+            std::snprintf(line, sizeof line, "%.*s", int(take), text + at);
+            put(line, colour);
+            at += take;
+            while (at < length && text[at] == ' ') ++at;
         }
-    }
+    };
+    for (int i = 0; i < count; ++i) put(lines[i], 0xFFFFFFFFu);
+    put_wrapped(player_sync_status(), 0xFF80E0FFu);
+    for (int m = 0; m < g_player.message_count; ++m) put_wrapped(g_player.messages[m].text, 0xFFFF7060u);
 }
 
 int beat_of_row(int row) {

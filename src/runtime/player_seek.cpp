@@ -96,3 +96,8 @@ void seek_to(double ms) {
         start_live(ms);
     }
 }
+
+void redraw_shown() {
+    reach_before(g_player.shown_ms);
+    draw_offscreen_at(g_player.shown_ms);
+}

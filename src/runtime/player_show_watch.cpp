@@ -1,5 +1,6 @@
-// The player's show file under --dev: saved, it is read again and the
-// playing show takes its windows and parameters at the same place; a
+// The player's show file under --dev: saved (or one of its tracks' files),
+// it is read again and the playing show takes its windows, parameters and
+// tracks at the same place; a
 // fault keeps the show and its message stays in the overlay (and goes to
 // standard error) until the file is mended.
 #include <cstdio>
@@ -28,6 +29,23 @@ struct ShowWatch {
 };
 
 ShowWatch g_watch;
+
+bool ends_with(const std::string& s, const char* end) {
+    const size_t n = std::strlen(end);
+    return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
+}
+
+// The show file or one of its tracks' files (BASE_NAME.keys, .track).
+// While a sync editor is connected the tracks' files are its saves: the
+// show holds those keys already.
+bool of_the_show(const char* name) {
+    const std::string n = name;
+    if (n == g_watch.base) return true;
+    if (sync_connected(g_show.tracks.session.connection)) return false;
+    const std::string stem =
+        (ends_with(g_watch.base, ".toml") ? g_watch.base.substr(0, g_watch.base.size() - 5) : g_watch.base) + "_";
+    return n.compare(0, stem.size(), stem) == 0 && (ends_with(n, ".keys") || ends_with(n, ".track"));
+}
 
 void take_show_file() {
     std::string text;
@@ -65,10 +83,10 @@ void show_watch_step() {
     if (!g_watch.on) return;
     char name[kWatchNameCapacity];
     bool saved = false;
-    while (file_watch_next(&g_watch.watch, name)) saved = saved || g_watch.base == name;
+    while (file_watch_next(&g_watch.watch, name)) saved = saved || of_the_show(name);
     // The page names its files to one queue, which the data directory's
     // watch has just read.
-    for (int i = 0; i < g_player.pending_count; ++i) saved = saved || g_watch.base == g_player.pending[i];
+    for (int i = 0; i < g_player.pending_count; ++i) saved = saved || of_the_show(g_player.pending[i]);
     if (saved) {
         g_watch.pending = true;
         g_watch.last_change = player_now_seconds();

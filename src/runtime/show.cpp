@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -130,6 +131,39 @@ void update_dispatch(const ShowInstance& in, Timeline* timeline) {
         if (timeline->entries[t].effect == in.effect) timeline->entries[t].operation = operation_of(in);
 }
 
+// The table's tracks into the session (keys, save base) and their uses
+// bound to the instances' parameters.
+void bind_tracks(Show* show, bool keep_keys) {
+    const ShowTable& table = show->table;
+    ShowTracks& t = show->tracks;
+    SyncSession& s = t.session;
+    if (!keep_keys) {
+        s.track_count = 0;
+        for (int k = 0; k < table.track_count; ++k) {
+            const ShowTrack& from = table.tracks[k];
+            SyncTrack& to = s.tracks[sync_session_add_track(&s, from.name)];
+            to.keys.assign(table.track_keys + from.first_key, table.track_keys + from.first_key + from.key_count);
+        }
+        show_copy_name(s.save_base, table.track_base);
+    }
+    t.rows = SyncRowTimes{table.row_seconds, table.row_count};
+    t.binding_count = 0;
+    for (int u = 0; u < table.track_use_count; ++u) {
+        const ShowTrackUse& use = table.track_uses[u];
+        const ShowInstance& in = show->instances[use.entry];
+        const ParamDecl* decl = find_param(*in.kind, use.param);
+        if (!decl || !decl->live) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s cannot follow a track: it is not read while the show plays",
+                          use.param);
+            exit_on_failure(entry_failure(*in.entry, text));
+        }
+        t.bindings[t.binding_count++] = TrackBinding{in.effect, decl, use.number, use.track};
+    }
+}
+
+void apply_show_tracks(double p) { show_tracks_apply(g_show.tracks, p * g_show.table.seconds); }
+
 }  // namespace
 
 const ShowTable& show_to_play() { return g_to_play ? *g_to_play : default_show_file_table(); }
@@ -144,6 +178,7 @@ void build_show(Canvas* frame_buffer, const ShowTable& table) {
     for (ShowInstance& in : show.instances) in = ShowInstance{};
     Builder b{&show};
     for (int i = 0; i < show.count; ++i) set_up(&b, i);
+    bind_tracks(&show, false);
 }
 
 void build_dispatch_list(Timeline* timeline) {
@@ -152,6 +187,7 @@ void build_dispatch_list(Timeline* timeline) {
         timeline_add(timeline, g_show.instances[i].effect, operation_of(g_show.instances[i]));
     timeline->section_count = g_show.table.section_count;
     for (int s = 0; s < g_show.table.section_count; ++s) timeline->sections[s] = g_show.table.sections[s];
+    timeline->prepare = g_show.tracks.binding_count > 0 ? apply_show_tracks : nullptr;
 }
 
 int show_instance_index(const char* name) {
@@ -295,8 +331,26 @@ ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline) {
                                      decl.name);
         }
     }
+    // An editor holds the keys of the tracks it was asked for: they stay,
+    // and so must the tracks.
+    const bool editor = sync_connected(show->tracks.session.connection);
+    if (editor) {
+        bool same = next.track_count == now.track_count;
+        for (int k = 0; same && k < next.track_count; ++k)
+            same = std::strcmp(next.tracks[k].name, now.tracks[k].name) == 0;
+        if (!same) return read_failure("the show's tracks changed while an editor has them: start the player again");
+    }
     now.section_count = next.section_count;
     for (int s = 0; s < next.section_count; ++s) now.sections[s] = next.sections[s];
+    show_copy_name(now.track_base, next.track_base);
+    now.track_count = next.track_count;
+    std::copy(next.tracks, next.tracks + next.track_count, now.tracks);
+    now.track_key_count = next.track_key_count;
+    std::copy(next.track_keys, next.track_keys + next.track_key_count, now.track_keys);
+    now.track_use_count = next.track_use_count;
+    std::copy(next.track_uses, next.track_uses + next.track_use_count, now.track_uses);
+    now.row_count = next.row_count;
+    std::copy(next.row_seconds, next.row_seconds + next.row_count, now.row_seconds);
     for (int i = 0; i < now.entry_count; ++i) {
         ShowEntry& e = now.entries[i];
         const ShowEntry& b = next.entries[i];
@@ -310,6 +364,7 @@ ReadResult show_apply(Show* show, const ShowTable& next, Timeline* timeline) {
         in.effect->set_window(start, end);
         apply_params(in);
     }
+    bind_tracks(show, editor);
     if (timeline) build_dispatch_list(timeline);
     return ReadResult{};
 }

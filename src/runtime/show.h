@@ -26,6 +26,7 @@
 #include "platform/message.h"
 #include "timeline/effect_kind.h"
 #include "timeline/show_table.h"
+#include "timeline/show_tracks.h"
 #include "timeline/timeline.h"
 
 struct ShowInstance {
@@ -41,6 +42,9 @@ struct Show {
     ShowInstance instances[kMaxShowEntries];
     int count = 0;
     Canvas* frame_buffer = nullptr;
+    // The table's tracks bound to their instances' parameters; applied
+    // by every frame drawn (build_dispatch_list hooks them into draw_frame).
+    ShowTracks tracks;
 };
 
 extern Show g_show;

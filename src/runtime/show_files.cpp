@@ -1,5 +1,7 @@
 #include "runtime/show_files.h"
 
+#include <unistd.h>
+
 #include "effects/kinds.h"
 #include "runtime/show.h"
 
@@ -24,11 +26,22 @@ const ShowTable& default_show_file_table() {
     return *table;
 }
 
-ReadResult play_show_text(const std::string& text, const char* file_name) {
+std::string show_path_from_here(const std::string& path) {
+    char here[4096];
+    if (path.empty() || path[0] == '/' || !getcwd(here, sizeof here)) return path;
+    return std::string(here) + "/" + path;
+}
+
+std::string show_folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+ReadResult play_show_text(const std::string& text, const char* file_name, const char* track_folder) {
     static ShowTable* table = new ShowTable;
     static ShowFilePlaces places;
     ShowFileError error;
-    const ReadResult r = read_show_text(text, file_name, engine_kinds(), table, &places, &error);
+    const ReadResult r = read_show_text(text, file_name, engine_kinds(), table, &places, &error, track_folder);
     if (r.ok) set_show_to_play(table);
     return r;
 }

@@ -13,6 +13,8 @@
 // "shows/default.toml".
 #pragma once
 
+#include <string>
+
 #include "platform/message.h"
 #include "timeline/show_file.h"
 #include "timeline/show_table.h"
@@ -35,8 +37,18 @@ const ShowTable& default_show_file_table();
 // a show there, and becomes the show to play (set_show_to_play). The
 // table lives to the end of the process.
 //
+// Its tracks' files lie beside it: `track_folder` names that folder as
+// the program can open it after entering the data directory.
+//
 //   std::string text;
 //   exit_on_failure(read_show_bytes(path, &text));
+//   const std::string folder = show_folder_of(show_path_from_here(path));
 //   chdir(data_dir);
-//   exit_on_failure(play_show_text(text, path));
-ReadResult play_show_text(const std::string& text, const char* file_name);
+//   exit_on_failure(play_show_text(text, path, folder.c_str()));
+ReadResult play_show_text(const std::string& text, const char* file_name, const char* track_folder = nullptr);
+
+// The path as it names the file from anywhere: a relative one joined to
+// the working directory.
+std::string show_path_from_here(const std::string& path);
+// The folder of a path: "." for a bare name.
+std::string show_folder_of(const std::string& path);

@@ -171,6 +171,10 @@ void snapshots_relayout(SnapshotStore* s, const Show& show) {
     s->every_ms = kSnapshotEveryMs;
 }
 
+void snapshots_drop_from(SnapshotStore* s, double ms) {
+    while (s->count > 0 && s->taken[s->count - 1].ms >= ms) s->taken[--s->count] = Snapshot{};
+}
+
 bool snapshot_due(const SnapshotStore& s, double ms) {
     if (!s.active || ms < 0.0) return false;
     const double slot = std::floor(ms / s.every_ms);

@@ -66,6 +66,10 @@ void snapshots_begin(SnapshotStore* store, const Show& show, const Timeline* tim
 // fresh load). Every snapshot after the initial one is dropped.
 void snapshots_relayout(SnapshotStore* store, const Show& show);
 
+// Drops the snapshots of frames at or after ms (what the show draws from
+// there has changed).
+void snapshots_drop_from(SnapshotStore* store, double ms);
+
 // True when no snapshot holds the stretch of show time of ms yet.
 bool snapshot_due(const SnapshotStore& store, double ms);
 // The state now, as after the frame at ms (later than every held one,

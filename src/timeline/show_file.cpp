@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data_file.h"
+#include "platform/module_song.h"
 #include "platform/module_timing.h"
+#include "timeline/show_tracks.h"
 
 namespace {
 
@@ -100,6 +103,14 @@ struct Reader {
     ModuleTiming* timing = nullptr;
     const toml::node* module_node = nullptr;
     std::vector<std::string> section_names;
+    const char* track_folder = nullptr;  // null: the show file's own
+    int entry = 0;                       // the instance being read
+    // Where each track of the table is first named.
+    struct TrackPlace {
+        toml::source_region at;
+        std::string key;
+    };
+    std::vector<TrackPlace> track_places;
 
     bool failed() const { return !result.ok; }
 
@@ -249,12 +260,12 @@ struct Reader {
 
     // The module is read when a window is given in bars: a show in
     // seconds plays without it, as the show plays silent without music.
-    bool open_timing(const std::string& key) {
+    bool open_timing(const std::string& why) {
         if (timing) return true;
         const ReadResult r = open_module_timing(table->module, &timing);
         if (r.ok) return true;
-        return fail(module_node->source(), "module", "expected a module that can be read (%s is in bars): %s",
-                    key.c_str(), r.message);
+        return fail(module_node->source(), "module", "expected a module that can be read (%s): %s", why.c_str(),
+                    r.message);
     }
 
     void read_sections(const toml::node* node) {
@@ -325,7 +336,7 @@ struct Reader {
             return fail(node->source(), key, "expected [bar, row], two whole numbers");
         if (!integer(pair->get(0), key, 0, 1 << 20, &bar) || !integer(pair->get(1), key, 0, 1 << 20, &row))
             return false;
-        if (!open_timing(key)) return false;
+        if (!open_timing(key + " is in bars")) return false;
         if (!module_seconds_at(timing, bar, row, seconds)) {
             const int rows = module_bar_rows(timing, bar);
             if (rows > 0)
@@ -403,13 +414,48 @@ struct Reader {
                text(of, key + ".of", out->instance, kShowNameCapacity);
     }
 
+    // A number of a live parameter that follows a track: { track = "NAME" }.
+    bool track_number(const toml::table& t, const std::string& key, const ParamDecl& decl, ParamValue* v) {
+        if (!decl.live)
+            return fail(t.source(), key,
+                        "expected a number: %s is read once, before the show plays, so it cannot follow a track",
+                        decl.name);
+        if (!only_keys(t, key, {"track"})) return false;
+        const toml::node* name_node = t.get("track");
+        if (!name_node) return fail(t.source(), key, "expected { track = \"NAME\" }");
+        char name[kSyncNameCapacity];
+        if (!text(name_node, key + ".track", name, kSyncNameCapacity)) return false;
+        int track = 0;
+        while (track < table->track_count && std::strcmp(table->tracks[track].name, name) != 0) ++track;
+        if (track == table->track_count) {
+            if (track == kShowTrackCapacity)
+                return fail(name_node->source(), key + ".track", "expected at most %d tracks in a show",
+                            kShowTrackCapacity);
+            show_copy_name(table->tracks[track].name, name);
+            table->track_count += 1;
+            track_places.push_back({name_node->source(), key + ".track"});
+        }
+        if (table->track_use_count == kShowTrackUseCapacity)
+            return fail(t.source(), key, "expected at most %d numbers following tracks in a show",
+                        kShowTrackUseCapacity);
+        ShowTrackUse& use = table->track_uses[table->track_use_count++];
+        use.entry = entry;
+        show_copy_name(use.param, decl.name);
+        use.number = v->count;
+        use.track = track;
+        // Until the keys are read: a value the declaration takes.
+        v->numbers[v->count++] = show_track_number(decl, 0.0);
+        return true;
+    }
+
     bool param(const toml::node* node, const std::string& key, const ParamDecl& decl, ParamValue* v) {
         auto add = [&](const toml::node* n) {
             if (v->count == kParamNumberCapacity)
                 return fail(n->source(), key, "expected at most %d numbers", kParamNumberCapacity);
+            if (const toml::table* t = n->as_table()) return track_number(*t, key, decl, v);
             return number(n, key, &v->numbers[v->count++]);
         };
-        if (node->is_number()) {
+        if (node->is_number() || node->is_table()) {
             if (!add(node)) return false;
         } else if (const toml::array* list = node->as_array()) {
             for (const toml::node& item : *list) {
@@ -423,7 +469,8 @@ struct Reader {
                 }
             }
         } else {
-            return fail(node->source(), key, "expected a number or a list of numbers");
+            return fail(node->source(), key, "expected a number or a list of numbers%s",
+                        decl.live ? " (or { track = \"NAME\" } in place of a number)" : "");
         }
         const ReadResult checked = check_param(decl, *v);
         if (!checked.ok) {
@@ -438,6 +485,7 @@ struct Reader {
         if (!only_keys(t, key, {"name", "kind", "files", "target", "window", "operation", "params"})) return;
         ShowEntry& e = table->entries[index];
         e = ShowEntry{};
+        entry = index;
         places->entries[index] = {int(t.source().begin.line), int(t.source().begin.column)};
         places->files[index] = places->entries[index];
         const toml::node* name = t.get("name");
@@ -618,6 +666,90 @@ struct Reader {
         }
         for (size_t i = 0; i < list->size() && !failed(); ++i) read_instance(*list->get(i)->as_table(), int(i));
         check_targets(*list);
+        if (!failed()) read_tracks();
+    }
+
+    // "DIR/BASE" of the show file: its folder (or the one given) and its
+    // name without ".toml".
+    std::string track_base() const {
+        std::string path = file;
+        const size_t slash = path.rfind('/');
+        std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (base.size() > 5 && base.compare(base.size() - 5, 5, ".toml") == 0) base.resize(base.size() - 5);
+        if (track_folder) {
+            std::string folder = track_folder;
+            if (!folder.empty() && folder.back() != '/') folder += '/';
+            return folder + base;
+        }
+        return slash == std::string::npos ? base : path.substr(0, slash + 1) + base;
+    }
+
+    // The keys of every track named, from BASE_NAME.keys (ours, written by
+    // hand or saved) or else BASE_NAME.track (the editors'), on the rows
+    // of the module.
+    void read_tracks() {
+        if (table->track_count == 0) return;
+        const std::string base = track_base();
+        if (base.size() >= sizeof table->track_base) {
+            fail({}, "(file)", "expected a show file path shorter than %d characters to keep tracks beside it",
+                 int(sizeof table->track_base) - 1);
+            return;
+        }
+        show_copy_name(table->track_base, base.c_str());
+        // The rows from the module's own structure where our reader takes
+        // it, as the page has them, so that both draw the same frames;
+        // else from the module library.
+        std::vector<uint8_t> bytes;
+        ModuleSong song;
+        if (read_data_file(table->module, &bytes) &&
+            read_module_song(table->module, bytes.data(), bytes.size(), &song).ok) {
+            table->row_count = sync_row_starts(song, table->row_seconds, kShowRowCapacity);
+        } else {
+            if (!open_timing("the show's tracks follow its rows")) return;
+            table->row_count = sync_row_starts(timing, table->row_seconds, kShowRowCapacity);
+        }
+        const SyncRowTimes rows{table->row_seconds, table->row_count};
+        for (int k = 0; k < table->track_count; ++k) {
+            ShowTrack& track = table->tracks[k];
+            const TrackPlace& place = track_places[size_t(k)];
+            const std::string text_path = sync_track_path(base.c_str(), track.name, ".keys");
+            const std::string binary_path = sync_track_path(base.c_str(), track.name, ".track");
+            SyncTrack keys;
+            ReadResult r;
+            if (std::FILE* f = std::fopen(text_path.c_str(), "rb")) {
+                std::fclose(f);
+                r = read_track_text_file(text_path.c_str(), &keys, &rows);
+            } else if (std::FILE* g = std::fopen(binary_path.c_str(), "rb")) {
+                std::fclose(g);
+                r = read_track_file(binary_path.c_str(), &keys);
+            } else {
+                fail(place.at, place.key, "expected the track's keys in %s or %s; neither can be read",
+                     text_path.c_str(), binary_path.c_str());
+                return;
+            }
+            if (!r.ok) {
+                fail(place.at, place.key, "%s", r.message);
+                return;
+            }
+            if (keys.keys.size() > size_t(kShowTrackKeyCapacity - table->track_key_count)) {
+                fail(place.at, place.key, "expected at most %d keys in all the show's tracks", kShowTrackKeyCapacity);
+                return;
+            }
+            track.first_key = table->track_key_count;
+            track.key_count = int(keys.keys.size());
+            std::copy(keys.keys.begin(), keys.keys.end(), table->track_keys + table->track_key_count);
+            table->track_key_count += track.key_count;
+        }
+        // The values set up before the first frame: the tracks at row 0.
+        for (int u = 0; u < table->track_use_count; ++u) {
+            const ShowTrackUse& use = table->track_uses[u];
+            ShowEntry& e = table->entries[use.entry];
+            const ParamDecl* decl = find_param(*show_kind(*kinds, e.kind), use.param);
+            for (int p = 0; p < e.param_count; ++p)
+                if (std::strcmp(e.params[p].name, use.param) == 0)
+                    e.params[p].value.numbers[use.number] =
+                        show_track_number(*decl, show_track_value(*table, use.track, 0.0));
+        }
     }
 };
 
@@ -634,10 +766,10 @@ ReadResult show_failure_at(const char* file_name, ShowPlace place, const char* t
 }
 
 ReadResult read_show_text(const std::string& text, const char* file_name, const ShowKinds& kinds, ShowTable* table,
-                          ShowFilePlaces* places, ShowFileError* error) {
+                          ShowFilePlaces* places, ShowFileError* error, const char* track_folder) {
     *error = ShowFileError{};
     show_copy_name(error->file, file_name);
-    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}};
+    Reader r{file_name, &kinds, table, places, error, ReadResult{}, nullptr, nullptr, {}, track_folder, 0, {}};
     r.read(text);
     close_module_timing(r.timing);
     return r.result;

@@ -36,6 +36,11 @@
 //
 // A parameter is a number, a list of numbers, or a list of groups (lists
 // of the parameter's group size), checked against the kind's declaration;
+// in a live parameter any number may be { track = "NAME" }: it follows
+// that track (the table's tracks, keys and uses), whose keys are read
+// from BASE_NAME.keys beside the show file, or else BASE_NAME.track
+// (sync_track_path; BASE is the show file's name without ".toml"), on
+// the rows of the module, which is read then;
 // parameters left out take their defaults, and one without a default must
 // be given. Windows given in seconds or bars are stored as positions
 // (kWindowPositions); section fractions keep their section.
@@ -51,7 +56,10 @@
 // the music is missing, as the show always has), a
 // target naming no instance, itself, an instance with no picture, or
 // making a cycle, two instances or sections of one name, names and file
-// names too long for the table, more sections or instances than it holds.
+// names too long for the table, more sections or instances than it holds;
+// a track on a parameter that is not live, a track file missing, damaged
+// or cut (named, at the place of the track), more tracks or keys than the
+// table holds.
 // On a failure *table is left in an unspecified state.
 //
 // *places gets where each instance and its files stand, so that a load
@@ -92,8 +100,12 @@ struct ShowFilePlaces {
 
 ReadResult read_show_file(const char* path, const ShowKinds& kinds, ShowTable* table, ShowFilePlaces* places,
                           ShowFileError* error);
+// The tracks' files are read from `track_folder` when one is given (a
+// program that entered its data directory since it read the text), else
+// from the show file's folder.
 ReadResult read_show_text(const std::string& text, const char* file_name, const ShowKinds& kinds,
-                          ShowTable* table, ShowFilePlaces* places, ShowFileError* error);
+                          ShowTable* table, ShowFilePlaces* places, ShowFileError* error,
+                          const char* track_folder = nullptr);
 
 // The bytes of a show file ("PATH: cannot read the show file", missing).
 ReadResult read_show_bytes(const char* path, std::string* text);

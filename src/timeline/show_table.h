@@ -23,6 +23,8 @@
 #include <initializer_list>
 
 #include "timeline/effect_kind.h"
+#include "timeline/sync_session.h"
+#include "timeline/sync_track.h"
 
 constexpr int kShowNameCapacity = 32;   // instance, kind, parameter and operation names
 constexpr int kShowFileCapacity = 64;   // file names
@@ -69,6 +71,29 @@ struct ShowEntry {
     char operation[kShowNameCapacity] = {};  // "": the kind's first operation
 };
 
+// Tracks: a number of a live parameter may follow a track of keys on the
+// module's rows instead of a constant. The table holds every track it
+// names with its keys, read from the track files beside the show file,
+// and the rows' start times of its module.
+constexpr int kShowTrackCapacity = kSyncTrackCapacity;
+constexpr int kShowTrackKeyCapacity = 8192;   // keys of all tracks together
+constexpr int kShowTrackUseCapacity = 64;       // numbers following tracks
+constexpr int kShowRowCapacity = 16384;       // rows of the module
+
+struct ShowTrack {
+    char name[kSyncNameCapacity] = {};
+    int first_key = 0;  // in ShowTable::track_keys
+    int key_count = 0;
+};
+
+// Number `number` of parameter `param` of entry `entry` follows track `track`.
+struct ShowTrackUse {
+    int entry = 0;
+    char param[kShowNameCapacity] = {};
+    int number = 0;
+    int track = 0;
+};
+
 struct ShowTable {
     double seconds = 243.0;  // the timeline's length
     char module[kShowFileCapacity] = {};           // the music, passed to the music layer so
@@ -77,6 +102,16 @@ struct ShowTable {
     int section_count = 0;
     ShowEntry entries[kMaxShowEntries];  // in layer (dispatch) order
     int entry_count = 0;
+
+    char track_base[kSyncBaseCapacity] = {};  // "DIR/BASE": the tracks' files are BASE_NAME.keys / .track
+    ShowTrack tracks[kShowTrackCapacity];
+    int track_count = 0;
+    SyncKey track_keys[kShowTrackKeyCapacity];
+    int track_key_count = 0;
+    ShowTrackUse track_uses[kShowTrackUseCapacity];
+    int track_use_count = 0;
+    double row_seconds[kShowRowCapacity] = {};   // the start of every row, when the show has tracks
+    int row_count = 0;
 };
 
 // Copies text into a fixed field, cut to fit; false when it was cut.

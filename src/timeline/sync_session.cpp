@@ -1,6 +1,7 @@
 // sync_session.cpp - the show's tracks against a sync editor.
 #include "timeline/sync_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 int sync_session_add_track(SyncSession* s, const char* name) {
@@ -15,14 +16,46 @@ int sync_session_find_track(const SyncSession& s, const char* name) {
     return -1;
 }
 
-ReadResult sync_session_connect(SyncSession* s, const char* host, int port, int timeout_ms) {
-    ReadResult r = sync_connect(&s->connection, host, port, timeout_ms);
+namespace {
+
+// Every track asked for, in the order of their indices.
+ReadResult ask_for_tracks(SyncSession* s) {
+    ReadResult r;
+    s->row_known = false;
     for (int i = 0; r.ok && i < s->track_count; ++i) {
         uint8_t bytes[kSyncNameLimit + 8];
         const size_t n = sync_encode_get_track(s->tracks[i].name, bytes, sizeof bytes);
         sync_send(&s->connection, bytes, n, &r);
     }
     return r;
+}
+
+// The row of the key before `row` on the track (0 when none): a key
+// set or deleted at `row` changes the values from there on.
+uint32_t first_row_changed(const SyncTrack& t, uint32_t row) {
+    uint32_t from = 0;
+    for (const SyncKey& k : t.keys)
+        if (uint32_t(k.row) < row) from = uint32_t(k.row);
+    return from;
+}
+
+}  // namespace
+
+ReadResult sync_session_connect(SyncSession* s, const char* host, int port, int timeout_ms) {
+    const ReadResult r = sync_connect(&s->connection, host, port, timeout_ms);
+    return r.ok ? ask_for_tracks(s) : r;
+}
+
+ReadResult sync_session_dial(SyncSession* s, const char* host, int port) {
+    return sync_dial(&s->connection, host, port);
+}
+
+SyncDial sync_session_dial_step(SyncSession* s, int wait_ms, ReadResult* why) {
+    if (sync_connected(s->connection)) return SYNC_DIAL_READY;
+    const SyncDial d = sync_dial_step(&s->connection, wait_ms, why);
+    if (d != SYNC_DIAL_READY) return d;
+    *why = ask_for_tracks(s);
+    return why->ok ? SYNC_DIAL_READY : SYNC_DIAL_FAILED;
 }
 
 ReadResult sync_session_save(const SyncSession& s) {
@@ -46,18 +79,33 @@ SyncUpdate sync_session_update(SyncSession* s, uint32_t row_playing) {
         return u;
     }
     bool moved = false;
+    auto edited = [&](uint32_t from) {
+        u.edited_from = u.edited ? std::min(u.edited_from, from) : from;
+        u.edited = true;
+    };
     for (int i = 0; i < count; ++i) {
+        SyncTrack* t = &s->tracks[m[i].track];
         switch (m[i].command) {
-        case SYNC_SET_KEY:
-            sync_track_set_key(&s->tracks[m[i].track], SyncKey{int32_t(m[i].row), m[i].value, m[i].interpolation});
-            u.edited = true;
+        case SYNC_SET_KEY: {
+            const uint32_t from = first_row_changed(*t, m[i].row);
+            sync_track_set_key(t, SyncKey{int32_t(m[i].row), m[i].value, m[i].interpolation});
+            edited(from);
             break;
-        case SYNC_DELETE_KEY: u.edited |= sync_track_delete_key(&s->tracks[m[i].track], int32_t(m[i].row)); break;
+        }
+        case SYNC_DELETE_KEY: {
+            const uint32_t from = first_row_changed(*t, m[i].row);
+            if (sync_track_delete_key(t, int32_t(m[i].row))) edited(from);
+            break;
+        }
         case SYNC_SET_ROW:
             s->row = m[i].row;
             moved = true;
             break;
-        case SYNC_PAUSE: s->paused = m[i].paused; break;
+        case SYNC_PAUSE:
+            s->paused = m[i].paused;
+            u.pause_from_editor = true;
+            u.paused = s->paused;
+            break;
         case SYNC_SAVE_TRACKS:
             if (const ReadResult r = sync_session_save(*s); u.saving.ok) u.saving = r;
             u.saved = true;
@@ -67,8 +115,10 @@ SyncUpdate sync_session_update(SyncSession* s, uint32_t row_playing) {
     if (moved) {
         u.row_from_editor = true;
         u.row = s->row;
-    } else if (!s->paused && row_playing != s->row) {
+        s->row_known = true;
+    } else if (!s->row_known || row_playing != s->row) {
         s->row = row_playing;
+        s->row_known = true;
         uint8_t bytes[8];
         const size_t n = sync_encode_set_row(row_playing, bytes, sizeof bytes);
         if (!sync_send(&s->connection, bytes, n, &u.why)) u.closed = true;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/module_song.h"
 #include "platform/module_timing.h"
 
 namespace {
@@ -100,14 +101,14 @@ bool sync_track_delete_key(SyncTrack* track, int32_t row) {
     return true;
 }
 
-float sync_track_value(const SyncTrack& track, double row) {
-    const std::vector<SyncKey>& keys = track.keys;
-    if (keys.empty()) return 0.0f;
-    if (!(row > keys.front().row)) return keys.front().value;  // NaN too
-    if (row >= keys.back().row) return keys.back().value;
+float sync_keys_value(const SyncKey* keys, int count, double row) {
+    if (count <= 0) return 0.0f;
+    const SyncKey* end = keys + count;
+    if (!(row > keys[0].row)) return keys[0].value;  // NaN too
+    if (row >= end[-1].row) return end[-1].value;
     // The last key at or before the row; the row lies before the next.
-    auto next = std::upper_bound(keys.begin(), keys.end(), row,
-                                 [](double r, const SyncKey& k) { return r < double(k.row); });
+    const SyncKey* next =
+        std::upper_bound(keys, end, row, [](double r, const SyncKey& k) { return r < double(k.row); });
     const SyncKey& a = *(next - 1);
     const SyncKey& b = *next;
     double t = (row - a.row) / double(b.row - a.row);
@@ -119,6 +120,10 @@ float sync_track_value(const SyncTrack& track, double row) {
         default: return a.value;
     }
     return float(a.value + (double(b.value) - a.value) * t);
+}
+
+float sync_track_value(const SyncTrack& track, double row) {
+    return sync_keys_value(track.keys.data(), int(track.keys.size()), row);
 }
 
 const char* sync_interpolation_name(int interpolation) {
@@ -208,18 +213,39 @@ double last_row_length(const SyncRowTimes& rows) {
 
 }  // namespace
 
-int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity) {
+namespace {
+
+// Every row of every bar in order, through `at(bar, row, &seconds)`.
+template <class RowsOf, class At>
+int row_starts(int bars, RowsOf rows_of, At at, double* seconds, int capacity) {
     int count = 0;
-    const int bars = module_bar_count(timing);
     for (int bar = 0; bar < bars; ++bar) {
-        for (int row = 0, rows = module_bar_rows(timing, bar); row < rows; ++row) {
-            double at = 0;
+        for (int row = 0, rows = rows_of(bar); row < rows; ++row) {
+            double t = 0;
             if (count == capacity) return count;
-            if (!module_seconds_at(timing, bar, row, &at) || (count > 0 && at <= seconds[count - 1])) continue;
-            seconds[count++] = at;
+            if (!at(bar, row, &t) || (count > 0 && t <= seconds[count - 1])) continue;
+            seconds[count++] = t;
         }
     }
     return count;
+}
+
+}  // namespace
+
+int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity) {
+    return row_starts(
+        module_bar_count(timing), [&](int bar) { return module_bar_rows(timing, bar); },
+        [&](int bar, int row, double* t) { return module_seconds_at(timing, bar, row, t); }, seconds, capacity);
+}
+
+int sync_row_starts(const ModuleSong& song, double* seconds, int capacity) {
+    return row_starts(
+        song.bar_count, [&](int bar) { return int(song.bar_rows[size_t(bar)]); },
+        [&](int bar, int row, double* t) {
+            *t = song_row_seconds(song, bar, row);
+            return *t >= 0;
+        },
+        seconds, capacity);
 }
 
 double sync_row_position(const SyncRowTimes& rows, double seconds) {

@@ -59,6 +59,8 @@ bool sync_track_delete_key(SyncTrack* track, int32_t row);
 // the last the last's, 0 for a track without keys; between two keys the
 // interpolation of the earlier one over the fraction of the way.
 float sync_track_value(const SyncTrack& track, double row);
+// The same over keys held elsewhere (ascending rows, no row twice).
+float sync_keys_value(const SyncKey* keys, int count, double row);
 
 // "step", "linear", "smooth", "ramp"; null for a value out of range.
 const char* sync_interpolation_name(int interpolation);
@@ -91,6 +93,10 @@ struct ModuleTiming;
 // bar the song never plays is left out, as is a row no later than the one
 // before it), at most `capacity` rows; returns how many were written.
 int sync_row_starts(const ModuleTiming* timing, double* seconds, int capacity);
+// The same from the module's own structure (platform/module_song.h): the
+// times the page has, so that native and page agree to the bit.
+struct ModuleSong;
+int sync_row_starts(const ModuleSong& song, double* seconds, int capacity);
 
 // The row playing at a time, with the fraction of the way to the next
 // row's start: 0 before the first row; past the last row's start, rows

@@ -62,6 +62,7 @@ double timeline_position(double elapsed_ms, double total_seconds) {
 }
 
 void draw_frame(double p) {
+    if (g_timeline.prepare) g_timeline.prepare(p);
     Canvas* frame = g_display.frame_buffer;
     if (frame && frame_needs_clear(p)) canvas_clear(frame, 0);
     timeline_dispatch(&g_timeline, p);

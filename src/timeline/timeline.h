@@ -64,6 +64,9 @@ struct Timeline {
     int count = 0;
     ShowSection sections[kMaxShowSections];  // in order of their starts
     int section_count = 0;
+    // Called by draw_frame before the clear and the effects, with the
+    // frame's position: the show sets its tracks' values there.
+    void (*prepare)(double p) = nullptr;
 };
 
 extern DemoTimer g_timer;
@@ -88,7 +91,7 @@ void timeline_dispatch(const Timeline* timeline, double p);
 // The position of a time of the show (the timer's own formula).
 double timeline_position(double elapsed_ms, double total_seconds);
 
-// The drawing part of a frame at position p: clear rule, then dispatch.
+// The drawing part of a frame at position p: prepare, clear rule, then dispatch.
 void draw_frame(double p);
 
 // One frame: draw_frame, timer update, presentation.

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -258,4 +259,49 @@ TEST(SyncConnection, NoEditorAWrongGreetingAndAMessageNotUnderstood) {
     EXPECT_FALSE(open);
     EXPECT_NE(std::strstr(r.message, "command 9"), nullptr) << r.message;
     side.join();
+}
+
+TEST(SyncConnection, DialsWithoutWaiting) {
+    Listener editor;
+    std::atomic<bool> answer{false};
+    std::thread side([&] {
+        const int s = ::accept(editor.socket, nullptr, nullptr);
+        receive_exactly(s, std::strlen(kSyncDemoGreeting));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!answer && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        send_all(s, {'h', 'e', 'l', 'l', 'o', ',', ' ', 'd', 'e', 'm', 'o', '!'});
+        receive_exactly(s, 1);  // until the demo closes
+        ::close(s);
+    });
+    SyncConnection c;
+    ReadResult r = sync_dial(&c, "127.0.0.1", editor.port);
+    ASSERT_TRUE(r.ok) << r.message;
+    // Until the editor answers, every step comes back at once, still under way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (c.stage != SYNC_GREETING && std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(sync_dial_step(&c, 0, &r), SYNC_DIAL_PENDING);
+    ASSERT_EQ(c.stage, SYNC_GREETING);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(sync_dial_step(&c, 0, &r), SYNC_DIAL_PENDING);
+    EXPECT_FALSE(sync_connected(c));
+    answer = true;
+    SyncDial d = SYNC_DIAL_PENDING;
+    while (d == SYNC_DIAL_PENDING && std::chrono::steady_clock::now() < until) d = sync_dial_step(&c, 10, &r);
+    EXPECT_EQ(d, SYNC_DIAL_READY) << r.message;
+    EXPECT_TRUE(sync_connected(c));
+    sync_close(&c);
+    side.join();
+
+    // A port nobody listens on: failed at once or on a later step.
+    int free_port;
+    {
+        Listener closed;
+        free_port = closed.port;
+    }
+    r = sync_dial(&c, "127.0.0.1", free_port);
+    d = r.ok ? SYNC_DIAL_PENDING : SYNC_DIAL_FAILED;
+    while (d == SYNC_DIAL_PENDING && std::chrono::steady_clock::now() < until) d = sync_dial_step(&c, 10, &r);
+    EXPECT_EQ(d, SYNC_DIAL_FAILED);
+    EXPECT_NE(std::strstr(r.message, "no editor listening at 127.0.0.1:"), nullptr) << r.message;
+    EXPECT_FALSE(sync_connected(c));
 }

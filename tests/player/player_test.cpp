@@ -51,6 +51,12 @@ TEST(PlayerOptions, CommandLines) {
         {{"--data", "somewhere"}, true, false, ""},
         {{"--data"}, false, false, "--data needs"},
         {{"--bogus"}, false, false, "unknown argument --bogus"},
+        {{"--sync"}, true, false, ""},
+        {{"--sync", "--window"}, true, false, ""},  // the address is optional
+        {{"--sync", "1400"}, true, false, ""},
+        {{"--sync", "0"}, false, false, "--sync needs [HOST:]PORT"},
+        {{"--sync", "host:"}, false, false, "--sync needs [HOST:]PORT"},
+        {{"--sync", "somewhere"}, false, false, "not somewhere"},
     };
     for (const ParseCase& c : cases) {
         std::vector<char*> argv{const_cast<char*>("morrowglint")};
@@ -67,6 +73,29 @@ TEST(PlayerOptions, CommandLines) {
     std::string error;
     ASSERT_TRUE(player_parse(3, const_cast<char**>(both), &o, &error));
     EXPECT_TRUE(o.fullscreen && !o.window) << "the last of the two wins";
+
+    // --sync implies --dev; the address is the editor's, or the default one.
+    const struct {
+        std::vector<const char*> args;
+        const char* host;
+        int port;
+        bool window;
+    } syncs[] = {
+        {{"--sync"}, "127.0.0.1", 1338, false},
+        {{"--sync", "--window"}, "127.0.0.1", 1338, true},
+        {{"--sync", "1400"}, "127.0.0.1", 1400, false},
+        {{"--window", "--sync", "studio:2000"}, "studio", 2000, true},
+    };
+    for (const auto& c : syncs) {
+        std::vector<char*> argv{const_cast<char*>("morrowglint")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        PlayerOptions s;
+        ASSERT_TRUE(player_parse(int(argv.size()), argv.data(), &s, &error)) << error;
+        EXPECT_TRUE(s.sync && s.dev) << c.args.back();
+        EXPECT_EQ(s.sync_host, c.host) << c.args.back();
+        EXPECT_EQ(s.sync_port, c.port) << c.args.back();
+        EXPECT_EQ(s.window, c.window) << c.args.back();
+    }
 }
 
 TEST(PlayerOverlay, BeatsOfTheLimpingFour) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "support/directories.h"
 #include "support/tiny_module.h"
+#include "timeline/show_tracks.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ constexpr KindOperation kPictureOps[] = {{"do_frame", op_frame}, {"blit_blend", 
 constexpr KindOperation kFrameOp[] = {{"do_frame", op_frame}};
 constexpr ParamDecl kNeedsParams[] = {
     {"speed", PARAM_NUMBER, 1, 1, 1, -10, 10, {}, 0, true, "how fast", nullptr, nullptr},
+};
+constexpr ParamDecl kMoverParams[] = {
+    {"at", PARAM_INT, 3, 1, 1, -100, 100, {0, 0, 0}, 3, true, "where", nullptr, nullptr},
 };
 
 EffectKind kind(const char* name, int min_files, int max_files) {
@@ -42,7 +47,8 @@ struct TestKinds {
     EffectKind scene = kind("scene", 1, 1);
     EffectKind flash = kind("flash", 0, 0);
     EffectKind needs = kind("needs", 0, 0);
-    const EffectKind* list[4] = {&picture, &scene, &flash, &needs};
+    EffectKind mover = kind("mover", 0, 0);
+    const EffectKind* list[5] = {&picture, &scene, &flash, &needs, &mover};
     TestKinds() {
         picture.params = kPictureParams;
         picture.param_count = 2;
@@ -52,8 +58,10 @@ struct TestKinds {
         scene.picture = some_picture;
         needs.params = kNeedsParams;
         needs.param_count = 1;
+        mover.params = kMoverParams;
+        mover.param_count = 1;
     }
-    ShowKinds kinds() const { return {list, 4}; }
+    ShowKinds kinds() const { return {list, 5}; }
 };
 
 // A show of 20 s over a module of three bars of 64 rows, 7.68 s each.
@@ -225,4 +233,121 @@ TEST_F(ShowFile, AFileThatCannotBeReadIsNamed) {
     EXPECT_STREQ(r.message, "absent.toml: cannot read the show file");
     const ReadResult at = show_failure_at("my.toml", {12, 3}, "SCENA9: File .3DS e .Q3D not present!");
     EXPECT_STREQ(at.message, "my.toml:12:3: SCENA9: File .3DS e .Q3D not present!");
+}
+
+// ---- tracks ----
+
+// Over the same three bars of 64 rows: a speed on a track of its own,
+// and two of the three numbers of a mover's place on tracks, one shared.
+const char* const kTrackShow = R"(module = "song.mod"
+seconds = 20.0
+
+[[section]]
+start = 0.0
+end = 20.0
+
+[[instance]]
+name = "a"
+kind = "needs"
+window = { section = 0 }
+params = { speed = { track = "a:speed" } }
+
+[[instance]]
+name = "b"
+kind = "mover"
+window = { section = 0 }
+params = { at = [{ track = "b.x" }, 7, { track = "a:speed" }] }
+)";
+
+std::vector<uint8_t> track_file(std::initializer_list<SyncKey> keys) {
+    SyncTrack t;
+    for (const SyncKey& k : keys) sync_track_set_key(&t, k);
+    return track_bytes(t);
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    return write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+TEST_F(ShowFile, TracksAreNamedInPlaceOfNumbersAndReadFromBesideTheShow) {
+    // "a:speed" is escaped in the file name; the text form wins over the binary one.
+    ASSERT_TRUE(write_text(dir_.file("my_a-3aspeed.keys"), "# speed\n0 -20 linear\n7.68s 4.5 step\n"));
+    ASSERT_TRUE(write_file(dir_.file("my_a-3aspeed.track"), track_file({{0, 9.0f, SYNC_STEP}})));
+    ASSERT_TRUE(write_file(dir_.file("my_b.x.track"), track_file({{0, 2.6f, SYNC_LINEAR}, {32, 10.0f, SYNC_STEP}})));
+    const ReadResult r = read(kTrackShow);
+    ASSERT_TRUE(r.ok) << r.message;
+    const ShowTable& t = *table_;
+    EXPECT_STREQ(t.track_base, "my");
+    ASSERT_EQ(t.track_count, 2);
+    EXPECT_STREQ(t.tracks[0].name, "a:speed");
+    EXPECT_STREQ(t.tracks[1].name, "b.x");
+    ASSERT_EQ(t.tracks[0].key_count, 2);
+    EXPECT_EQ(t.track_keys[t.tracks[0].first_key + 1].row, 64);  // 7.68 s: the start of bar 1
+    ASSERT_EQ(t.row_count, 3 * 64);
+    EXPECT_NEAR(t.row_seconds[64], 7.68, 1e-9);
+    EXPECT_FLOAT_EQ(show_track_value(t, 0, 32.0), (-20.0 + 4.5) / 2);
+    EXPECT_FLOAT_EQ(show_track_value(t, 1, 16.0), (2.6 + 10.0) / 2);
+    ASSERT_EQ(t.track_use_count, 3);
+    const ShowTrackUse& shared = t.track_uses[2];
+    EXPECT_EQ(shared.entry, 1);
+    EXPECT_STREQ(shared.param, "at");
+    EXPECT_EQ(shared.number, 2);
+    EXPECT_EQ(shared.track, 0);
+    // Set up at row 0, held in range and whole where the parameter is.
+    EXPECT_EQ(t.entries[0].params[0].value.numbers[0], -10);
+    const ParamValue& at = t.entries[1].params[0].value;
+    ASSERT_EQ(at.count, 3);
+    EXPECT_EQ(at.numbers[0], 3);
+    EXPECT_EQ(at.numbers[1], 7);
+    EXPECT_EQ(at.numbers[2], -20);
+}
+
+// Each case writes the two track files (empty text: no file), changes the
+// show, and names where the fault stands and what was said there.
+TEST_F(ShowFile, TrackFaultsNameTheFileAndThePlace) {
+    const std::vector<uint8_t> good = track_file({{0, 1.0f, SYNC_LINEAR}});
+    std::vector<uint8_t> cut = track_file({{0, 1.0f, SYNC_LINEAR}, {8, 2.0f, SYNC_STEP}});
+    cut.resize(cut.size() - 3);
+    std::vector<uint8_t> bad_interpolation = good;
+    bad_interpolation.back() = 7;
+    struct Case {
+        std::vector<uint8_t> speed_track;
+        const char* speed_keys;
+        const char* from;
+        const char* to;
+        int line;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {good, "", "kind = \"needs\"\nwindow = { section = 0 }\nparams = { speed",
+         "kind = \"picture\"\nfiles = [\"P.JPG\"]\nwindow = { section = 0 }\nparams = { mode", 13, "instance[0].params.mode",
+         "mode is read once, before the show plays, so it cannot follow a track"},
+        {{}, "", "", "", 12, "instance[0].params.speed.track", "my_a-3aspeed.keys or my_a-3aspeed.track; neither"},
+        {cut, "", "", "", 12, "instance[0].params.speed.track", "my_a-3aspeed.track: the file says 2 keys"},
+        {bad_interpolation, "", "", "", 12, "instance[0].params.speed.track", "my_a-3aspeed.track: track key 0 (row 0): interpolation 7"},
+        {good, "0 1 cubic\n", "", "", 12, "instance[0].params.speed.track", "my_a-3aspeed.keys:1: the interpolation \"cubic\""},
+        {good, "0 1 step\n99s 2 step\n", "", "", 12, "instance[0].params.speed.track", "my_a-3aspeed.keys:2: 99s is past the end"},
+        {good, "", "{ track = \"a:speed\" }", "{ track = \"a:speed\", keys = 3 }", 12, "instance[0].params.speed.keys", "unknown key"},
+        {good, "", "{ track = \"a:speed\" }", "{ track = \"\" }", 12, "instance[0].params.speed.track", "not empty"},
+        {good, "", "module = \"song.mod\"", "module = \"nosong.mod\"", 1, "module", "the show's tracks follow its rows"},
+    };
+    ASSERT_TRUE(write_file(dir_.file("my_b.x.track"), good));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + " " + c.speed_keys);
+        std::remove(dir_.file("my_a-3aspeed.track").c_str());
+        std::remove(dir_.file("my_a-3aspeed.keys").c_str());
+        if (!c.speed_track.empty()) ASSERT_TRUE(write_file(dir_.file("my_a-3aspeed.track"), c.speed_track));
+        if (*c.speed_keys) ASSERT_TRUE(write_text(dir_.file("my_a-3aspeed.keys"), c.speed_keys));
+        std::string text = kTrackShow;
+        if (*c.from) {
+            const size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos) << c.from;
+            text.replace(at, std::strlen(c.from), c.to);
+        }
+        const ReadResult r = read(text);
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(error_.line, c.line) << r.message;
+        EXPECT_STREQ(error_.key, c.key) << r.message;
+        EXPECT_NE(std::string(r.message).find(c.expected), std::string::npos) << r.message;
+    }
 }

@@ -1,8 +1,11 @@
 // A sync session on the demo's side, against the scripted editor
 // (tests/sync/editor.py) over 127.0.0.1: tracks asked for, key edits
 // applied, the paused demo on the editor's row, tracks saved, rows told
-// while playing, reconnecting, a message not understood, a cut message.
+// while playing, reconnecting, a message not understood, a cut message;
+// and the updates of a session over a socket pair.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -114,3 +117,118 @@ TEST(SyncEditorSession, EditsSaveRowsReconnectAndMessagesNotUnderstood) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session whose editor is the other end of a socket pair.
+struct Paired {
+    std::unique_ptr<SyncSession> session = std::make_unique<SyncSession>();
+    int editor = -1;
+    Paired() {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0) return;
+        session->connection.socket = ends[0];
+        session->connection.stage = SYNC_OPEN;
+        editor = ends[1];
+    }
+    ~Paired() {
+        sync_close(&session->connection);
+        if (editor >= 0) ::close(editor);
+    }
+    // The bytes sent (at once readable at the other end), then one update.
+    SyncUpdate update(const std::vector<uint8_t>& bytes, uint32_t row_playing = 0) {
+        if (!bytes.empty()) {
+            EXPECT_EQ(::send(editor, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        }
+        return sync_session_update(session.get(), row_playing);
+    }
+};
+
+std::vector<uint8_t> be(uint8_t command, std::initializer_list<uint32_t> words, int tail = -1) {
+    std::vector<uint8_t> m{command};
+    for (uint32_t w : words)
+        for (int shift = 24; shift >= 0; shift -= 8) m.push_back(uint8_t(w >> shift));
+    if (tail >= 0) m.push_back(uint8_t(tail));
+    return m;
+}
+
+std::vector<uint8_t> key(uint32_t track, uint32_t row, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return be(SYNC_SET_KEY, {track, row, bits}, SYNC_LINEAR);
+}
+
+}  // namespace
+
+// The first row whose values an edit can change: from the key before it
+// (which interpolates towards it), from 0 before the first key.
+TEST(SyncSessionUpdate, EditsSayFromWhichRowTheValuesChange) {
+    Paired p;
+    ASSERT_GE(p.editor, 0);
+    sync_session_add_track(p.session.get(), "a");
+    sync_session_add_track(p.session.get(), "b");
+    for (int32_t row : {16, 32, 64}) sync_track_set_key(&p.session->tracks[0], SyncKey{row, 1.0f, SYNC_LINEAR});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool edited;
+        uint32_t from;
+    } cases[] = {
+        {"a key between two", key(0, 40, 2.0f), true, 32},
+        {"a key replaced", key(0, 32, 3.0f), true, 16},
+        {"a key before the first", key(0, 8, 2.0f), true, 0},
+        {"a key after the last", key(0, 90, 2.0f), true, 64},
+        {"a key deleted", be(SYNC_DELETE_KEY, {0, 64}), true, 40},
+        {"no key to delete", be(SYNC_DELETE_KEY, {0, 65}), false, 0},
+        {"an empty track", key(1, 100, 2.0f), true, 0},
+        {"the earliest of two", [] {
+             auto two = key(0, 200, 1.0f);
+             const auto other = key(0, 12, 1.0f);
+             two.insert(two.end(), other.begin(), other.end());
+             return two;
+         }(), true, 8},
+    };
+    for (const auto& c : cases) {
+        const SyncUpdate u = p.update(c.bytes);
+        EXPECT_FALSE(u.closed) << c.name << ": " << u.why.message;
+        EXPECT_EQ(u.edited, c.edited) << c.name;
+        if (c.edited) {
+            EXPECT_EQ(u.edited_from, c.from) << c.name;
+        }
+    }
+}
+
+// The editor's pause and row come back in the update; the row is told at
+// once on a new connection, then only when it is not the row last told or
+// taken, paused or not.
+TEST(SyncSessionUpdate, PauseRowsBothWays) {
+    Paired p;
+    ASSERT_GE(p.editor, 0);
+    auto told = [&] {
+        uint8_t bytes[64];
+        const ssize_t n = ::recv(p.editor, bytes, sizeof bytes, 0);
+        std::vector<uint32_t> rows;
+        for (ssize_t at = 0; at + 5 <= n; at += 5)
+            rows.push_back(uint32_t(bytes[at + 1]) << 24 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 8 |
+                           bytes[at + 4]);
+        return rows;
+    };
+    using Rows = std::vector<uint32_t>;
+    SyncUpdate u = p.update({}, 0);
+    EXPECT_EQ(told(), Rows{0}) << "a new connection hears the row at once";
+    u = p.update({}, 0);
+    EXPECT_EQ(told(), Rows{});
+    u = p.update(be(SYNC_PAUSE, {}, 1), 0);
+    EXPECT_TRUE(u.pause_from_editor && u.paused);
+    u = p.update(be(SYNC_SET_ROW, {77}), 0);
+    EXPECT_TRUE(u.row_from_editor);
+    EXPECT_EQ(u.row, 77u);
+    EXPECT_EQ(told(), Rows{}) << "the editor's own row is not told back";
+    u = p.update({}, 77);
+    EXPECT_EQ(told(), Rows{});
+    u = p.update({}, 78);  // paused, moved on by the player's own keys
+    EXPECT_EQ(told(), Rows{78});
+    u = p.update(be(SYNC_PAUSE, {}, 0), 78);
+    EXPECT_TRUE(u.pause_from_editor && !u.paused);
+    EXPECT_FALSE(u.row_from_editor);
+}

@@ -1,5 +1,6 @@
 // mg-inspect on show files: the timeline as text and JSON, in seconds and
-// (with the module at hand) in bars and rows, its picture, and refusals.
+// (with the module at hand) in bars and rows, its tracks, its picture, and
+// refusals.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,7 +30,7 @@ name = "strip"
 kind = "picture"
 files = ["S.JPG"]
 window = { section = 0, from = 0.25, to = 0.5 }
-params = { mode = 22 }
+params = { mode = 22, keys = [[0, { track = "strip.x" }, 0, 1, 1]] }
 )";
 
 }  // namespace
@@ -38,12 +39,15 @@ TEST(MgInspectShow, PrintsTheTimelineInSecondsAndInBarsAndRows) {
     TempDirectory dir;
     ASSERT_TRUE(write_file(dir.file("song.mod"), tiny_module(2)));
     ASSERT_TRUE(write_file(dir.file("mine.toml"), std::vector<uint8_t>(kShow, kShow + std::strlen(kShow))));
+    const std::string keys = "0 -20 linear\n64 20 step\n";
+    ASSERT_TRUE(write_file(dir.file("mine_strip.x.keys"), std::vector<uint8_t>(keys.begin(), keys.end())));
     const ToolRun text = run_tool("cd " + dir.path() + " && " + inspector_path(), "mine.toml");
     ASSERT_EQ(text.status, 0) << text.out;
     for (const char* line : {"instance[0].name: glow", "instance[0].start_s: 7.68", "instance[0].end_s: 11.52",
                              "instance[0].start_bar_row: 1:0", "instance[0].end_bar_row: 1:32",
                              "instance[1].target: frame_buffer", "instance[1].start_s: 3.84",
-                             "instance[1].param_mode: 22", "section[0].clear: none"})
+                             "instance[1].param_mode: 22", "section[0].clear: none", "track[0].name: strip.x",
+                             "track[0].keys: 2", "track[0].drives: strip keys 1"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
     const ToolRun json = run_tool("cd " + dir.path() + " && " + inspector_path(), "--json mine.toml");
     ASSERT_EQ(json.status, 0) << json.out;

@@ -18,6 +18,11 @@ dev:   ?dev plays the player: Space pauses picture and music, the seek
        1 s under the overlay is mg-capture's, the overlay only darkens its
        boxes and writes white text into them, and a data file changed on
        the server is loaded again (a bad one leaves its message).
+show:  ?dev&show=NAME plays a show file of the server, taken again when
+       saved there.
+tracks: ?dev&show=sync-example, a show whose numbers follow tracks:
+       the track files come beside it and the frame at 10 s is
+       mg-capture's.
 Prints one line per check; exits 1 when one fails.
 
 --frame-times plays the page live from FROM seconds (?start) and prints
@@ -509,6 +514,31 @@ SCREEN_HASH = ("(() => { const d = document.getElementById('screen').getContext(
                " return h; })()")
 
 
+def paused_frame_is_captured(page, what, keys, seconds, capture, data_dir, show, folder):
+    """Pauses the show, goes to its start and by the keys to `seconds`,
+    hides the overlay and checks that the canvas is mg-capture's frame
+    there (60 frames a second); returns the canvas."""
+    shown = 'window.mgState.shownMs.toFixed(3)'
+    page.key(32, ' ')
+    check(page.wait_for('window.mgState.paused', 5), f'{what} plays; Space pauses')
+    page.key(36, 'Home')
+    page.wait_for(f"{shown} === '0.000'", 20)
+    for code, name in keys:
+        page.key(code, name)
+    check(page.wait_for(f"{shown} === '{seconds * 1000:.3f}'", 20), f'the frame at {seconds} s ({page.value(shown)} ms)')
+    page.key(9, 'Tab')
+    time.sleep(0.2)
+    picture = page.canvas()
+    subprocess.run([capture, '--data', data_dir, '--show', show, '--start', str(seconds), '--end',
+                    f'{seconds + 0.01}', '--png', folder], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    frame = seconds * 60
+    expected = read_png_rgb(os.path.join(folder, f'frame-{frame:06d}.png'))
+    check(picture == expected, f"the frame at {seconds} s of {what} is mg-capture's frame {frame}"
+                               f' ({changed_pixels(picture, expected)} pixels differ)')
+    return picture
+
+
 def show_session(base, site, data_dir, capture, work):
     page = Browser(['--autoplay-policy=no-user-gesture-required'])
     try:
@@ -519,22 +549,8 @@ def show_session(base, site, data_dir, capture, work):
         if not start_show(page, base + '/index.html?dev&show=page'):
             return
         shown = 'window.mgState.shownMs.toFixed(3)'
-        page.key(32, ' ')
-        check(page.wait_for('window.mgState.paused', 5), 'the show file plays; Space pauses')
-        page.key(36, 'Home')
-        page.wait_for(f"{shown} === '0.000'", 20)
-        page.key(34, 'PageDown')
-        page.key(39, 'ArrowRight')
-        check(page.wait_for(f"{shown} === '11000.000'", 20), f'the frame at 11 s ({page.value(shown)} ms)')
-        page.key(9, 'Tab')
-        time.sleep(0.2)
-        picture = page.canvas()
-        subprocess.run([capture, '--data', data_dir, '--show', served, '--start', '11', '--end', '11.01', '--png',
-                        os.path.join(work, 'show-capture')], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        expected = read_png_rgb(os.path.join(work, 'show-capture', 'frame-000660.png'))
-        check(picture == expected, f"the frame at 11 s is mg-capture's frame 660 of the show file"
-                                   f' ({changed_pixels(picture, expected)} pixels differ)')
+        picture = paused_frame_is_captured(page, 'the show file', [(34, 'PageDown'), (39, 'ArrowRight')], 11,
+                                           capture, data_dir, served, os.path.join(work, 'show-capture'))
         original = open(served).read()
         time.sleep(1.1)  # the server's dates count seconds
         open(served, 'w').write(original.replace('name = "world"\nkind = "scene"\nfiles = ["SCENA1"]\n'
@@ -556,6 +572,21 @@ def show_session(base, site, data_dir, capture, work):
         time.sleep(1.1)
         open(served, 'w').write(original)
         check(page.wait_for('window.mgState.messages.length === 0', 10), 'the message goes once the file is mended')
+    finally:
+        page.close()
+
+
+def tracks_session(base, site, data_dir, capture, work):
+    """The worked example of tracks: its track files fetched beside it, the
+    frame at 10 s (the flash fading, the title at rest, the tunnel's speed
+    having followed the bass) mg-capture's frame."""
+    page = Browser(['--autoplay-policy=no-user-gesture-required'])
+    try:
+        if not start_show(page, base + '/index.html?dev&show=sync-example'):
+            return
+        paused_frame_is_captured(page, 'the show with tracks', [(34, 'PageDown')], 10, capture, data_dir,
+                                 os.path.join(site, 'shows', 'sync-example.toml'),
+                                 os.path.join(work, 'tracks-capture'))
     finally:
         page.close()
 
@@ -649,6 +680,8 @@ if __name__ == '__main__':
         dev_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
         print('-- ?dev&show=page', flush=True)
         show_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
+        print('-- ?dev&show=sync-example (tracks)', flush=True)
+        tracks_session(base, base_dir, os.path.realpath(os.path.join(web_dir, 'data')), capture, work)
     finally:
         server.kill()
         server.wait()

@@ -391,6 +391,7 @@ int main(int argc, char** argv) {
     }
     // The show file is named from here, its files are the data set's.
     std::string show_text;
+    const std::string show_folder = show_folder_of(show_path_from_here(o.show_file));
     if (!o.show_file.empty()) {
         const ReadResult read = read_show_bytes(o.show_file.c_str(), &show_text);
         if (!read.ok) fail(read.message);
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
     if (::chdir(o.data_dir.c_str()) != 0)
         fail("cannot enter the data directory " + o.data_dir + " (" + std::strerror(errno) + ")");
     if (!o.show_file.empty()) {
-        const ReadResult read = play_show_text(show_text, o.show_file.c_str());
+        const ReadResult read = play_show_text(show_text, o.show_file.c_str(), show_folder.c_str());
         if (!read.ok) fail(read.message);
     }
     const double show_seconds = show_to_play().seconds;

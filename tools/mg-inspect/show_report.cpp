@@ -88,6 +88,21 @@ bool inspect_show_file(const std::string& path, Report* report, std::string* err
         r.add("end_bar_row", place_text(timing, end * t.seconds));
         for (int p = 0; p < e.param_count; ++p) r.add(std::string("param_") + e.params[p].name, value_text(e.params[p].value));
     }
+    // The tracks, with the numbers they drive ("title keys 1").
+    report->add_list("tracks", "track");
+    for (int k = 0; k < t.track_count; ++k) {
+        Record& r = report->add_item("tracks", "track");
+        r.add("name", t.tracks[k].name);
+        r.add("keys", t.tracks[k].key_count);
+        std::string drives;
+        for (int u = 0; u < t.track_use_count; ++u) {
+            const ShowTrackUse& use = t.track_uses[u];
+            if (use.track != k) continue;
+            drives += (drives.empty() ? "" : ", ") + std::string(t.entries[use.entry].name) + " " + use.param + " " +
+                      std::to_string(use.number);
+        }
+        r.add("drives", drives);
+    }
     close_module_timing(timing);
     return true;
 }
