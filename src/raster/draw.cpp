@@ -34,9 +34,12 @@ struct SavedTarget {
 // Singles are whole numbers exactly up to 2^24; past that the buffer starts again.
 constexpr float kLastDepth = 16777216.0f;
 
+// The depths only rise, so a buffer filled by earlier binds (of any
+// target) lies below every later triangle: it is cleared when it is new
+// and when the depths run out, not at each bind.
 void restart_own_depth() {
     // Zero words lie below the depth 1.0 of the first triangle.
-    std::memset(own.words, 0, sizeof(int32_t) * size_t(raster_state.width) * size_t(raster_state.height));
+    std::memset(own.words, 0, sizeof(int32_t) * size_t(own.capacity));
     own.next = 1.0f;
 }
 
@@ -68,10 +71,10 @@ void draw_bind(Canvas* canvas, const DepthView* depth) {
         delete[] own.words;
         own.words = new int32_t[size_t(size)];
         own.capacity = size;
+        restart_own_depth();
     }
     bind_target(DepthView{own.words, canvas->width, canvas->height}, canvas);
     own.active = true;
-    restart_own_depth();
     saved.bound_pixels = raster_state.write_pixels;
     saved.bound_depth = raster_state.depth;
 }

@@ -332,6 +332,28 @@ inline bool steps_are_exact(double w, double dw, int32_t n) {
     return std::fabs(w) + double(n) * std::fabs(dw) < power;
 }
 
+// The singles w for which w + k dw is exact in double for k = 0 to n + 2
+// (n >= 0), dw a single, as a window of w's biased exponents: w normal,
+// both whole multiples of the last place of the one with the lower
+// exponent, and with exponents at most 29 - bit_width(n + 3) apart the
+// sums stay below 2^53 of those. Then w + k dw is what stepping w by dw k
+// times gives.
+struct ExactSteps {
+    uint32_t low = 256, size = 0;  // exponents low to low + size; none by default
+    bool hold_for(float w) const { return (std::bit_cast<uint32_t>(w) >> 23 & 255) - low <= size; }
+};
+
+inline ExactSteps exact_steps(float dw, int32_t n) {
+    const int ed = int(std::bit_cast<uint32_t>(dw) >> 23) & 255;
+    if (dw == 0) return {1, 253};
+    const int apart = 29 - std::bit_width(uint32_t(n + 3));
+    if (ed == 0 || ed == 255 || apart < 0) return {};
+    const int low = std::max(1, ed - apart), high = std::min(254, ed + apart);
+    return {uint32_t(low), uint32_t(high - low)};
+}
+
+inline bool single_steps_are_exact(float w, float dw, int32_t n) { return exact_steps(dw, n).hold_for(w); }
+
 #if MG_SSE2
 // ---- Four-pixel stages: the stages above on four pixels at once, a pixel
 // to each 32-bit lane and a channel to each byte. Each gives the channel
@@ -572,43 +594,40 @@ struct QuadsEnd {
     double w;
 };
 
-// Four pixels a round from column x while four remain. Textures too large
-// for 16-bit texel coordinates stay with the one-pixel loop. The values and
-// the constants are its own copies, so that the caller's stay in registers.
-template <class F, bool WritesDepth>
-[[gnu::noinline]] QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
-                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
-    const SpanContext c = span_context(raster_state);
-    const int32_t quads = (end - x) >> 2;
-    if constexpr (F::texture)
-        if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
-            uint32_t(c.texture_shift) > 14u)
-            return {x, w};
-    if constexpr (F::envmap)
-        if (uint32_t(c.envmap_shift) > 31u) return {x, w};
-
-    QuadValues lanes;
-    __m128i lane_steps[VALUE_COUNT];
-    for (int k = 0; k < VALUE_COUNT; ++k)
-        if (uses_value<F>(k)) {
-            const uint32_t q = values.q[k], dq = values.dq[k];
-            lanes.q[k] = _mm_setr_epi32(int(q), int(q + dq), int(q + 2 * dq), int(q + 3 * dq));
-            lane_steps[k] = _mm_set1_epi32(int(4 * dq));
-        }
+// The constants of the four-pixel texel and map look-ups.
+struct QuadFetch {
     // Per pixel the 16-bit pair (column, row) = the integer parts of u and
     // v masked; one multiply-add with (1, 2^shift) gives the texel index.
-    const __m128i high_half = _mm_set1_epi32(int(0xFFFF0000u));
-    const __m128i masks = _mm_set1_epi32(c.row_mask << 16 | c.column_mask);
-    // Only a texture's shift is in range; other members never read weights.
-    const __m128i weights =
-        _mm_set1_epi32(F::texture ? int(1u << (16 + c.texture_shift) | 1u) : 0);
+    __m128i high_half, masks, weights;
     // The environment map index, compared without sign by moving both
     // sides down by 2^31.
-    const __m128i envmap_shift = _mm_cvtsi32_si128(c.envmap_shift);
-    const __m128i sign = _mm_set1_epi32(INT32_MIN);
-    const __m128i envmap_last = _mm_set1_epi32(int(c.envmap_last));
-    const __m128i envmap_last_signed = _mm_xor_si128(envmap_last, sign);
-    auto sources = [&]() {
+    __m128i envmap_shift, sign, envmap_last, envmap_last_signed;
+
+    template <class F>
+    static QuadFetch of(const SpanContext& c) {
+        const __m128i sign = _mm_set1_epi32(INT32_MIN);
+        const __m128i envmap_last = _mm_set1_epi32(int(c.envmap_last));
+        // Only a texture's shift is in range; other members never read weights.
+        return {_mm_set1_epi32(int(0xFFFF0000u)), _mm_set1_epi32(c.row_mask << 16 | c.column_mask),
+                _mm_set1_epi32(F::texture ? int(1u << (16 + c.texture_shift) | 1u) : 0),
+                _mm_cvtsi32_si128(c.envmap_shift), sign, envmap_last, _mm_xor_si128(envmap_last, sign)};
+    }
+
+    // Textures too large for 16-bit texel coordinates stay with the
+    // one-pixel loop.
+    template <class F>
+    static bool fits(const SpanContext& c) {
+        if constexpr (F::texture)
+            if (uint32_t(c.column_mask) > 32767u || uint32_t(c.row_mask) > 32767u ||
+                uint32_t(c.texture_shift) > 14u)
+                return false;
+        if constexpr (F::envmap)
+            if (uint32_t(c.envmap_shift) > 31u) return false;
+        return true;
+    }
+
+    template <class F>
+    QuadSources sources(const SpanContext& c, const QuadValues& lanes) const {
         QuadSources p{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), lanes};
         if constexpr (F::texture) {
             const __m128i pairs = _mm_or_si128(_mm_srli_epi32(lanes.q[VALUE_U], 16),
@@ -627,7 +646,28 @@ template <class F, bool WritesDepth>
             p.envel = gather(clamped, [&](uint32_t i) { return c.envmap[i]; });
         }
         return p;
-    };
+    }
+};
+
+// Four pixels a round from column x while four remain. The values and
+// the constants are its own copies, so that the caller's stay in registers.
+template <class F, bool WritesDepth>
+[[gnu::noinline]] QuadsEnd paint_quads(SpanValues<F> values, double w, double dw, double bias, int32_t x,
+                     int32_t end, int32_t* depth, uint32_t* out, const uint32_t* in) {
+    const SpanContext c = span_context(raster_state);
+    const int32_t quads = (end - x) >> 2;
+    if (!QuadFetch::fits<F>(c)) return {x, w};
+
+    QuadValues lanes;
+    __m128i lane_steps[VALUE_COUNT];
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const uint32_t q = values.q[k], dq = values.dq[k];
+            lanes.q[k] = _mm_setr_epi32(int(q), int(q + dq), int(q + 2 * dq), int(q + 3 * dq));
+            lane_steps[k] = _mm_set1_epi32(int(4 * dq));
+        }
+    const QuadFetch fetch = QuadFetch::of<F>(c);
+    auto sources = [&]() { return fetch.sources<F>(c, lanes); };
     const int32_t stop = x + 4 * quads;
     // How the four w of a round are made. Exact: w + k dw for k = 0 to 3,
     // stepped by 4 dw, which steps_are_exact allows; when w + bias and its
@@ -863,17 +903,121 @@ template <class F, bool WritesDepth, bool QuadPath = kHasQuadPath<F>>
 }
 
 #if MG_SSE2
+// ---- The rows of the lane walk: four pixels a round from the row's first
+// column, the last round's pixels past the row's end masked off, while a
+// round lies inside the target's row (it reads and writes back all four
+// pixels); the rest one pixel at a time.
+
+// What the rows of a section share.
+struct RoundRows {
+    QuadFetch fetch;
+    __m128i offsets[VALUE_COUNT];  // 0, dq, 2 dq and 3 dq of the values read
+    __m128i round[VALUE_COUNT];    // 4 dq
+    bool fits;                     // QuadFetch::fits
+    ExactSteps exact;              // for runs as wide as the target
+    __m128d w_offsets01, w_offsets23;  // 0 and dw, 2 dw and 3 dw
+    __m128d w_round, bias;             // 4 dw; the depth bias
+};
+
+// Value k of s in every lane.
+inline __m128i value_in_lanes(const LaneValues& s, int k) {
+    switch (k) {
+        case VALUE_U: return _mm_shuffle_epi32(s.maps, 0x00);
+        case VALUE_V: return _mm_shuffle_epi32(s.maps, 0x55);
+        case VALUE_EU: return _mm_shuffle_epi32(s.maps, 0xAA);
+        case VALUE_EV: return _mm_shuffle_epi32(s.maps, 0xFF);
+        case VALUE_R: return _mm_shuffle_epi32(s.colours, 0xAA);
+        case VALUE_G: return _mm_shuffle_epi32(s.colours, 0x55);
+        default: return _mm_shuffle_epi32(s.colours, 0x00);
+    }
+}
+
+template <class F>
+inline RoundRows round_rows(const SpanTarget& t, const LaneValues& step, float dw) {
+    const SpanContext& c = t.c;
+    const double step_w = dw;
+    RoundRows r{QuadFetch::of<F>(c), {}, {}, QuadFetch::fits<F>(c), exact_steps(dw, t.width),
+                _mm_setr_pd(0, step_w), _mm_setr_pd(2 * step_w, 3 * step_w), _mm_set1_pd(4 * step_w),
+                _mm_set1_pd(t.bias)};
+    const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) {
+            const __m128i d = value_in_lanes(step, k), d2 = _mm_add_epi32(d, d);
+            r.offsets[k] = _mm_add_epi32(_mm_and_si128(d, odd), _mm_and_si128(d2, high));
+            r.round[k] = _mm_add_epi32(d2, d2);
+        }
+    return r;
+}
+
+inline __m128i lanes_where(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Columns x to end - 1 of a row (depth, out and in at its column 0), w
+// and s the values at x; Exact: w and dw step exactly (ExactSteps).
+template <class F, bool WritesDepth, bool Exact>
+[[gnu::always_inline]] inline void paint_rounds(const SpanTarget& t, const RoundRows& r, LaneValues s,
+                                                const LaneValues& step, double w, double dw,
+                                                int32_t x, int32_t end, int32_t* depth,
+                                                uint32_t* out, const uint32_t* in) {
+    const SpanContext& c = t.c;
+    QuadValues lanes;
+    for (int k = 0; k < VALUE_COUNT; ++k)
+        if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(value_in_lanes(s, k), r.offsets[k]);
+    const __m128i columns = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128d bias2 = r.bias, w_round = r.w_round;
+    __m128d w01 = _mm_add_pd(_mm_set1_pd(w), r.w_offsets01);
+    __m128d w23 = _mm_add_pd(_mm_set1_pd(w), r.w_offsets23);
+    const int32_t first = x;
+    const int32_t stop = std::min(end, t.width - 3);
+    for (; x < stop; x += 4) {
+        if constexpr (!Exact) {
+            const double w0 = w, w1 = w0 + dw, w2 = w1 + dw, w3 = w2 + dw;
+            w = w3 + dw;
+            w01 = _mm_setr_pd(w0, w1);
+            w23 = _mm_setr_pd(w2, w3);
+        }
+        const __m128 z01 = _mm_cvtpd_ps(_mm_add_pd(w01, bias2));
+        const __m128 z23 = _mm_cvtpd_ps(_mm_add_pd(w23, bias2));
+        const __m128i z = _mm_castps_si128(_mm_movelh_ps(z01, z23));
+        auto* depth4 = reinterpret_cast<__m128i*>(depth + x);
+        const __m128i old_depth = _mm_loadu_si128(depth4);
+        const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(z, old_depth),
+                                           _mm_cmpgt_epi32(_mm_set1_epi32(end - x), columns));
+        if (_mm_movemask_ps(_mm_castsi128_ps(pass))) {
+            QuadSources p = r.fetch.sources<F>(c, lanes);
+            if constexpr (F::dest) p.dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i pixels = Quad<F>::pixels(c, p);
+            auto* out4 = reinterpret_cast<__m128i*>(out + x);
+            _mm_storeu_si128(out4, lanes_where(pass, pixels, _mm_loadu_si128(out4)));
+            if constexpr (WritesDepth) _mm_storeu_si128(depth4, lanes_where(pass, z, old_depth));
+        }
+        for (int k = 0; k < VALUE_COUNT; ++k)
+            if (uses_value<F>(k)) lanes.q[k] = _mm_add_epi32(lanes.q[k], r.round[k]);
+        if constexpr (Exact) {
+            w01 = _mm_add_pd(w01, w_round);
+            w23 = _mm_add_pd(w23, w_round);
+        }
+    }
+    if (x >= end) return;
+    // The last columns of the target.
+    if constexpr (Exact) w = _mm_cvtsd_f64(w01);
+    paint_lane_pixels<F, WritesDepth>(c, lane_skip(s, step, uint32_t(x - first)), step, w, dw, t.bias,
+                                      x, end, depth, out, in);
+}
+
 // One row as paint_row paints it with the four-pixel paths on, the left
 // end's values in lanes.
 template <class F, bool WritesDepth>
-[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const LaneValues& step,
-                                                  double dw, int32_t left_x,
+[[gnu::always_inline]] inline void paint_lane_row(const SpanTarget& t, const RoundRows& rounds,
+                                                  const LaneValues& step, double dw, int32_t left_x,
                                                   int32_t right_x, float left_w,
                                                   const LaneValues& left, int32_t row_offset) {
     int32_t first = int32_t(uint32_t(left_x) + 0xFFFFu) >> 16;
     int32_t end = int32_t(uint32_t(right_x) + 0xFFFFu) >> 16;
     LaneValues s = left;
     double w = left_w;
+    const bool w_is_left_w = first >= 0;
     if (first < 0) {
         s = lane_skip(s, step, uint32_t(-first));
         w += double(-first) * dw;
@@ -885,18 +1029,14 @@ template <class F, bool WritesDepth>
     int32_t* depth = t.depth + row_offset;
     uint32_t* out = t.out + row_offset;
     const uint32_t* in = t.in + row_offset;
-    int32_t x = first;
-    if (end - x >= 8) {
-        int32_t q[VALUE_COUNT] = {}, dq[VALUE_COUNT] = {};
-        store_lane_values<F>(s, q);
-        store_lane_values<F>(step, dq);
-        const QuadsEnd quads =
-            paint_quads<F, WritesDepth>(SpanValues<F>(q, dq), w, dw, t.bias, x, end, depth, out, in);
-        s = lane_skip(s, step, uint32_t(quads.x - x));
-        x = quads.x;
-        w = quads.w;
+    if (!rounds.fits) {
+        paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, first, end, depth, out, in);
+        return;
     }
-    paint_lane_pixels<F, WritesDepth>(t.c, s, step, w, dw, t.bias, x, end, depth, out, in);
+    if (w_is_left_w && rounds.exact.hold_for(left_w))
+        paint_rounds<F, WritesDepth, true>(t, rounds, s, step, w, dw, first, end, depth, out, in);
+    else
+        paint_rounds<F, WritesDepth, false>(t, rounds, s, step, w, dw, first, end, depth, out, in);
 }
 
 // The rows of a section of e, as walk_rows steps them with paint_row, the
@@ -912,8 +1052,9 @@ template <class F, bool WritesDepth>
     int32_t left_x = e.left_x, right_x = e.right_x, row_offset = e.row_offset;
     float left_w = e.left_w;
     int32_t row = e.row;
+    const RoundRows rounds = round_rows<F>(t, step, e.dwdx);
     for (; row < e.end_row; ++row) {
-        paint_lane_row<F, WritesDepth>(t, step, dw, left_x, right_x, left_w, left, row_offset);
+        paint_lane_row<F, WritesDepth>(t, rounds, step, dw, left_x, right_x, left_w, left, row_offset);
         row_offset += t.width;
         left_x = fixed_add(left_x, e.left_x_step);
         right_x = fixed_add(right_x, e.right_x_step);

@@ -39,18 +39,25 @@ int count_pixels(TestTarget& t, uint32_t colour) {
 }  // namespace
 
 TEST(DrawWrappers, WithoutDepthLaterDrawsCoverEarlierOnesWhateverTheirW) {
-    TestTarget target(16, 12);
+    TestTarget target(16, 12), other(5, 3);
     const Material m = flat_material();
-    for (int round = 0; round < 2; ++round) {  // a second bind starts the layers again
+    // Later binds, of this target or another, cover what earlier ones drew.
+    for (int round = 0; round < 3; ++round) {
         draw_bind(&target.canvas, nullptr);
         draw_material(&m);
-        flat_rect(0x111111, 0, 0, 16, 12, 100.0f);  // "near"
-        flat_rect(0x222222, 4, 4, 12, 8, 0.001f);   // "far", drawn later: on top
-        EXPECT_EQ(target.pixel(8, 6), 0x222222u);
-        EXPECT_EQ(target.pixel(1, 1), 0x111111u);
-        EXPECT_EQ(count_pixels(target, 0x222222), 8 * 4);
+        const uint32_t near = 0x111111 + round, far = 0x222222 + round;
+        flat_rect(near, 0, 0, 16, 12, 100.0f);
+        flat_rect(far, 4, 4, 12, 8, 0.001f);  // drawn later: on top
+        EXPECT_EQ(target.pixel(8, 6), far);
+        EXPECT_EQ(target.pixel(1, 1), near);
+        EXPECT_EQ(count_pixels(target, far), 8 * 4);
+        draw_bind(&other.canvas, nullptr);
+        draw_material(&m);
+        flat_rect(0x333333 + round, 0, 0, 5, 3, 1e30f);
+        EXPECT_EQ(count_pixels(other, 0x333333 + round), 5 * 3);
     }
     EXPECT_TRUE(target.guards_intact());
+    EXPECT_TRUE(other.guards_intact());
 }
 
 TEST(DrawWrappers, WithDepthTheNearerSurfaceWinsWhateverTheOrder) {

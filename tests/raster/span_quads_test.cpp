@@ -4,11 +4,13 @@
 // runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "raster/raster_state.h"
 #include "raster/span.h"
+#include "raster/span_frame.h"
 #include "raster_support.h"
 
 namespace {
@@ -97,4 +99,36 @@ TEST(SpanQuads, FourPixelPathPaintsWhatThePlainOneDoes) {
         }
     }
     raster_state.depth_bias = 0;
+}
+
+// Where single_steps_are_exact says so, stepping w by dw one pixel at a time
+// in double gives w + k dw at every step, as the lane rows compute it; w and
+// dw of every sign, exponents from equal to far apart, runs short and long.
+TEST(SpanQuads, StepsCalledExactAreWhatSteppingOnePixelAtATimeGives) {
+    std::mt19937 rng(91);
+    auto mantissa = [&] { return float(1 + std::uniform_real_distribution<double>(0, 1)(rng)); };
+    auto sign = [&] { return rng() % 2 ? 1.0f : -1.0f; };
+    int exact = 0, not_exact = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int exponent = int(rng() % 40) - 20;
+        const float w = sign() * std::ldexp(mantissa(), exponent);
+        const float dw = rng() % 16 ? sign() * std::ldexp(mantissa(), exponent - int(rng() % 40) + 4) : 0.0f;
+        const int32_t n = int32_t(1 + rng() % (rng() % 2 ? 16 : 400));
+        if (!span_frame::single_steps_are_exact(w, dw, n)) {
+            ++not_exact;
+            continue;
+        }
+        ++exact;
+        double stepped = w;
+        for (int k = 0; k <= n + 2; ++k) {
+            ASSERT_EQ(stepped, double(w) + double(k) * double(dw)) << w << " " << dw << " " << n << " " << k;
+            stepped += dw;
+        }
+    }
+    // Both answers are given often.
+    EXPECT_GT(exact, 10000);
+    EXPECT_GT(not_exact, 10000);
+    // Zero, subnormal, infinite and NaN w are never called exact, nor NaN or infinite steps.
+    for (float bad : {0.0f, 1e-40f, INFINITY, NAN}) EXPECT_FALSE(span_frame::single_steps_are_exact(bad, 0.0f, 4));
+    for (float bad : {INFINITY, NAN}) EXPECT_FALSE(span_frame::single_steps_are_exact(1.0f, bad, 4));
 }

@@ -1,7 +1,8 @@
 // The triangle routines with their span inline against the pair they stand
 // for: the same pixels and depths for every member, on small, clipped,
-// off-screen, huge, degenerate and NaN triangles, values that wrap, partly
-// hidden rows, with the four-pixel paths on and off.
+// off-screen, huge, degenerate and NaN triangles, values that wrap, depths
+// so nearly level that stepping w rounds, partly hidden rows, with the
+// four-pixel paths on and off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ TriangleRoutine triangle_of(const SpanMember& m) {
     return nullptr;
 }
 
-enum class Shape { small, ordinary, clipped, off_screen, huge, degenerate, wrapping, not_a_number };
+enum class Shape { small, ordinary, clipped, off_screen, huge, degenerate, wrapping, not_a_number, level };
 
 struct ShapeCase {
     Shape shape;
@@ -45,6 +46,7 @@ const ShapeCase kShapes[] = {
     {Shape::degenerate, "two corners alike or in a line"},
     {Shape::wrapping, "values past 16.16"},
     {Shape::not_a_number, "a NaN x or w"},
+    {Shape::level, "w nearly alike at the corners, the target's depths near it"},
 };
 
 struct Triangles {
@@ -65,11 +67,14 @@ struct Triangles {
                 v.y = rng() % 2 ? real(-40, -0.01) : real(kHeight - 0.5, kHeight + 30);
                 break;
             case Shape::huge: v.x = real(-3e5, 3e5), v.y = real(-3e5, 3e5); break;
+            case Shape::level:
             case Shape::degenerate:
             case Shape::wrapping:
             case Shape::not_a_number: v.x = real(-5, kWidth + 5), v.y = real(-5, kHeight + 5); break;
         }
-        v.w = real(0.05, 2.0);
+        // Level: w's steps a few to some thirty binary places below w.
+        v.w = shape == Shape::level && near ? near->w * float(1 + std::ldexp(real(-1, 1), -int(rng() % 28)))
+                                            : real(0.05, 2.0);
         const double reach = shape == Shape::wrapping ? 6e9 : 300 * 65536.0;
         v.u = real(-reach, reach);
         v.v = real(-reach, reach);
@@ -132,8 +137,10 @@ TEST(TriangleSpans, EveryMemberInlinePaintsWhatItsTriangleAndSpanRoutinesPaint) 
                 triangles.make(shape.shape, v);
                 for (uint32_t& p : pixels) p = uint32_t(triangles.rng());
                 const int hidden = k % 3;  // none, some or all of the target nearer
+                const bool level = shape.shape == Shape::level;
                 for (int32_t& d : depth)
-                    d = hidden == 1 && triangles.rng() % 2 ? float_bits(triangles.real(0.05, 2.5))
+                    d = level && hidden == 1 ? float_bits(v[0].w * float(1 + triangles.real(-1e-6, 1e-6)))
+                        : hidden == 1 && triangles.rng() % 2 ? float_bits(triangles.real(0.05, 2.5))
                         : hidden == 2                      ? float_bits(1e30f)
                                                            : float_bits(-1.0f);
                 const float bias = k % 2 ? triangles.real(0, 3) : 0.0f;

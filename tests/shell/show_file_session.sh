@@ -35,9 +35,19 @@ else fail "morrowglint --show did not play to its end"; cat live.txt; fi
 
 "$bin" --dev --show mine.toml --data data >dev-out.txt 2>dev-err.txt &
 player_pid=$!
-sleep 1
 sed -i 's/from = 0.25, to = 1.0/from = 0.5, to = 1.0/' mine.toml
-if took=$(wait_for 20 grep -q "read again" dev-err.txt); then
+# The player watches the file only once its set-up is done, which on a busy
+# machine may come after this save: save it again every two seconds.
+saved_at=$(date +%s.%N)
+taken_first() {
+  grep -q "read again" dev-err.txt && return 0
+  if (( $(echo "$(date +%s.%N) - $saved_at > 2" | bc) )); then
+    cp mine.toml mine.again && mv mine.again mine.toml
+    saved_at=$(date +%s.%N)
+  fi
+  return 1
+}
+if took=$(wait_for 300 taken_first); then
   echo "ok   a saved show file is taken $took s after the save"
 else fail "the saved show file was not taken"; cat dev-err.txt; fi
 sed -i 's/mode = 70,/mode = 700,/' mine.toml
