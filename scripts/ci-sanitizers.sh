@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 fps=${1:-10}
 build_dir=${MG_ASAN_BUILD_DIR:-build-asan}
 jobs=${MG_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# One test more than cores: the sessions of the player spend most of their
+# time waiting on the clock.
+test_jobs=${MG_JOBS:-$((jobs + 1))}
 flags='-fsanitize=address,undefined -fno-omit-frame-pointer'
 
 # The engine at -O1 with line tables, so that the show runs at a fair
@@ -40,9 +43,10 @@ echo "the test suite under the sanitizers"
 # build does not make; the player session checks a reload within a second,
 # which the sanitizers' pace cannot meet; a reload that replaces a scene
 # keeps the old one's records alive on purpose (effects may still point at
-# them), which the leak checker reports.
-release_only='^(docs\.commands|shell\.player_session|PlayerShow\.BadFilesKeepTheOldVersionAndSayWhy)$'
-if ! (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900 -E "$release_only" \
+# them), which the leak checker reports; the checks of the folders' order
+# run the compiler, not the engine.
+release_only='^(docs\.commands|shell\.player_session|PlayerShow\.BadFilesKeepTheOldVersionAndSayWhy|layers\..*)$'
+if ! (cd "$build_dir" && ctest --output-on-failure -j "$test_jobs" --timeout 900 -E "$release_only" \
         >"$work/ctest.log" 2>&1); then
   cat "$work/ctest.log"
   exit 1

@@ -21,12 +21,12 @@ namespace {
 const vec3 kIdentityAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // A scene on the heap with the given file materials, freed at the end.
-struct TestScene {
-    explicit TestScene(std::initializer_list<const char*> material_names = {}) {
+struct Q3DTestScene {
+    explicit Q3DTestScene(std::initializer_list<const char*> material_names = {}) {
         scene->materials = new Material[material_names.size() + 2];
         for (const char* name : material_names) material_set_name(&scene->materials[scene->material_count++], name);
     }
-    ~TestScene() {
+    ~Q3DTestScene() {
         free_scene_file_data(scene.get());
         for (int i = 0; i < scene->material_count + 2; ++i) delete[] scene->materials[i].name;
         delete[] scene->materials;
@@ -46,7 +46,7 @@ TEST(ReaderQ3D, EmptySceneOfHundredFrames) {
     Q3DWriter w;
     q3d_write_frames(&w, 0, 99);
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene->object_count = 3;  // the walk starts from empty tables
     scene->camera_count = 2;
     scene->omni_count = 1;
@@ -63,7 +63,7 @@ TEST(ReaderQ3D, WithoutFrameRecordOneFrame) {
     Q3DWriter w;
     q3d_write_camera(&w, "Cam", 1, 100, 1, 0, {0, 0, 0}, {0, 0, 1});
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene->frame_count = 77;
     scene.read(w);
     EXPECT_EQ(scene->frame_count, 1);
@@ -76,7 +76,7 @@ TEST(ReaderQ3D, EndMarkZeroDoesNotEndTheWalk) {
     q3d_write_frames(&w, 10, 59);
     q3d_write_end(&w, 7);
     q3d_write_frames(&w, 0, 1);  // after the end
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     EXPECT_EQ(scene->frame_count, 50);
 }
@@ -96,7 +96,7 @@ TEST(ReaderQ3D, RecordsNamingNothingAndUnknownTypesArePassedOver) {
     }
     q3d_write_mesh(&w, "Box", nullptr, nullptr, kIdentityAxes, {0, 0, 0}, {0, 0, 0});
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     ASSERT_EQ(scene->object_count, 1);
     EXPECT_EQ(scene->objects[0]->vertex_count, 0);
@@ -113,7 +113,7 @@ TEST(ReaderQ3D, MeshAxesOriginPivotAndVertices) {
     q3d_write_vertices(&w, "Box", 3, v);
     q3d_write_mesh(&w, "Plain", nullptr, "FLAT", kIdentityAxes, {0, 0, 0}, {0, 0, 0});
     q3d_write_end(&w, 1);
-    TestScene scene({"GLASS", "STEEL"});
+    Q3DTestScene scene({"GLASS", "STEEL"});
     scene.read(w);
     ASSERT_EQ(scene->object_count, 2);
     const QZ_Object3D* box = scene->objects[0];
@@ -169,7 +169,7 @@ TEST(ReaderQ3D, FacesMappingAndMaterialNumbers) {
     q3d_write_face_mapping(&w, "Box2", 2, entries2);
     q3d_write_end(&w, 1);
 
-    TestScene scene({"GLASS", "STEEL"});
+    Q3DTestScene scene({"GLASS", "STEEL"});
     scene.read(w);
     ASSERT_EQ(scene->object_count, 2);
     const QZ_Object3D* box = scene->objects[0];
@@ -203,7 +203,7 @@ TEST(ReaderQ3D, NumberNotInTableFindsAMaterialOfEmptyName) {
     const int32_t entries[] = {0, 0, 0, 42};
     q3d_write_face_mapping(&w, "Box", 1, entries);
     q3d_write_end(&w, 1);
-    TestScene scene({"A", ""});
+    Q3DTestScene scene({"A", ""});
     scene.read(w);
     EXPECT_EQ(scene->objects[0]->faces[0].material, &scene->materials[1]);
 }
@@ -216,7 +216,7 @@ TEST(ReaderQ3D, DummyStoredAsRead) {
     const int32_t abc[] = {0, 0, 0};
     q3d_write_faces(&w, "Spark", 1, abc);
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     ASSERT_EQ(scene->object_count, 1);
     const QZ_Object3D* d = scene->objects[0];
@@ -246,7 +246,7 @@ TEST(ReaderQ3D, CameraAndOmniLight) {
     q3d_write_camera(&w, "Wide", 2, 5000, -2.0f, 0, {0, 0, 0}, {0, 0, 1});
     q3d_write_omni(&w, "Sun", {1, 0.5f, 0}, {7, 8, 9});
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     ASSERT_EQ(scene->camera_count, 2);
     const struct camera& c = scene->cameras[0];
@@ -320,7 +320,7 @@ TEST(ReaderQ3D, TracksAndKeyFormats) {
     q3d_write_scalar_track(&w, Q3D_FOV_TRACK, "Cam", Q3D_KEYS_PLAIN, 2, skeys);
     q3d_write_end(&w, 1);
 
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     const QZ_Object3D* box = scene->objects[0];
     const QZ_Object3D* d = scene->objects[1];
@@ -375,7 +375,7 @@ TEST(ReaderQ3D, TracksAndKeyFormats) {
 }
 
 TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
-    TestScene scene;
+    Q3DTestScene scene;
     // No end record: the records before the end are read.
     Q3DWriter no_end;
     q3d_write_frames(&no_end, 0, 4);
@@ -399,7 +399,7 @@ TEST(ReaderQ3D, WalkStopsAtTheEndOfTheFile) {
 template <class Cases>
 void expect_refused(const Cases& cases) {
     for (const auto& c : cases) {
-        TestScene scene;
+        Q3DTestScene scene;
         const ReadResult read = scene.read(c.file);
         EXPECT_FALSE(read.ok) << c.what;
         EXPECT_NE(std::string(read.message).find(c.message), std::string::npos) << c.what << ": " << read.message;
@@ -455,7 +455,7 @@ TEST(ReaderQ3D, LongMaterialTableNamesAreCut) {
     q3d_write_material_table(&w, 1, numbers, names);
     q3d_write_frames(&w, 0, 1);
     q3d_write_end(&w, 1);
-    TestScene scene({"A"});
+    Q3DTestScene scene({"A"});
     scene.read(w);
     EXPECT_EQ(scene->frame_count, 2);
 }
@@ -586,7 +586,7 @@ TEST(ReaderQ3DDeathTest, UnsoundFilesAreRefused) {
         cases.push_back({"material numbers", w, "loadscene_Q3D: more than 100 material numbers"});
     }
     expect_refused(cases);
-    EXPECT_EXIT(exit_on_failure(TestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(exit_on_failure(Q3DTestScene().read(cases.front().file)), ::testing::ExitedWithCode(1),
                 cases.front().message);
 }
 
@@ -678,7 +678,7 @@ TEST(ReaderQ3D, PassedOverRecordsAreNamed) {
     const vec3 v[3] = {};
     q3d_write_vertices(&w, "Lid", 3, v);
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     testing::internal::CaptureStderr();
     const ReadResult read = scene.read(w);
     const std::string notes = testing::internal::GetCapturedStderr();
@@ -701,7 +701,7 @@ TEST(ReaderQ3D, TablesFilledToCapacity) {
     std::vector<const char*> names(100, "M");
     q3d_write_material_table(&w, 100, numbers.data(), names.data());
     q3d_write_end(&w, 1);
-    TestScene scene;
+    Q3DTestScene scene;
     scene.read(w);
     EXPECT_EQ(scene->object_count, 1000);
     EXPECT_EQ(scene->camera_count, 20);
@@ -714,7 +714,7 @@ TEST(ReaderQ3D, LoadsFromAFile) {
     q3d_write_frames(&w, 5, 14);
     q3d_write_end(&w, 1);
     ASSERT_TRUE(save_q3d_bytes(w.bytes, (dir.path() + "/scena2.q3d").c_str()));
-    TestScene scene;
+    Q3DTestScene scene;
     loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");  // found in another case
     EXPECT_EQ(scene->frame_count, 10);
 }
@@ -725,7 +725,7 @@ TEST(ReaderQ3D, MessagesFromAFileNameIt) {
     q3d_write_frames(&w, 5, 14);
     w.bytes.pop_back();
     ASSERT_TRUE(save_q3d_bytes(w.bytes, (dir.path() + "/scena2.q3d").c_str()));
-    TestScene scene;
+    Q3DTestScene scene;
     const ReadResult read = loadscene_Q3D(scene.scene.get(), "SCENA2.Q3D");
     EXPECT_FALSE(read.ok);
     EXPECT_STREQ(read.message, "loadscene_Q3D: SCENA2.Q3D: record 0 \"\" at offset 0: the record runs past the end of the file");
@@ -786,11 +786,11 @@ Q3DWriter full_file() {
 }
 
 TEST(WriterQ3D, SceneRoundTrip) {
-    TestScene first({"GLASS", "STEEL"});
+    Q3DTestScene first({"GLASS", "STEEL"});
     first.read(full_file());
     Q3DWriter written;
     write_scene_Q3D(first.scene.get(), &written);
-    TestScene second({"GLASS", "STEEL"});
+    Q3DTestScene second({"GLASS", "STEEL"});
     second.read(written);
 
     // What the second read holds is what the first held.
@@ -864,7 +864,7 @@ TEST(ReaderQ3D, FrameRecordCountsStayInRange) {
         Q3DWriter w;
         q3d_write_frames(&w, c.first, c.last);
         q3d_write_end(&w, 1);
-        TestScene scene;
+        Q3DTestScene scene;
         testing::internal::CaptureStderr();
         scene.read(w);
         const std::string notes = testing::internal::GetCapturedStderr();
@@ -880,11 +880,11 @@ TEST(WriterQ3D, AbsurdFrameCountsComeBackInRange) {
         int32_t frames, read;
     } cases[] = {{INT32_MAX, INT32_MAX}, {1, 1}, {INT32_MIN, INT32_MAX}, {0, 1}, {-5, 1}};
     for (const auto& c : cases) {
-        TestScene scene;
+        Q3DTestScene scene;
         scene->frame_count = c.frames;
         Q3DWriter w;
         write_scene_Q3D(scene.scene.get(), &w);
-        TestScene back;
+        Q3DTestScene back;
         testing::internal::CaptureStderr();
         back.read(w);
         const std::string notes = testing::internal::GetCapturedStderr();
@@ -896,7 +896,7 @@ TEST(WriterQ3D, AbsurdFrameCountsComeBackInRange) {
 TEST(WriterQ3D, FaceMaterialsWithoutMappingPairs) {
     // A mesh whose faces have materials but no mapping pairs keeps its
     // materials through a single pair (0, 0).
-    TestScene scene({"A"});
+    Q3DTestScene scene({"A"});
     QZ_Object3D* o = new QZ_Object3D;
     o->name = copy_name("Tri");
     mat4_identity(&o->world);
@@ -911,7 +911,7 @@ TEST(WriterQ3D, FaceMaterialsWithoutMappingPairs) {
     scene->frame_count = 1;
     Q3DWriter w;
     write_scene_Q3D(scene.scene.get(), &w);
-    TestScene back({"A"});
+    Q3DTestScene back({"A"});
     back.read(w);
     ASSERT_EQ(back->object_count, 1);
     EXPECT_EQ(back->objects[0]->mapcoord_count, 1);

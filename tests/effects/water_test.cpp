@@ -33,11 +33,11 @@ struct Water {
     Water& operator=(const Water&) = delete;
 };
 
-int lane(uint32_t pixel, int n) { return (pixel >> (8 * n)) & 255; }
+int byte_lane(uint32_t pixel, int n) { return (pixel >> (8 * n)) & 255; }
 
 uint32_t raised(uint32_t pixel, int amount) {
     uint32_t out = 0;
-    for (int n = 0; n < 4; ++n) out |= uint32_t(std::min(lane(pixel, n) + amount, 255)) << (8 * n);
+    for (int n = 0; n < 4; ++n) out |= uint32_t(std::min(byte_lane(pixel, n) + amount, 255)) << (8 * n);
     return out;
 }
 

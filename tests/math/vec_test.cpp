@@ -30,7 +30,7 @@ void expect_vec_near(const vec3& got, const vec3& want, float tolerance) {
     EXPECT_NEAR(got.z, want.z, tolerance);
 }
 
-void expect_quat_near(const quat& got, const quat& want, float tolerance) {
+void expect_quat_close(const quat& got, const quat& want, float tolerance) {
     EXPECT_NEAR(got.x, want.x, tolerance);
     EXPECT_NEAR(got.y, want.y, tolerance);
     EXPECT_NEAR(got.z, want.z, tolerance);
@@ -211,7 +211,7 @@ TEST(Quat, FromAxisAngleOfZeroAxisKeepsOnlyTheCosine) {
 TEST(Quat, FromAxisAngleNormalisesTheAxis) {
     quat q = {0, 0, 2, kPi / 2};
     quat_from_axis_angle(&q);
-    expect_quat_near(q, {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}, 1e-6f);
+    expect_quat_close(q, {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}, 1e-6f);
 }
 
 TEST(Quat, ToMat4TurnsLeftHanded) {
@@ -252,16 +252,16 @@ TEST(Quat, SlerpEndsWithoutSpins) {
     const quat q0 = rotation(0, 1, 0, 0.4f), q1 = rotation(1, 1, 0, 1.7f);
     quat out;
     quat_slerp(&q0, &q1, 0, 0, &out);
-    expect_quat_near(out, q0, 1e-6f);
+    expect_quat_close(out, q0, 1e-6f);
     quat_slerp(&q0, &q1, 1, 0, &out);
-    expect_quat_near(out, q1, 1e-6f);
+    expect_quat_close(out, q1, 1e-6f);
 }
 
 TEST(Quat, SlerpWithOneSpinEndsOnTheNegatedQuaternion) {
     const quat q0 = rotation(0, 1, 0, 0.4f), q1 = rotation(1, 1, 0, 1.7f);
     quat out;
     quat_slerp(&q0, &q1, 1, 1, &out);
-    expect_quat_near(out, {-q1.x, -q1.y, -q1.z, -q1.w}, 1e-6f);
+    expect_quat_close(out, {-q1.x, -q1.y, -q1.z, -q1.w}, 1e-6f);
     // Halfway, one spin adds half a turn of the quaternion angle.
     quat no_spin, one_spin;
     quat_slerp(&q0, &q1, 0.5f, 0, &no_spin);
@@ -288,7 +288,7 @@ TEST(Quat, SlerpOfNearlyParallelQuaternionsBlendsLinearly) {
         quat out;
         quat_slerp(&q0, &c.q1, c.t, 0, &out);
         const float u = 1 - c.t;
-        expect_quat_near(out, {u * q0.x + c.t * c.q1.x, u * q0.y + c.t * c.q1.y,
+        expect_quat_close(out, {u * q0.x + c.t * c.q1.x, u * q0.y + c.t * c.q1.y,
                                u * q0.z + c.t * c.q1.z, u * q0.w + c.t * c.q1.w},
                          1e-7f);
     }
@@ -301,7 +301,7 @@ TEST(Quat, SlerpWithNegativeDotTakesTheLongerArc) {
     quat half;
     quat_slerp(&q0, &q1, 0.5f, 0, &half);
     // Halfway along 270 degrees is 135 degrees, not the -45 of the short way.
-    expect_quat_near(half, rotation(0, 0, 1, 0.75f * kPi), 1e-5f);
+    expect_quat_close(half, rotation(0, 0, 1, 0.75f * kPi), 1e-5f);
     const quat short_way = rotation(0, 0, 1, -0.25f * kPi);
     EXPECT_LT(quat_dot(&half, &short_way), 0.5f);
 }

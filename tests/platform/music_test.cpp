@@ -13,15 +13,15 @@
 
 namespace {
 
-std::string temp_path(const char* name) { return std::string(::testing::TempDir()) + name; }
+std::string music_temp_path(const char* name) { return std::string(::testing::TempDir()) + name; }
 
 }  // namespace
 
 TEST(Music, VersionIsTheOneTheShowAsksFor) { EXPECT_EQ(music_version(), 0x70000u); }
 
 TEST(Music, MissingOrUnreadableModulesGiveNoHandle) {
-    EXPECT_EQ(music_load(temp_path("no-such-module.mo3").c_str()), 0u);
-    const std::string junk = temp_path("junk.mo3");
+    EXPECT_EQ(music_load(music_temp_path("no-such-module.mo3").c_str()), 0u);
+    const std::string junk = music_temp_path("junk.mo3");
     ASSERT_TRUE(write_file(junk, std::vector<uint8_t>(300, 0x55)));
     EXPECT_EQ(music_load(junk.c_str()), 0u);
     music_play(0);  // plays nothing, does not fail
@@ -29,7 +29,7 @@ TEST(Music, MissingOrUnreadableModulesGiveNoHandle) {
 }
 
 TEST(Music, PlaysAModuleByItsContentWhateverItsName) {
-    const std::string path = temp_path("&glimmer.mo3");
+    const std::string path = music_temp_path("&glimmer.mo3");
     ASSERT_TRUE(write_file(path, tiny_module(2)));
     EXPECT_EXIT(
         {
@@ -102,13 +102,13 @@ namespace {
 }  // namespace
 
 TEST(MusicClock, StartsWithPlayAndFollowsTheSoundHandedToTheDevice) {
-    const std::string path = temp_path("clock.mod");
+    const std::string path = music_temp_path("clock.mod");
     ASSERT_TRUE(write_file(path, tiny_module(1)));  // ends after a second: silence counts on
     EXPECT_EXIT(clock_run(path), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MusicOffline, DecodesTheSameSamplesEveryRunAndSilenceAfterTheEnd) {
-    const std::string path = temp_path("offline.mod");
+    const std::string path = music_temp_path("offline.mod");
     ASSERT_TRUE(write_file(path, tiny_module(1)));
     struct Collect {
         static void sink(const int16_t* frames, int count, void* context) {
@@ -128,6 +128,6 @@ TEST(MusicOffline, DecodesTheSameSamplesEveryRunAndSilenceAfterTheEnd) {
     ASSERT_TRUE(music_render_file(path.c_str(), 44100, 44100 * 60, 1000, Collect::sink, &tail, &error));
     EXPECT_EQ(tail.size(), 2000u);
     EXPECT_TRUE(std::all_of(tail.begin(), tail.end(), [](int16_t v) { return v == 0; }));
-    EXPECT_FALSE(music_render_file(temp_path("none.mod").c_str(), 44100, 0, 10, Collect::sink, &tail, &error));
+    EXPECT_FALSE(music_render_file(music_temp_path("none.mod").c_str(), 44100, 0, 10, Collect::sink, &tail, &error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
 }

@@ -157,7 +157,7 @@ struct Reference {
     }
 };
 
-constexpr int kWidth = 24, kHeight = 3;
+constexpr int kMemberWidth = 24, kMemberHeight = 3;
 constexpr int kTexW = 16, kTexH = 8, kEnvW = 64;
 constexpr int kSpanCount = 300;
 constexpr int32_t kLightMax = 253 << 16;
@@ -222,8 +222,8 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
     for (uint32_t& e : envmap) e = uint32_t(rng());
     TestPicture tex(kTexW, kTexH, [&](int i) { return texture[i]; });
     TestPicture env(kEnvW, kEnvW, [&](int i) { return envmap[i]; });
-    const Reference ref{kWidth, texture, kTexW, kTexH, envmap, kEnvW};
-    TestTarget target(kWidth, kHeight);
+    const Reference ref{kMemberWidth, texture, kTexW, kTexH, envmap, kEnvW};
+    TestTarget target(kMemberWidth, kMemberHeight);
 
     // One member per call: a failure stops that member only.
     auto check = [&](const SpanMember& member) {
@@ -231,7 +231,7 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
         const SpanRoutine routine = member.routine;
         for (int n = 0; n < kSpanCount; ++n) {
             SpanInput in{};
-            in.row = int(uniform(0, kHeight - 1));
+            in.row = int(uniform(0, kMemberHeight - 1));
             in.left_x = int32_t(uniform(-8 << 16, 30 << 16));
             in.right_x = int32_t(in.left_x + uniform(-2 << 16, 34 << 16));
             in.w = float(real(0.05, 2.0));
@@ -258,12 +258,12 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             in.alphamixfactor = int(uniform(0, 255));
 
             // Random pixels; depths around each column's own z.
-            std::vector<uint32_t> pixels(kWidth * kHeight);
-            std::vector<int32_t> depth(kWidth * kHeight);
+            std::vector<uint32_t> pixels(kMemberWidth * kMemberHeight);
+            std::vector<int32_t> depth(kMemberWidth * kMemberHeight);
             for (uint32_t& p : pixels) p = uint32_t(rng());
             for (int32_t& d : depth) d = float_bits(-1.0f);
             for (auto [x, z] : ref.depths(in)) {
-                int32_t& d = depth[size_t(in.row) * kWidth + x];
+                int32_t& d = depth[size_t(in.row) * kMemberWidth + x];
                 switch (uniform(0, 4)) {
                     case 0: d = float_bits(-1.0f); break;
                     case 1: d = z; break;       // equal: fails
@@ -293,7 +293,7 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             rs.depth_bias = in.bias;
             RasterEdges& e = rs.edges;
             e.row = in.row;
-            e.row_offset = in.row * kWidth;
+            e.row_offset = in.row * kMemberWidth;
             e.left_x = in.left_x;
             e.right_x = in.right_x;
             e.left_w = in.w;
@@ -305,7 +305,7 @@ TEST(SpanMembers, EveryRoutineMatchesItsRowOfTheMemberTable) {
             const RasterEdges before = e;
             routine();
 
-            for (int i = 0; i < kWidth * kHeight; ++i) {
+            for (int i = 0; i < kMemberWidth * kMemberHeight; ++i) {
                 ASSERT_EQ(target.pixels()[i], pixels[i]) << member.name << " span " << n << " pixel " << i;
                 ASSERT_EQ(target.depth()[i], depth[i]) << member.name << " span " << n << " pixel " << i;
             }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 41, kHeight = 3;
+constexpr int kPathWidth = 41, kPathHeight = 3;
 
 struct Tables {
     uint8_t level[256], alpha[256];
@@ -45,7 +45,7 @@ TEST(SpanPaths, EveryMembersFourPixelPathPaintsWhatItsPlainOneDoes) {
         return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
     };
     auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    TestTarget target(kWidth, kHeight);
+    TestTarget target(kPathWidth, kPathHeight);
     Tables tables;
     for (int i = 0; i < 256; ++i) {
         tables.level[i] = uint8_t(i * 100 / 255);
@@ -69,8 +69,8 @@ TEST(SpanPaths, EveryMembersFourPixelPathPaintsWhatItsPlainOneDoes) {
                 rs.flat_colour = uint32_t(rng());
                 rs.depth_bias = n % 3 == 0 ? 0.0f : float(real(0, 4));
                 RasterEdges& e = rs.edges;
-                e.row = int(uniform(0, kHeight - 1));
-                e.row_offset = e.row * kWidth;
+                e.row = int(uniform(0, kPathHeight - 1));
+                e.row_offset = e.row * kPathWidth;
                 e.left_x = int32_t(uniform(-6 << 16, 44 << 16));
                 e.right_x = int32_t(e.left_x + uniform(-2 << 16, 46 << 16));
                 e.left_w = float(real(0.05, 2.0));
@@ -93,8 +93,8 @@ TEST(SpanPaths, EveryMembersFourPixelPathPaintsWhatItsPlainOneDoes) {
                     e.dqdx[k] = int32_t(uniform(-(6 << 16), 6 << 16));
                 }
 
-                std::vector<uint32_t> pixels(kWidth * kHeight);
-                std::vector<int32_t> depth(kWidth * kHeight);
+                std::vector<uint32_t> pixels(kPathWidth * kPathHeight);
+                std::vector<int32_t> depth(kPathWidth * kPathHeight);
                 for (uint32_t& p : pixels) p = uint32_t(rng());
                 const int mode = n % 4;
                 for (int32_t& d : depth) {

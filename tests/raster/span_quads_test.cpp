@@ -27,7 +27,7 @@ struct QuadCase {
 // and with the bias 2^-24 the rounding to single shows the difference.
 constexpr double kBelowHalfAStep = 0x1p-54;
 
-const QuadCase kCases[] = {
+const QuadCase kQuadCases[] = {
     {"ordinary w", 64, 32, 0.05, 2.0, -0.01, 0.01, -1},
     {"w steps that round", 64, 32, 1.0, 1.0, kBelowHalfAStep, kBelowHalfAStep, 0x1p-24},
     {"large w, small steps", 64, 32, 2.0e6, 4.0e6, 1.0e-4, 3.0e-4, -1},
@@ -49,7 +49,7 @@ TEST(SpanQuads, FourPixelPathPaintsWhatThePlainOneDoes) {
         return lo == hi ? lo : std::uniform_real_distribution<double>(lo, hi)(rng);
     };
     TestTarget target(kWidth, kHeight);
-    for (const QuadCase& c : kCases) {
+    for (const QuadCase& c : kQuadCases) {
         TestPicture texture(c.texture_width, c.texture_height, [&](int) { return uint32_t(rng()); });
         for (int n = 0; n < 300; ++n) {
             RasterState& rs = raster_state;

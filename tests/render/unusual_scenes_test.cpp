@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kQuarterTurn = 0.78539816f;  // 45 degrees
+constexpr float kFortyFiveDegrees = 0.78539816f;  // 45 degrees
 
 int pixels_of_colour(const Canvas* canvas, uint32_t colour) {
     int n = 0;
@@ -43,7 +43,7 @@ TEST(UnusualScenes, BackToBackFacesUnderAnEnvironmentMap) {
         QZ_Object3D* o =
             s.mesh("Pair", {{-3, -3, 10}, {3, -3, 10}, {0, 3, 10}}, {{0, 1, 2}, {0, 2, 1}}, {&m[0], &m[0]});
         if (lit) s.omni({0, 0, -5}, {1e7f, 1e7f, 1e7f});
-        s.camera({0, 0, 0}, {0, 0, 10}, kQuarterTurn);
+        s.camera({0, 0, 0}, {0, 0, 10}, kFortyFiveDegrees);
         s.effect->setup(1);
         s.effect->do_frame(0.0);
         for (int i = 0; i < 3; ++i) {
@@ -74,7 +74,7 @@ TEST(UnusualScenes, LargeEnvironmentMapUnderANormalAtFullLength) {
     m[0].envmap = s.picture("big.pcx", 512, 512, kMapColour);
     m[0].envmap_index = 0;
     s.mesh("Floor", {{20, 0, 5}, {20, 0, 40}, {-20, 0, 40}, {-20, 0, 5}}, {{0, 1, 2}, {2, 3, 0}}, {&m[0], &m[0]});
-    s.camera({0, 5, 0}, {0, 5, 10}, kQuarterTurn);
+    s.camera({0, 5, 0}, {0, 5, 10}, kFortyFiveDegrees);
     s.effect->setup(1);
     s.effect->do_frame(0.0);
     const int painted = painted_pixels(&s.target);
@@ -139,7 +139,7 @@ TEST(UnusualScenes, EmptySpritesAreNotDrawn) {
     omnilight* light = s.omni({2, 0, 0}, {1e7f, 1e7f, 1e7f});
     light->sprite = &empty_light;
     s.dummy("Glow", &empty_dummy);
-    s.camera({0, 0, -10}, {0, 0, 0}, kQuarterTurn);
+    s.camera({0, 0, -10}, {0, 0, 0}, kFortyFiveDegrees);
     s.effect->setup(1);
     s.effect->do_frame(0.0);
     EXPECT_EQ(render_context.sorted_end, s.effect->scene.sorted_faces);

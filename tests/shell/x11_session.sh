@@ -42,13 +42,17 @@ play_and_press() {
   rm -f sync.txt
   SDL_AUDIODRIVER=dummy MG_NO_MESSAGE_BOX=1 MG_SYNC_LOG="$work/sync.txt" "$bin" >out.txt 2>err.txt &
   local pid=$!
-  local wid
-  wid=$(timeout 120 xdotool search --sync --class ZIvere | head -n 1)
-  if [[ -z "$wid" ]]; then
+  # The first window of the class can be gone again before it is asked
+  # for its title (xdotool then fails with BadWindow): looked for again
+  # until a window answers. A window that answers with another title fails.
+  local wid name
+  window_answers() {
+    wid=$(xdotool search --class ZIvere 2>/dev/null | head -n 1)
+    [[ -n "$wid" ]] && name=$(xdotool getwindowname "$wid" 2>/dev/null)
+  }
+  if ! wait_for 120 window_answers; then
     echo "FAIL $key: no window of class ZIvere"; kill $pid; failures=$((failures + 1)); return
   fi
-  local name
-  name=$(xdotool getwindowname "$wid")
   [[ "$name" == "Morrowglint Demo System" ]] || { echo "FAIL $key: title '$name'"; failures=$((failures + 1)); }
   # The key goes to the running show: the sync log has a line for each
   # frame shown (loading can take long on a busy machine; a key before the

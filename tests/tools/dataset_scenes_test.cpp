@@ -47,7 +47,7 @@ std::string make_temporary_dir(const char* pattern) {
     return ::mkdtemp(path.data()) ? path : std::string();
 }
 
-std::string file_bytes(const std::string& path) {
+std::string scene_file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -119,7 +119,7 @@ TEST_F(DatasetScenes, SameBytesOnEveryRun) {
     int compared = 0;
     for (const std::string& name : files_of(dir_)) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(file_bytes(dir_ + "/" + name), file_bytes(again + "/" + name));
+        EXPECT_EQ(scene_file_bytes(dir_ + "/" + name), scene_file_bytes(again + "/" + name));
         ++compared;
     }
     EXPECT_GT(compared, 30);

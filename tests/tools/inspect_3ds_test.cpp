@@ -10,13 +10,13 @@
 
 namespace {
 
-const std::string kScenes = std::string(MG_FIXTURES_DIR) + "/3ds/";
+const std::string kScenes3ds = std::string(MG_FIXTURES_DIR) + "/3ds/";
 
 using InspectRun = ToolRun;
 InspectRun inspect(const std::string& arguments) { return run_inspector(arguments); }
 
 TEST(MgInspect3DS, TextReportOfAHierarchyWithACamera) {
-    const InspectRun r = inspect(kScenes + "CameraRollAnimWithChildObject.3ds");
+    const InspectRun r = inspect(kScenes3ds + "CameraRollAnimWithChildObject.3ds");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line : {
              "  kind: scene\n  type: 3ds\n  bytes: 4408\n  frame_count: 301\n  object_count: 2\n",
@@ -32,11 +32,11 @@ TEST(MgInspect3DS, TextReportOfAHierarchyWithACamera) {
 }
 
 TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
-    const InspectRun r = inspect("--json " + kScenes + "test1.3ds " + kScenes + "fels.3ds");
+    const InspectRun r = inspect("--json " + kScenes3ds + "test1.3ds " + kScenes3ds + "fels.3ds");
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t second_line = r.out.find('\n') + 1;
     ASSERT_NE(second_line, std::string::npos);
-    EXPECT_EQ(r.out.rfind("{\"file\":\"" + kScenes + "test1.3ds\",\"kind\":\"scene\",\"type\":\"3ds\","
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + kScenes3ds + "test1.3ds\",\"kind\":\"scene\",\"type\":\"3ds\","
                           "\"bytes\":10654,\"frame_count\":101,\"object_count\":9,\"objects\":[{\"name\":\"Box01\",\"kind\":\"mesh\"",
                           0),
               0u)
@@ -57,7 +57,7 @@ TEST(MgInspect3DS, JsonReportNamesTheFaceMaterials) {
 
 // Numbers are JSON numbers and vectors arrays of three: jq can add to them.
 TEST(MgInspect3DS, JsonNumbersAndVectorsAreTyped) {
-    const InspectRun r = inspect("--json " + kScenes + "CameraRollAnimWithChildObject.3ds");
+    const InspectRun r = inspect("--json " + kScenes3ds + "CameraRollAnimWithChildObject.3ds");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* fragment : {
              "\"cameras\":[{\"name\":\"Camera01\",\"near\":2,\"far\":5000,"
@@ -78,7 +78,7 @@ TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {
     const unsigned char bytes[] = {0x4D, 0x4D, 100, 0, 0, 0, 0x3D, 0x3D, 6, 0, 0, 0};
     ASSERT_EQ(::write(fd, bytes, sizeof bytes), ssize_t(sizeof bytes));
     ::close(fd);
-    const InspectRun r = inspect(std::string("--json ") + path + " " + kScenes + "RotatingCube.3DS");
+    const InspectRun r = inspect(std::string("--json ") + path + " " + kScenes3ds + "RotatingCube.3DS");
     ::unlink(path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(std::string("\"error\":\"loadscene_3DS: ") + path +
@@ -87,7 +87,7 @@ TEST(MgInspect3DS, RefusalsAreTheReadersMessages) {
         << r.out;
     EXPECT_NE(r.out.find("\"rot_keys\":182"), std::string::npos) << r.out;  // the next file still read
 
-    const InspectRun ppm = inspect("--ppm /tmp/x.ppm " + kScenes + "RotatingCube.3DS");
+    const InspectRun ppm = inspect("--ppm /tmp/x.ppm " + kScenes3ds + "RotatingCube.3DS");
     EXPECT_EQ(ppm.status, 1);
     EXPECT_NE(ppm.out.find("--ppm works on pictures only"), std::string::npos) << ppm.out;
 }

@@ -16,7 +16,7 @@
 namespace {
 
 using InspectRun = ToolRun;
-InspectRun inspect(const std::string& arguments) { return run_inspector(arguments); }
+InspectRun inspect_files(const std::string& arguments) { return run_inspector(arguments); }
 
 class InspectSceneFiles : public ::testing::Test {
 protected:
@@ -56,7 +56,7 @@ void expect_lines(const InspectRun& r, std::initializer_list<const char*> lines)
 }
 
 TEST_F(InspectSceneFiles, WholeSceneByBaseName) {
-    const InspectRun r = inspect(dir + "/SCENA5");
+    const InspectRun r = inspect_files(dir + "/SCENA5");
     EXPECT_EQ(r.status, 0) << r.out;
     expect_lines(r, {
                         "  kind: scene\n  type: q3d\n  format: 1\n  zsorting: 0\n  material_count: 1\n",
@@ -78,7 +78,7 @@ TEST_F(InspectSceneFiles, WholeSceneByBaseName) {
 }
 
 TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
-    const InspectRun r = inspect("--json " + dir + "/SCENA5.Q3D " + dir + "/SCENA5.QZM " + dir + "/SCENA5.QZL");
+    const InspectRun r = inspect_files("--json " + dir + "/SCENA5.Q3D " + dir + "/SCENA5.QZM " + dir + "/SCENA5.QZL");
     EXPECT_EQ(r.status, 0) << r.out;
     expect_lines(r, {
                         "\"kind\":\"scene\",\"type\":\"q3d\",\"bytes\":",
@@ -105,12 +105,12 @@ TEST_F(InspectSceneFiles, SceneAndSideFilesAlone) {
 }
 
 TEST_F(InspectSceneFiles, RefusalsFailOneInput) {
-    const InspectRun r = inspect(dir + "/SCENA6 " + dir + "/SCENA5");
+    const InspectRun r = inspect_files(dir + "/SCENA6 " + dir + "/SCENA5");
     EXPECT_EQ(r.status, 1);
     expect_lines(r, {"SCENA6: load_scene: scene SCENA6: neither SCENA6.3DS nor SCENA6.Q3D can be opened\n"
                      "File .3DS e .Q3D not present!",
                      "  material[0].name: STEEL\n"});
-    const InspectRun long_name = inspect(dir + "/ABCDEFGHIJKLMNOP");
+    const InspectRun long_name = inspect_files(dir + "/ABCDEFGHIJKLMNOP");
     EXPECT_EQ(long_name.status, 1);
     expect_lines(long_name, {"a base name has at most 15 characters"});
 }
@@ -122,13 +122,13 @@ TEST_F(InspectSceneFiles, FilesAreReadAsTheShowReadsThem) {
     write("CUT.QZL", "light \"Sun\" { scale_x = \"2\"; }\nlight \"Moon\" { scale_x = ");
     std::filesystem::copy_file(dir + "/SCENA5.QZM", dir + "/OTHER.QZD");
     std::filesystem::copy_file(std::string(MG_FIXTURES_DIR) + "/3ds/CameraRollAnim.3ds", dir + "/two.dots.3ds");
-    const InspectRun cut = inspect(dir + "/CUT.QZL");
+    const InspectRun cut = inspect_files(dir + "/CUT.QZL");
     EXPECT_EQ(cut.status, 1);
     expect_lines(cut, {"allocQZL: CUT.QZL: the file ends inside the block \"light\" (no closing brace)"});
-    const InspectRun other = inspect(dir + "/OTHER.QZD");
+    const InspectRun other = inspect_files(dir + "/OTHER.QZD");
     EXPECT_EQ(other.status, 0);
     expect_lines(other, {"allocQZD: no block of this kind in OTHER.QZD"});
-    const InspectRun dots = inspect(dir + "/two.dots.3ds");
+    const InspectRun dots = inspect_files(dir + "/two.dots.3ds");
     EXPECT_EQ(dots.status, 0) << dots.out;
     expect_lines(dots, {"  type: 3ds\n"});
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::vector<char> file_bytes(const std::string& path) {
+std::vector<char> captured_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -157,14 +157,14 @@ TEST_F(Capture, FramesDoNotDependOnWhereTheCaptureStarts) {
     EXPECT_FALSE(exists(out_.file("late/frame-000219.png")));
     for (int n : {220, 230, 239}) {
         const std::string name = frame_name(n);
-        const std::vector<char> a = file_bytes(out_.file("all") + name);
+        const std::vector<char> a = captured_bytes(out_.file("all") + name);
         ASSERT_FALSE(a.empty()) << name;
-        EXPECT_EQ(a, file_bytes(out_.file("late") + name)) << name;
+        EXPECT_EQ(a, captured_bytes(out_.file("late") + name)) << name;
     }
     EXPECT_FALSE(exists(out_.file("late/frame-000240.png")));
     // A 320 x 240 picture, 2 x 2 larger with --scale 2.
     ASSERT_EQ(capture("--fps 20 --start 11.9 --end 12 --scale 2 --png " + out_.file("big")).status, 0);
-    const std::vector<char> big = file_bytes(out_.file("big/frame-000238.png"));
+    const std::vector<char> big = captured_bytes(out_.file("big/frame-000238.png"));
     ASSERT_GT(big.size(), 24u);
     EXPECT_EQ(be32(big, 16), 640u);
     EXPECT_EQ(be32(big, 20), 480u);
@@ -182,8 +182,8 @@ TEST_F(Capture, SoundtrackHoldsExactlyTheSpan) {
         const std::string fps = std::string(" --fps ") + c.fps;
         ASSERT_EQ(capture("--wav " + out_.file("whole.wav") + " --end 2" + fps).status, 0);
         ASSERT_EQ(capture("--wav " + out_.file("part.wav") + " --start 1 --end 2" + fps).status, 0);
-        const std::vector<char> whole = file_bytes(out_.file("whole.wav"));
-        const std::vector<char> part = file_bytes(out_.file("part.wav"));
+        const std::vector<char> whole = captured_bytes(out_.file("whole.wav"));
+        const std::vector<char> part = captured_bytes(out_.file("part.wav"));
         ASSERT_EQ(whole.size(), 44u + c.whole * 4) << c.fps;
         ASSERT_EQ(part.size(), 44u + c.part * 4) << c.fps;
         EXPECT_EQ(std::string(part.begin(), part.begin() + 4), "RIFF");
@@ -228,7 +228,7 @@ TEST_F(Capture, BenchCountsEffectsOverTheWrittenSpanLikeSections) {
 TEST_F(Capture, ContactSheetOfEvenTimes) {
     const ToolRun r = capture("--fps 10 --sheet " + out_.file("sheet.png") + " --sheet-count 12 --end 24");
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::vector<char> png = file_bytes(out_.file("sheet.png"));
+    const std::vector<char> png = captured_bytes(out_.file("sheet.png"));
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(be32(png, 16), 8u * 160);        // eight half-size cells a row
     EXPECT_EQ(be32(png, 20), 2u * (120 + 16)); // two rows, each with its label band
@@ -428,7 +428,7 @@ TEST_F(Capture, FailedEncodesLeaveNothingAndSayWhichStepFailed) {
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.out;
         EXPECT_NE(r.out.find(place(c.says)), std::string::npos) << c.name << ": " << r.out;
         EXPECT_EQ(files_in(out.path()), std::vector<std::string>{"v.mp4"}) << c.name;
-        EXPECT_EQ(file_bytes(out.file("v.mp4")), std::vector<char>({'k', 'e', 'p', 't'})) << c.name;
+        EXPECT_EQ(captured_bytes(out.file("v.mp4")), std::vector<char>({'k', 'e', 'p', 't'})) << c.name;
         EXPECT_TRUE(files_in(tmp.path()).empty()) << c.name;  // the sound went too
     }
 }

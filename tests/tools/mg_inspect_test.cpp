@@ -14,9 +14,11 @@ namespace {
 
 const std::string kFixtures = MG_FIXTURES_DIR;
 
-ToolRun run(const std::string& arguments, bool with_errors = true) { return run_inspector(arguments, with_errors); }
+ToolRun inspector(const std::string& arguments, bool with_errors = true) {
+    return run_inspector(arguments, with_errors);
+}
 
-std::vector<uint8_t> file_bytes(const std::string& path) {
+std::vector<uint8_t> inspected_bytes(const std::string& path) {
     std::vector<uint8_t> bytes;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return bytes;
@@ -37,7 +39,7 @@ uint32_t crc32(const std::vector<uint8_t>& bytes) {
 
 // The stored pixel bytes (B, G, R, 0) of a binary PPM of known header length.
 std::vector<uint8_t> stored_pixels_of_ppm(const std::string& path, size_t header) {
-    const std::vector<uint8_t> ppm = file_bytes(path);
+    const std::vector<uint8_t> ppm = inspected_bytes(path);
     std::vector<uint8_t> out;
     for (size_t i = header; i + 2 < ppm.size(); i += 3) out.insert(out.end(), {ppm[i + 2], ppm[i + 1], ppm[i], 0});
     return out;
@@ -59,7 +61,7 @@ public:
 }  // namespace
 
 TEST(MgInspect, PrintsTheFactsOfEachPicture) {
-    const ToolRun r = run(kFixtures + "/pcx/cwall_33x17_24bit.pcx " + kFixtures + "/jpeg/IMAGE1.jpg", false);
+    const ToolRun r = inspector(kFixtures + "/pcx/cwall_33x17_24bit.pcx " + kFixtures + "/jpeg/IMAGE1.jpg", false);
     EXPECT_EQ(r.status, 0);
     const char* lines[] = {"/pcx/cwall_33x17_24bit.pcx\n  kind: picture\n  type: pcx\n  width: 33\n"
                            "  height: 17\n  width_log2: 0\n  height_log2: 0\n  format: 2\n",
@@ -70,7 +72,7 @@ TEST(MgInspect, PrintsTheFactsOfEachPicture) {
 
 TEST(MgInspect, JsonGivesOneObjectPerFileWithThePixelChecksum) {
     const std::string pcx = kFixtures + "/pcx/cwall_33x17_24bit.pcx";
-    const ToolRun r = run("--json " + pcx, false);
+    const ToolRun r = inspector("--json " + pcx, false);
     ASSERT_EQ(r.status, 0);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", crc32(stored_pixels_of_ppm(kFixtures + "/pcx/cwall_33x17_24bit.ppm", 13)));
@@ -82,18 +84,19 @@ TEST(MgInspect, JsonGivesOneObjectPerFileWithThePixelChecksum) {
 TEST(MgInspect, PpmOutputHoldsTheDecodedPixels) {
     TempDir dir;
     const std::string out = dir.path + "/out.ppm";
-    ASSERT_EQ(run("--ppm " + out + " " + kFixtures + "/jpeg/IMAGE1.jpg").status, 0);
-    EXPECT_EQ(file_bytes(out), file_bytes(kFixtures + "/jpeg/IMAGE1.ppm"));  // djpeg writes the same header
+    ASSERT_EQ(inspector("--ppm " + out + " " + kFixtures + "/jpeg/IMAGE1.jpg").status, 0);
+    EXPECT_EQ(inspected_bytes(out), inspected_bytes(kFixtures + "/jpeg/IMAGE1.ppm"));  // djpeg writes the same header
 
-    ASSERT_EQ(run("--ppm " + out + " " + kFixtures + "/pcx/image1_64x48_8bit.pcx").status, 0);
-    const std::vector<uint8_t> ours = file_bytes(out), theirs = file_bytes(kFixtures + "/pcx/image1_64x48_8bit.ppm");
+    ASSERT_EQ(inspector("--ppm " + out + " " + kFixtures + "/pcx/image1_64x48_8bit.pcx").status, 0);
+    const std::vector<uint8_t> ours = inspected_bytes(out),
+                               theirs = inspected_bytes(kFixtures + "/pcx/image1_64x48_8bit.ppm");
     ASSERT_GE(ours.size(), 64u * 48 * 3);
     ASSERT_GE(theirs.size(), 64u * 48 * 3);
     EXPECT_TRUE(std::equal(ours.end() - 64 * 48 * 3, ours.end(), theirs.end() - 64 * 48 * 3));
 }
 
 TEST(MgInspect, NamesInOtherCaseAreFound) {
-    const ToolRun r = run(kFixtures + "/jpeg/image1.JPG", false);
+    const ToolRun r = inspector(kFixtures + "/jpeg/image1.JPG", false);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("width: 400"), std::string::npos) << r.out;
 }
@@ -108,7 +111,7 @@ TEST(MgInspect, BadFilesFailOneByOne) {
     ASSERT_NE(f, nullptr);
     std::fwrite(four_planes.data(), 1, four_planes.size(), f);
     std::fclose(f);
-    const ToolRun r = run("--json " + dir.path + "/four.pcx " + dir.path + "/absent.jpg " + dir.path +
+    const ToolRun r = inspector("--json " + dir.path + "/four.pcx " + dir.path + "/absent.jpg " + dir.path +
                       "/notes.txt " + kFixtures + "/pcx/cwall_33x17_24bit.pcx");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("four.pcx\",\"error\":\"PCX loader error: four.pcx: 4 planes; only 1 and 3 are read\"}"),
@@ -120,7 +123,7 @@ TEST(MgInspect, BadFilesFailOneByOne) {
 
 TEST(MgInspect, DamagedJpegsFailOneByOneWithTheLibraryMessage) {
     TempDir dir;
-    const std::vector<uint8_t> good = file_bytes(kFixtures + "/jpeg/IMAGE1.jpg");
+    const std::vector<uint8_t> good = inspected_bytes(kFixtures + "/jpeg/IMAGE1.jpg");
     ASSERT_GT(good.size(), 1000u);
     FILE* f = std::fopen((dir.path + "/cut.jpg").c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -131,7 +134,7 @@ TEST(MgInspect, DamagedJpegsFailOneByOneWithTheLibraryMessage) {
     std::fputs("not a picture", f);
     std::fclose(f);
 
-    const ToolRun r = run(dir.path + "/cut.jpg " + dir.path + "/bad.jpg " + kFixtures + "/jpeg/IMAGE1.jpg");
+    const ToolRun r = inspector(dir.path + "/cut.jpg " + dir.path + "/bad.jpg " + kFixtures + "/jpeg/IMAGE1.jpg");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cut.jpg: JPG loader error: cut.jpg: Premature end of JPEG file\n"), std::string::npos)
         << r.out;
@@ -141,7 +144,7 @@ TEST(MgInspect, DamagedJpegsFailOneByOneWithTheLibraryMessage) {
 }
 
 TEST(MgInspect, CommandLine) {
-    const ToolRun help = run("--help");
+    const ToolRun help = inspector("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: mg-inspect"), std::string::npos);
     EXPECT_NE(help.out.find("--ppm OUT"), std::string::npos);
@@ -153,7 +156,7 @@ TEST(MgInspect, CommandLine) {
                {"--ppm", "--ppm needs an output file"},
                {"--ppm o.ppm a.jpg b.jpg", "--ppm takes exactly one input file"}};
     for (const auto& b : bad) {
-        const ToolRun r = run(b.arguments);
+        const ToolRun r = inspector(b.arguments);
         EXPECT_EQ(r.status, 2) << b.arguments;
         // One line: what is wrong and where the options are, not the usage.
         EXPECT_EQ(r.out, "mg-inspect: " + std::string(b.message) + " (mg-inspect --help lists the options)\n");
@@ -170,16 +173,16 @@ TEST(MgInspect, SimplifyWritesEitherFormatAndReportsTheFaces) {
     } cases[] = {{"25%", "fels.3ds", "faces 768 -> 192"}, {"300", "fels.q3d", "faces 768 -> 300"}};
     for (const Case& c : cases) {
         const std::string out = dir.path + "/" + c.out;
-        const ToolRun r = run(std::string("--simplify ") + c.budget + " " + in + " " + out, false);
+        const ToolRun r = inspector(std::string("--simplify ") + c.budget + " " + in + " " + out, false);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(std::string("Default: ") + c.faces), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("surface distance mean"), std::string::npos) << r.out;
         // The engine reads what was written, with the faces' material group kept.
-        const ToolRun back = run(out, false);
+        const ToolRun back = inspector(out, false);
         EXPECT_EQ(back.status, 0) << back.out;
         EXPECT_NE(back.out.find(std::string("faces: ") + (c.faces + 13)), std::string::npos) << back.out;
     }
-    const ToolRun material = run(dir.path + "/fels.3ds", false);
+    const ToolRun material = inspector(dir.path + "/fels.3ds", false);
     EXPECT_NE(material.out.find("face_materials: Default (192)"), std::string::npos) << material.out;
 }
 
@@ -199,7 +202,7 @@ TEST(MgInspect, SimplifyRefusesBadBudgetsAndFilesByName) {
         {"--simplify 10 " + in, 2, "needs FACES, IN and OUT"},
     };
     for (const auto& c : cases) {
-        const ToolRun r = run(c.args, true);
+        const ToolRun r = inspector(c.args, true);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }

@@ -20,13 +20,13 @@
 
 namespace {
 
-const std::string kScenes = std::string(MG_FIXTURES_DIR) + "/3ds/";
+const std::string kRenderScenes = std::string(MG_FIXTURES_DIR) + "/3ds/";
 const std::string kOut = std::string(MG_BINARY_DIR) + "/render_test_";
 
 using RenderRun = ToolRun;
-RenderRun run(const std::string& arguments) { return run_inspector(arguments); }
+RenderRun render_run(const std::string& arguments) { return run_inspector(arguments); }
 
-std::string file_bytes(const std::string& path) {
+std::string rendered_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
@@ -56,12 +56,13 @@ TEST(MgInspectRender, EveryFixtureRendersAtSeveralFrames) {
     for (const Fixture& f : fixtures) {
         for (const int frame : {0, f.last_frame / 2, f.last_frame}) {
             const std::string png = kOut + std::to_string(frame) + "_" + f.file + ".png";
-            const RenderRun r = run("--json --png " + png + " --frame " + std::to_string(frame) + " " + kScenes + f.file);
+            const RenderRun r = render_run("--json --png " + png + " --frame " + std::to_string(frame) + " " +
+                                           kRenderScenes + f.file);
             ASSERT_EQ(r.status, 0) << f.file << " frame " << frame << "\n" << r.out;
             EXPECT_EQ(json_number(r.out, "frame"), frame);
             EXPECT_EQ(json_number(r.out, "frame_count"), f.last_frame + 1);
             EXPECT_GT(json_number(r.out, "painted_pixels"), 0) << f.file << " frame " << frame;
-            const std::string bytes = file_bytes(png);
+            const std::string bytes = rendered_bytes(png);
             ASSERT_GT(bytes.size(), 8u);
             EXPECT_EQ(bytes.substr(1, 3), "PNG");
         }
@@ -71,15 +72,15 @@ TEST(MgInspectRender, EveryFixtureRendersAtSeveralFrames) {
 TEST(MgInspectRender, SameFrameSameBytes) {
     for (const char* file : {"TargetCameraAnim.3ds", "cubes_with_alpha.3DS"}) {
         const std::string a = kOut + "again_a.png", b = kOut + "again_b.png";
-        ASSERT_EQ(run("--png " + a + " --frame 2 " + kScenes + file).status, 0);
-        ASSERT_EQ(run("--png " + b + " --frame 2 " + kScenes + file).status, 0);
-        EXPECT_EQ(file_bytes(a), file_bytes(b)) << file;
+        ASSERT_EQ(render_run("--png " + a + " --frame 2 " + kRenderScenes + file).status, 0);
+        ASSERT_EQ(render_run("--png " + b + " --frame 2 " + kRenderScenes + file).status, 0);
+        EXPECT_EQ(rendered_bytes(a), rendered_bytes(b)) << file;
     }
     // Another frame of a moving camera is another picture.
     const std::string c = kOut + "frame_150.png", d = kOut + "frame_2.png";
-    ASSERT_EQ(run("--png " + c + " --frame 150 " + kScenes + "TargetCameraAnim.3ds").status, 0);
-    ASSERT_EQ(run("--png " + d + " --frame 2 " + kScenes + "TargetCameraAnim.3ds").status, 0);
-    EXPECT_NE(file_bytes(c), file_bytes(d));
+    ASSERT_EQ(render_run("--png " + c + " --frame 150 " + kRenderScenes + "TargetCameraAnim.3ds").status, 0);
+    ASSERT_EQ(render_run("--png " + d + " --frame 2 " + kRenderScenes + "TargetCameraAnim.3ds").status, 0);
+    EXPECT_NE(rendered_bytes(c), rendered_bytes(d));
 }
 
 // Pixels 0x00RRGGBB of an 8-bit RGB PNG; empty when it cannot be read.
@@ -116,8 +117,8 @@ TEST(MgInspectRender, HeadlightShadesFacesWithoutMaterials) {
     // fels.3ds has no lights and no materials file: flat white without the
     // light, many grey levels with it.
     const std::string flat = kOut + "fels_flat.png", lit = kOut + "fels_lit.png";
-    ASSERT_EQ(run("--png " + flat + " " + kScenes + "fels.3ds").status, 0);
-    const RenderRun r = run("--json --light --png " + lit + " " + kScenes + "fels.3ds");
+    ASSERT_EQ(render_run("--png " + flat + " " + kRenderScenes + "fels.3ds").status, 0);
+    const RenderRun r = render_run("--json --light --png " + lit + " " + kRenderScenes + "fels.3ds");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(json_number(r.out, "headlight"), 1);
     const std::vector<uint32_t> plain = png_pixels(flat), shaded = png_pixels(lit);
@@ -131,11 +132,11 @@ TEST(MgInspectRender, HeadlightShadesFacesWithoutMaterials) {
 
 TEST(MgInspectRender, TexturedSceneByBaseName) {
     const std::string dir = scene_directory("textured");
-    std::filesystem::copy_file(kScenes + "cube_with_diffuse_texture.3DS", dir + "/TEXCUBE.3DS",
+    std::filesystem::copy_file(kRenderScenes + "cube_with_diffuse_texture.3DS", dir + "/TEXCUBE.3DS",
                                std::filesystem::copy_options::overwrite_existing);
     write_text(dir + "/TEXCUBE.QZM", "material \"01 - Default\" { texture = \"tex.pcx\"; }\n");
     const std::string png = kOut + "textured.png";
-    const RenderRun r = run("--json --png " + png + " " + dir + "/TEXCUBE");
+    const RenderRun r = render_run("--json --png " + png + " " + dir + "/TEXCUBE");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_GT(coloured_pixels(png_pixels(png)), 5000) << r.out;
 }
@@ -181,30 +182,30 @@ TEST(MgInspectRender, LitQ3DSceneWithSprites) {
     write_text(dir + "/GLOWBOX.QZL", "light \"Spark\" { texture = \"tex.pcx\"; scale_x = \"10\"; scale_y = \"10\"; }\n");
 
     const std::string png = kOut + "q3d.png";
-    const RenderRun r = run("--json --png " + png + " --frame 9 " + dir + "/GLOWBOX");
+    const RenderRun r = render_run("--json --png " + png + " --frame 9 " + dir + "/GLOWBOX");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"camera\":\"Cam\""), std::string::npos) << r.out;
     EXPECT_EQ(json_number(r.out, "frame_count"), 10);
     EXPECT_GT(coloured_pixels(png_pixels(png)), 5000) << r.out;
     // The file named with its extension reads the same side files.
-    const RenderRun alone = run("--json --png " + png + " " + dir + "/GLOWBOX.Q3D");
+    const RenderRun alone = render_run("--json --png " + png + " " + dir + "/GLOWBOX.Q3D");
     ASSERT_EQ(alone.status, 0) << alone.out;
     EXPECT_GT(json_number(alone.out, "painted_pixels"), 5000) << alone.out;
 }
 
 TEST(MgInspectRender, Refusals) {
     const std::string png = kOut + "refused.png";
-    RenderRun r = run("--png " + png + " --frame 1 " + kScenes + "fels.3ds");
+    RenderRun r = render_run("--png " + png + " --frame 1 " + kRenderScenes + "fels.3ds");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("frame 1 outside the scene's frames 0 to 0"), std::string::npos) << r.out;
-    r = run("--png " + png + " " + kScenes + "fels.3ds " + kScenes + "test1.3ds");
+    r = render_run("--png " + png + " " + kRenderScenes + "fels.3ds " + kRenderScenes + "test1.3ds");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("--png takes exactly one scene"), std::string::npos) << r.out;
-    r = run("--png " + png + " --frame x " + kScenes + "fels.3ds");
+    r = render_run("--png " + png + " --frame x " + kRenderScenes + "fels.3ds");
     EXPECT_EQ(r.status, 2);
-    r = run("--png " + png + " " + kScenes + "no_such_scene.3ds");
+    r = render_run("--png " + png + " " + kRenderScenes + "no_such_scene.3ds");
     EXPECT_EQ(r.status, 1);
-    r = run("--png /no/such/dir/out.png " + kScenes + "fels.3ds");
+    r = render_run("--png /no/such/dir/out.png " + kRenderScenes + "fels.3ds");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out;
 }
