@@ -47,11 +47,15 @@ play_and_press() {
   # until a window answers. A window that answers with another title fails.
   local wid name
   window_answers() {
-    wid=$(xdotool search --class ZIvere 2>/dev/null | head -n 1)
-    [[ -n "$wid" ]] && name=$(xdotool getwindowname "$wid" 2>/dev/null)
+    local w
+    for w in $(xdotool search --class ZIvere 2>/dev/null); do
+      if name=$(xdotool getwindowname "$w" 2>/dev/null); then wid=$w; return 0; fi
+    done
+    return 1
   }
   if ! wait_for 120 window_answers; then
-    echo "FAIL $key: no window of class ZIvere"; kill $pid; failures=$((failures + 1)); return
+    echo "FAIL $key: no window of class ZIvere"; kill $pid 2>/dev/null || { echo "the show had ended:"; cat err.txt; }
+    failures=$((failures + 1)); return
   fi
   [[ "$name" == "Morrowglint Demo System" ]] || { echo "FAIL $key: title '$name'"; failures=$((failures + 1)); }
   # The key goes to the running show: the sync log has a line for each
